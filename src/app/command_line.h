@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/run_options.h"
+#include "base/run_options.h"
 
 struct option_cursor {
   int32_t remaining;

@@ -1,13 +1,13 @@
 #include "app/game_tick.h"
 
-#include "app/heap_sort.h"
-#include "app/object_grid.h"
+#include "base/heap_sort.h"
+#include "base/object_grid.h"
 #include "net/session.h"
 #include "race/race_session.h"
 #include "render/particles.h"
 #include "sim/assembly.h"
 #include "track/placed_objects.h"
-#include "track/roost_emit.h"
+#include "sim/roost_emit.h"
 #include "replay/demo_seek.h"
 #include "robot/autopilot.h"
 #include "sim/bike.h"
@@ -15,7 +15,6 @@
 #include "sim/contact.h"
 #include "sim/world.h"
 
-int32_t race_start_tick;
 
 // Fastest first: 1 when the first bike is slower.
 static int compare_speed(const void *a, const void *b) {

@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-struct bike;
+#include "base/game_clock.h"
 
-extern int32_t race_start_tick;  // the tick at which the start gate drops
+struct bike;
 
 void game_tick();
 // The per-bike object collision: terrain contacts first, then the placed

@@ -9,8 +9,8 @@
 #include "sim/bike.h"
 #include "sim/world.h"
 #include "app/menu.h"
-#include "app/message_log.h"
-#include "app/run_options.h"
+#include "base/message_log.h"
+#include "base/run_options.h"
 #include "app/screenshot.h"
 #include "config/controls.h"
 #include "config/settings.h"
@@ -25,6 +25,8 @@
 #include "track/ground_height.h"
 
 loop_state loop;
+// The message ring times its lines by the frame clock.
+static const bool message_clock_installed = (message_log_set_clock(&loop.clock), true);
 
 static const double PI = 3.14159265358979323846;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/message_log.h"
 #include "platform/clock.h"
 
 int debug_level = 0;
@@ -72,3 +73,12 @@ void log_reset() {
   log_file = nullptr;
   log_initialised = false;
 }
+
+// The log file is the message log's sink from the start of the program: every
+// posted line is also logged, whichever part of the program posts it.
+static void log_message_line(const char *text) {
+  size_t n = strlen(text);
+  log_printf("%s%s", text, n && text[n - 1] == '\n' ? "" : "\n");
+}
+static const message_sink_ops log_message_sink = {log_message_line};
+static const bool log_sink_installed = (message_sink_install(&log_message_sink), true);

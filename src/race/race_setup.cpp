@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/game_tick.h"
+#include "base/game_clock.h"
 #include "app/main_loop.h"
-#include "app/message_log.h"
-#include "app/run_options.h"
+#include "base/message_log.h"
+#include "base/run_options.h"
 #include "config/settings.h"
 #include "platform/log.h"
 #include "race/rider_settings.h"

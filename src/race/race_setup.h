@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "race/lineup.h"
-#include "race/timing_gates.h"
+#include "track/timing_gates.h"
 
 enum {
   RACE_NO_LIMIT_LAPS = 1000000,  // R and the halfway lap of a time-limited race still short of its limit

@@ -2,8 +2,8 @@
 // start gate's fall, false starts and the race length of a time-limited race.
 #include <cmath>
 
-#include "app/game_tick.h"
-#include "app/message_log.h"
+#include "base/game_clock.h"
+#include "base/message_log.h"
 #include "race/race_setup.h"
 #include "race/timing.h"
 #include "robot/autopilot.h"

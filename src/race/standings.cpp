@@ -1,9 +1,9 @@
 // The standings order and the track-cutting penalty of the final results.
 #include <cstdint>
 
-#include "app/heap_sort.h"
+#include "base/heap_sort.h"
 #include "race/timing.h"
-#include "race/timing_gates.h"
+#include "track/timing_gates.h"
 
 void (*standings_rebuilt_hook)();
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/game_tick.h"
+#include "base/game_clock.h"
 #include "race/race_setup.h"
 #include "race/timing.h"
 #include "race/timing_bike.h"

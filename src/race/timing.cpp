@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "app/game_tick.h"
+#include "base/game_clock.h"
 #include "platform/log.h"
-#include "race/timing_gates.h"
+#include "track/timing_gates.h"
 #include "sim/world.h"
 
 race_timing_state race_timing;

@@ -1,7 +1,7 @@
 #include "race/turn_hooks.h"
 
 #include "race/timing.h"
-#include "race/timing_gates.h"
+#include "track/timing_gates.h"
 #include "robot/turn_target.h"
 #include "sim/bike.h"
 #include "sim/rider.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/track_list.h"
+#include "track/track_list.h"
 #include "data/data.h"
 #include "platform/log.h"
 #include "replay/demo_internal.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "app/game_tick.h"
-#include "app/run_options.h"
+#include "base/run_options.h"
 #include "data/data.h"
 #include "platform/log.h"
 #include "race/timing.h"

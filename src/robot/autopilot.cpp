@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/game_tick.h"
+#include "base/game_clock.h"
 #include "race/timing.h"
 #include "robot/path.h"
 #include "robot/roster.h"

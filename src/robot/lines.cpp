@@ -7,8 +7,8 @@
 
 #include "data/data.h"
 #include "platform/log.h"
-#include "race/timing_gates.h"
-#include "sim/alloc.h"
+#include "track/timing_gates.h"
+#include "base/alloc.h"
 
 line_store lines = {0, 0, 0, nullptr, {nullptr, nullptr, nullptr}, -1, ""};
 

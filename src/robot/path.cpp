@@ -6,7 +6,7 @@
 
 #include "platform/log.h"
 #include "robot/autopilot.h"
-#include "sim/alloc.h"
+#include "base/alloc.h"
 
 static double clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 

@@ -1,7 +1,7 @@
 #include "robot/turn_target.h"
 
 #include "race/timing.h"
-#include "race/timing_gates.h"
+#include "track/timing_gates.h"
 #include "robot/autopilot.h"
 #include "robot/lines.h"
 #include "sim/bike.h"

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sim/alloc.h"
+#include "base/alloc.h"
 #include "sim/drivetrain.h"
 #include "sim/rider.h"
-#include "sim/shape.h"
+#include "track/shape.h"
 #include "sim/suspension.h"
 #include "sim/visuals.h"
 #include "sim/world.h"

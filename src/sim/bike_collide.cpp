@@ -6,7 +6,7 @@
 #include "sim/bike.h"
 #include "sim/collisions.h"
 #include "sim/crash.h"
-#include "sim/shape.h"
+#include "track/shape.h"
 #include "sim/world.h"
 #include "track/placed_objects.h"
 #include "track/statues.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/message_log.h"
+#include "base/message_log.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "sim/bike.h"
-#include "sim/shape.h"
+#include "track/shape.h"
 #include "sim/world.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "sim/bike.h"
 #include "sim/crash.h"
-#include "sim/shape.h"
+#include "track/shape.h"
 #include "sim/world.h"
 #include "track/heightfield.h"
 

@@ -11,14 +11,13 @@
 
 #include <cstdint>
 
+#include "base/game_clock.h"
+
 static_assert(sizeof(dReal) == 8, "the simulation needs ODE in double precision");
 
-// The fixed step in seconds. Mirrors settings.tick_length (1/128, never changed
-// at run time) so that the simulation does not depend on the settings module.
-inline constexpr double TICK_LENGTH = 1.0 / 128;
 inline constexpr double GRAVITY = 32;  // ft/s^2, downwards
 
-enum { BIKE_SLOT_COUNT = 40 };
+enum { BIKE_SLOT_COUNT = SLOT_COUNT };
 
 // Kind of a slot; an empty slot is remote.
 enum bike_kind : int32_t { BIKE_LOCAL = 0, BIKE_REMOTE = 1, BIKE_ROBOT = 2 };

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/message_log.h"
+#include "base/message_log.h"
 #include "data/data.h"
 #include "platform/log.h"
 #include "track/heightfield.h"

@@ -6,7 +6,7 @@
 #include "data/data.h"
 #include "platform/log.h"
 #include "race/timing.h"
-#include "race/timing_gates.h"
+#include "track/timing_gates.h"
 #include "sim/world.h"
 #include "track/billboards.h"
 #include "track/heightfield.h"

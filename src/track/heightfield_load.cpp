@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/message_log.h"
+#include "base/message_log.h"
 #include "data/data.h"
 #include "platform/log.h"
-#include "render/image.h"
+#include "image/image.h"
 #include "track/heightfield.h"
 #include "track/surface_files.h"
 #include "track/terrain_files.h"

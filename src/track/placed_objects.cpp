@@ -1,7 +1,7 @@
 #include "track/placed_objects.h"
 
-#include "app/object_grid.h"
-#include "sim/shape.h"
+#include "base/object_grid.h"
+#include "track/shape.h"
 #include "track/heightfield.h"
 #include "track/statues.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/message_log.h"
+#include "base/message_log.h"
 #include "data/data.h"
 #include "platform/log.h"
-#include "sim/shape.h"
+#include "track/shape.h"
 #include "track/billboards.h"
 #include "track/heightfield.h"
 #include "track/track_alloc.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/message_log.h"
+#include "base/message_log.h"
 #include "data/data.h"
 #include "track/terrain_render.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "data/data.h"
-#include "render/image.h"
+#include "image/image.h"
 #include "track/heightfield.h"
 
 static bool shift_ok(int n) { return n >= HF_MIN_SHIFT && n <= HF_MAX_SHIFT; }

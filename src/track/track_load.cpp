@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/object_grid.h"
-#include "app/track_list.h"
+#include "base/object_grid.h"
+#include "track/track_list.h"
 #include "data/data.h"
 #include "platform/log.h"
-#include "race/timing_gates.h"
+#include "track/timing_gates.h"
 #include "sim/ground.h"
 #include "track/billboards.h"
 #include "track/flaggers.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/heap_sort.h"
-#include "app/object_grid.h"
+#include "base/heap_sort.h"
+#include "base/object_grid.h"
 
 namespace {
 

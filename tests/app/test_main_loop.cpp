@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "app/main_loop.h"
-#include "app/message_log.h"
-#include "app/run_options.h"
+#include "base/message_log.h"
+#include "base/run_options.h"
 #include "config/controls.h"
 #include "config/settings.h"
 #include "platform/input.h"

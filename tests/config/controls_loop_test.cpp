@@ -8,7 +8,7 @@
 #include "../track/track_fixture.h"
 #include "app/game_tick.h"
 #include "app/main_loop.h"
-#include "app/run_options.h"
+#include "base/run_options.h"
 #include "config/controls.h"
 #include "config/settings.h"
 #include "platform/devices.h"

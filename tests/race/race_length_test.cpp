@@ -3,7 +3,7 @@
 
 #include "race/race_setup.h"
 #include "race/timing.h"
-#include "race/timing_gates.h"
+#include "track/timing_gates.h"
 #include "sim/world.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "app/game_tick.h"
-#include "app/message_log.h"
+#include "base/message_log.h"
 #include "config/settings.h"
 #include "data/data.h"
 #include "race/lineup.h"
 #include "race/race_session.h"
 #include "race/race_setup.h"
 #include "race/timing.h"
-#include "race/timing_gates.h"
+#include "track/timing_gates.h"
 #include "robot/roster.h"
 #include "sim/bike.h"
 #include "sim/world.h"

@@ -1,7 +1,7 @@
 #include "race/timing_bike.h"
 
 #include "race/timing.h"
-#include "race/timing_gates.h"
+#include "track/timing_gates.h"
 #include "sim/bike.h"
 #include "sim/world_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/game_tick.h"
-#include "race/timing_gates.h"
+#include "track/timing_gates.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/track_list.h"
+#include "track/track_list.h"
 #include "replay/demo.h"
 #include "replay/packed_state.h"
 #include "sim/world_fixture.h"

@@ -7,7 +7,7 @@
 
 #include "../sim/world_fixture.h"
 #include "race/timing.h"
-#include "race/timing_gates.h"
+#include "track/timing_gates.h"
 #include "race/turn_hooks.h"
 #include "robot/autopilot.h"
 #include "robot/lines.h"

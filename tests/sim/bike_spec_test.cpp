@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/message_log.h"
+#include "base/message_log.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/game_tick.h"
-#include "app/object_grid.h"
+#include "base/object_grid.h"
 #include "sim/collisions.h"
 #include "sim/contact.h"
 #include "sim/step.h"

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
-#include "app/run_options.h"
+#include "base/run_options.h"
 #include "render/particles.h"
 #include "sim/contact.h"
 #include "track/heightfield.h"
-#include "track/roost_emit.h"
-#include "track/roost_random.h"
+#include "sim/roost_emit.h"
+#include "sim/roost_random.h"
 #include "track/surface.h"
 #include "track/terrain_files.h"
 #include "world_fixture.h"

@@ -8,7 +8,7 @@
 #include "data/data.h"
 #include "sim/assembly.h"
 #include "sim/ground.h"
-#include "sim/shape.h"
+#include "track/shape.h"
 #include "sim/world.h"
 #include "support/test_env.h"
 

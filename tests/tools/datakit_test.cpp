@@ -16,10 +16,10 @@
 #include "datakit.h"
 #include "kit_names.h"
 #include "sim/bike_spec.h"
-#include "sim/shape.h"
+#include "track/shape.h"
 #include "support/test_env.h"
 #include "race/timing.h"
-#include "race/timing_gates.h"
+#include "track/timing_gates.h"
 #include "track/heightfield.h"
 
 namespace fs = std::filesystem;

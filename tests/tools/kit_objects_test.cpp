@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app/message_log.h"
+#include "base/message_log.h"
 #include "data/data.h"
 #include "datakit.h"
 #include "kit_names.h"
 #include "platform/log.h"
-#include "race/timing_gates.h"
-#include "render/image.h"
-#include "sim/shape.h"
+#include "track/timing_gates.h"
+#include "image/image.h"
+#include "track/shape.h"
 #include "support/test_env.h"
 #include "track/heightfield.h"
 #include "track/track_load.h"

@@ -10,8 +10,8 @@
 #include "datakit.h"
 #include "kit_names.h"
 #include "sim/bike_spec.h"
-#include "sim/shape.h"
-#include "sim/shape_write.h"
+#include "track/shape.h"
+#include "track/shape_write.h"
 #include "support/test_env.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "race/timing_gates_write.h"
+#include "track/timing_gates_write.h"
 #include "support/test_env.h"
 
 TEST(TimingGatesWrite, WritesTheSectionsExactly) {

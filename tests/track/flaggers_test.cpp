@@ -2,8 +2,8 @@
 #include <cmath>
 
 #include "race/timing.h"
-#include "race/timing_gates.h"
-#include "race/timing_gates_write.h"
+#include "track/timing_gates.h"
+#include "track/timing_gates_write.h"
 #include "sim/world.h"
 #include "track/billboards.h"
 #include "track/flaggers.h"

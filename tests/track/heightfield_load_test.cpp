@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/log.h"
-#include "render/image.h"
+#include "image/image.h"
 #include "track_fixture.h"
 
 using heightfield_files = track_files;

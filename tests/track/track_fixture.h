@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_log.h"
+#include "base/message_log.h"
 #include "data/data.h"
 #include "support/test_env.h"
 #include "track/heightfield.h"

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/object_grid.h"
+#include "base/object_grid.h"
 #include "platform/log.h"
-#include "race/timing_gates.h"
-#include "race/timing_gates_write.h"
+#include "track/timing_gates.h"
+#include "track/timing_gates_write.h"
 #include "sim/ground.h"
-#include "sim/shape.h"
-#include "sim/shape_write.h"
+#include "track/shape.h"
+#include "track/shape_write.h"
 #include "track/billboards.h"
 #include "track/flaggers.h"
 #include "track/lighting.h"

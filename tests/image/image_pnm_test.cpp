@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "image_test_util.h"
-#include "render/image.h"
+#include "image/image.h"
 
 using pnm_files = image_files;
 

@@ -53,5 +53,3 @@ extern run_options run_opts;
 
 // The built-in defaults (before the configuration and the command line).
 void run_options_defaults(run_options *o);
-// The derived render settings from the configuration values.
-void run_options_derive(run_options *o);

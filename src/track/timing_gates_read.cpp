@@ -8,7 +8,7 @@
 
 #include "data/data.h"
 #include "platform/log.h"
-#include "race/timing_gates.h"
+#include "track/timing_gates.h"
 
 timing_course race_course;
 void (*timing_lines_prepare_hook)(int segments);

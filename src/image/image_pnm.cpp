@@ -4,8 +4,8 @@
 
 #include "data/data.h"
 #include "platform/log.h"
-#include "render/image.h"
-#include "render/image_header.h"
+#include "image/image.h"
+#include "image/image_header.h"
 
 enum { PNM_MAX_VALUE = 65535 };
 

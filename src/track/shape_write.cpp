@@ -1,4 +1,4 @@
-#include "sim/shape_write.h"
+#include "track/shape_write.h"
 
 #include <cmath>
 

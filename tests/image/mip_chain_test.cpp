@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "render/image.h"
+#include "image/image.h"
 
 TEST(mip_chain, level_counts_and_sizes) {
   struct {

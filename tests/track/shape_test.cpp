@@ -1,4 +1,4 @@
-#include "sim/shape.h"
+#include "track/shape.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "data/data.h"
-#include "render/image.h"
-#include "render/image_header.h"
+#include "image/image.h"
+#include "image/image_header.h"
 
 static unsigned char predict(int x, int y, const unsigned char *left, const unsigned char *up,
                              const unsigned char *up_left) {

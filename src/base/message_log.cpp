@@ -1,22 +1,31 @@
-#include "app/message_log.h"
+#include "base/message_log.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "app/main_loop.h"
-#include "platform/log.h"
-
 message_log_state message_log;
 
+static const message_sink_ops *sink;
+static const double *ring_clock;
+
+void message_sink_install(const message_sink_ops *ops) { sink = ops; }
+
+void message_log_set_clock(const double *clock) { ring_clock = clock; }
+
+void message_sink_write(const char *text) {
+  if (sink && sink->write_line) sink->write_line(text);
+}
+
 void post_message(const char *text) {
-  size_t n = strlen(text);
-  log_printf("%s%s", text, n && text[n - 1] == '\n' ? "" : "\n");
+  message_sink_write(text);
   char *line = message_log.lines[message_log.write_index];
-  snprintf(line, MESSAGE_LENGTH + 1, "%s", text);
+  size_t n = strnlen(text, MESSAGE_LENGTH);  // longer lines are cut
+  memcpy(line, text, n);
+  line[n] = 0;
   message_log.write_index = (message_log.write_index + 1) % MESSAGE_LINES;
   if (message_log.visible < MESSAGE_VISIBLE) message_log.visible++;
-  message_log.next_expiry = loop.clock + 2;
+  message_log.next_expiry = (ring_clock ? *ring_clock : 0) + 2;
 }
 
 void post_messagef(const char *format, ...) {

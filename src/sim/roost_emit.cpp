@@ -1,16 +1,16 @@
-#include "track/roost_emit.h"
+#include "sim/roost_emit.h"
 
 #include <ode/ode.h>
 
 #include <cmath>
 
-#include "app/run_options.h"
+#include "base/run_options.h"
 #include "render/particles.h"
 #include "sim/bike.h"
 #include "sim/contact.h"
 #include "sim/world.h"
 #include "track/heightfield.h"
-#include "track/roost_random.h"
+#include "sim/roost_random.h"
 
 namespace {
 

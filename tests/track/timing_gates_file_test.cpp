@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "app/message_log.h"
+#include "base/message_log.h"
 #include "data/data.h"
-#include "race/timing_gates.h"
+#include "track/timing_gates.h"
 #include "support/test_env.h"
 
 namespace {

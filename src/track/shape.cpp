@@ -1,4 +1,4 @@
-#include "sim/shape.h"
+#include "track/shape.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 
 #include "data/data.h"
 #include "platform/log.h"
-#include "sim/alloc.h"
+#include "base/alloc.h"
 
 namespace {
 

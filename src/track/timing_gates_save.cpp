@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/message_log.h"
-#include "race/timing_gates.h"
-#include "race/timing_gates_write.h"
+#include "base/message_log.h"
+#include "track/timing_gates.h"
+#include "track/timing_gates_write.h"
 
 static_assert((int)TIMING_FILE_STARTS == (int)START_POSITION_MAX &&
                   (int)TIMING_FILE_CHECKPOINTS == (int)TIMING_GATE_MAX &&

@@ -5,7 +5,7 @@
 // Refuses (false, nothing written) counts outside 0..SHAPE_MAX_SPHERES and
 // numbers that are not finite, which the reader would reject. Main thread only.
 #pragma once
-#include "sim/shape.h"
+#include "track/shape.h"
 
 struct data_stream;
 

@@ -1,7 +1,7 @@
 // Colour pictures by their magic word: PPM or J6/J7 as an RGB mip chain.
 #include <cstring>
 
-#include "render/image.h"
+#include "image/image.h"
 
 bool read_rgb_image(data_stream *s, unsigned char **pixels, int *width, int *height) {
   *pixels = nullptr;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/track_list.h"
+#include "track/track_list.h"
 #include "data/data.h"
 #include "platform/log.h"
 #include "support/test_env.h"

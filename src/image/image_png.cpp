@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/message_log.h"
+#include "base/message_log.h"
 #include "data/data.h"
 #include "platform/log.h"
-#include "render/image.h"
-#include "render/image_header.h"
+#include "image/image.h"
+#include "image/image_header.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/heap_sort.h"
+#include "base/heap_sort.h"
 
 static void swap_bytes(unsigned char *a, unsigned char *b, size_t n) {
   for (size_t i = 0; i < n; i++) {

@@ -1,10 +1,10 @@
-#include "render/image_header.h"
+#include "image/image_header.h"
 
 #include <cstdlib>
 
 #include "data/data.h"
 #include "platform/log.h"
-#include "render/image.h"
+#include "image/image.h"
 
 static bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 

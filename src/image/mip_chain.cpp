@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "render/image.h"
-#include "render/image_header.h"
+#include "image/image.h"
+#include "image/image_header.h"
 
 void mip_next_size(int *width, int *height) {
   *width = *width / 2 > 1 ? *width / 2 : 1;

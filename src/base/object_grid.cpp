@@ -1,4 +1,4 @@
-#include "app/object_grid.h"
+#include "base/object_grid.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/message_log.h"
+#include "base/message_log.h"
 #include "image_test_util.h"
-#include "render/image.h"
+#include "image/image.h"
 
 using png_files = image_files;
 

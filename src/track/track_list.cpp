@@ -1,4 +1,4 @@
-#include "app/track_list.h"
+#include "track/track_list.h"
 
 #include <cctype>
 #include <cstdlib>

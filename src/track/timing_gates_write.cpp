@@ -1,4 +1,4 @@
-#include "race/timing_gates_write.h"
+#include "track/timing_gates_write.h"
 
 #include "data/data.h"
 

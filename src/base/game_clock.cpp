@@ -1,0 +1,3 @@
+#include "base/game_clock.h"
+
+int32_t race_start_tick;
