@@ -8,7 +8,7 @@
 #include "sim/assembly.h"
 #include "track/placed_objects.h"
 #include "sim/roost_emit.h"
-#include "replay/demo_seek.h"
+#include "app/demo_seek.h"
 #include "robot/autopilot.h"
 #include "sim/bike.h"
 #include "sim/collisions.h"

@@ -12,21 +12,33 @@
 #include "base/message_log.h"
 #include "base/run_options.h"
 #include "app/screenshot.h"
+#include "app/apply_controls.h"
 #include "config/controls.h"
 #include "config/settings.h"
 #include "editor/editor.h"
 #include "net/session.h"
 #include "platform/input.h"
 #include "platform/video.h"
+#include "race/race_events.h"
 #include "race/race_session.h"
 #include "render/frame.h"
-#include "replay/demo_seek.h"
+#include "app/demo_seek.h"
 #include "sound/engine_sound.h"
 #include "track/ground_height.h"
 
 loop_state loop;
 // The message ring times its lines by the frame clock.
 static const bool message_clock_installed = (message_log_set_clock(&loop.clock), true);
+
+// Race set-up hands the client the slot to view and where the trackside
+// camera starts.
+static void view_chosen(int slot, const float *trackside) {
+  loop.viewed_slot = slot;
+  if (!trackside) return;
+  for (int i = 0; i < 3; i++) loop.trackside.position[i] = trackside[i];
+}
+static const race_events_ops loop_race_events = {view_chosen};
+static const bool race_events_installed = (race_events_install(&loop_race_events), true);
 
 static const double PI = 3.14159265358979323846;
 

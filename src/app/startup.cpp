@@ -26,7 +26,7 @@
 #include "platform/video.h"
 #include "race/race_session.h"
 #include "render/frame.h"
-#include "replay/demo_seek.h"
+#include "app/demo_seek.h"
 #include "sound/engine_sound.h"
 
 static const char DEFAULT_TRACK[] = "dozavurozu";

@@ -4,14 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/main_loop.h"
 #include "config/settings.h"
 #include "platform/devices.h"
 #include "platform/input.h"
 #include "platform/keys.h"
 #include "platform/log.h"
-#include "sim/bike.h"
-#include "sim/world.h"
 
 static const action_entry ACTION_TABLE[ACTION_TABLE_SIZE] = {
     {BIND_LEFT, 0, +1, 0},          {BIND_RIGHT, 0, -1, 0},        {BIND_THROTTLE, 1, +1, 0},
@@ -23,16 +20,13 @@ static const action_entry ACTION_TABLE[ACTION_TABLE_SIZE] = {
 action_entry action_table[ACTION_TABLE_SIZE];
 menu_keys fixed_keys;
 
-// Sticky sit/dab: the toggle and the previous tick's sit/dab action.
-static bool dab_toggle;
-static float previous_dab;
+sticky_dab_state sticky_dab;
 static axis_handle *cursor_axes[2];
 static int32_t cursor_position[2];
 
 void action_table_reset() {
   for (int i = 0; i < ACTION_TABLE_SIZE; i++) action_table[i] = ACTION_TABLE[i];
-  dab_toggle = false;
-  previous_dab = 0;
+  sticky_dab = sticky_dab_state{};
 }
 
 static int32_t resolve_key(const char *name, int32_t fallback) {
@@ -125,48 +119,6 @@ void controls_read_cursor(int32_t *x, int32_t *y) {
     if (cursor_axes[i]) cursor_position[i] = axis_read(cursor_axes[i]);
   *x = cursor_position[0];
   *y = cursor_position[1];
-}
-
-void apply_actions(bike *b, const float *a) {
-  if (!b) return;
-  float steer = a[ACTION_STEER];
-  if (settings.reverse_steering.selected == 1) steer = -steer;
-  bike_set_steer(b, steer);
-  bike_set_front_brake(b, a[ACTION_FRONT_BRAKE]);
-  bike_set_rear_brake(b, a[ACTION_REAR_BRAKE]);
-  bike_set_throttle(b, a[ACTION_THROTTLE]);
-
-  float dab = a[ACTION_DAB];
-  if (settings.sticky_dab.selected == 1) {
-    if (dab >= 0.5f && previous_dab < 0.5f) dab_toggle = !dab_toggle;
-    bike_set_dab(b, dab_toggle ? 1.0f : 0.0f);
-  } else {
-    bike_set_dab(b, dab);
-  }
-  previous_dab = dab;
-
-  bike_set_back_up(b, a[ACTION_BACK_UP]);
-  bike_set_lean(b, a[ACTION_LEAN]);
-
-  // A lever pulled beyond 7/8 disengages fully; letting it out takes a quarter second.
-  float target = clamp_value(1 - a[ACTION_CLUTCH] * 8 / 7, 0, 1);
-  float engagement = b->controls.clutch;
-  if (target > engagement) {
-    engagement += (float)(4 * settings.tick_length);
-    if (engagement > target) engagement = target;
-  } else {
-    engagement = target;
-  }
-  bike_set_clutch(b, engagement);
-
-  float shift = a[ACTION_SHIFT];
-  bike_set_shift(b, shift > 0.5f ? 1 : shift < -0.5f ? -1 : 0);
-}
-
-void apply_controls(const float *values) {
-  int slot = loop.viewed_slot;
-  if (bike_slot_kind(slot) != BIKE_LOCAL) return;
-  apply_actions(bike_slot_bike(slot), values);
 }
 
 int32_t binding_key_code(int binding) {

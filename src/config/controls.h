@@ -10,7 +10,6 @@
 #pragma once
 #include <cstdint>
 
-struct bike;
 struct binding_item;
 
 struct action_entry {
@@ -45,13 +44,13 @@ void action_table_key(int32_t code, int32_t pressed);
 void action_table_sum(float *values);
 // An axis reading r (full range +-32768) through the range low..high: 0..1.
 float binding_axis_value(int32_t r, float low, float high);
-// Sets the player's bike controls (the BIKE_LOCAL bike in the viewed slot)
-// from the action values; nothing when the viewed slot holds no such bike.
-void apply_controls(const float *values);
-// The same for a given bike: steering (reversed with "Reversed Steering"),
-// brakes, throttle, sit/dab (sticky when asked), back up, lean, the clutch
-// lever (engages at 4 * tick_length a tick, disengages at once), shift.
-void apply_actions(bike *b, const float *values);
+// Sticky sit/dab: the toggle and the previous tick's sit/dab action, cleared
+// by action_table_reset and used when the actions are applied to a bike.
+struct sticky_dab_state {
+  bool toggle;
+  float previous;
+};
+extern sticky_dab_state sticky_dab;
 // A binding's key code (the command keys), -1 when none.
 int32_t binding_key_code(int binding);
 // The last cursor position in window pixels (0, 0 without a cursor).

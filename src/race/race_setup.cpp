@@ -1,11 +1,11 @@
 // race_setup in its fixed order, and releasing the field.
 #include "race/race_setup.h"
+#include "race/race_events.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "base/game_clock.h"
-#include "app/main_loop.h"
 #include "base/message_log.h"
 #include "base/run_options.h"
 #include "config/settings.h"
@@ -188,15 +188,19 @@ void choose_view() {
   if (!bike_slot_bike(v) && race_timing.standings_count > 0) v = race_timing.standings[0].slot;
   if (v < 0) v = 0;
   race_session.viewed_slot = v;
-  loop.viewed_slot = v;
   dJointGroupEmpty(sim.contact_group);
   bike *b = bike_slot_bike(v);
-  if (!b) return;
-  if (bike_slot_kind(v) == BIKE_LOCAL) apply_rider_settings(b);
-  const dReal *p = dBodyGetPosition(b->chassis);
-  loop.trackside.position[0] = (float)p[0];
-  loop.trackside.position[1] = (float)p[1] + 5;
-  loop.trackside.position[2] = (float)p[2];
+  const float *trackside = nullptr;
+  float start[3];
+  if (b) {
+    if (bike_slot_kind(v) == BIKE_LOCAL) apply_rider_settings(b);
+    const dReal *p = dBodyGetPosition(b->chassis);
+    start[0] = (float)p[0];
+    start[1] = (float)p[1] + 5;
+    start[2] = (float)p[2];
+    trackside = start;
+  }
+  if (race_events && race_events->view_chosen) race_events->view_chosen(v, trackside);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "base/game_clock.h"
 #include "platform/log.h"
+#include "robot/robot_race.h"
 #include "track/timing_gates.h"
 #include "sim/world.h"
 
@@ -216,3 +217,19 @@ bool rider_finished(int slot) {
   b->finished = true;
   return true;
 }
+
+// The robots read each slot's progress through this table.
+static int32_t robot_gates(int slot) { return slot >= 0 && slot < TIMING_SLOTS ? race_timing.bikes[slot].gates_passed : 0; }
+static bool robot_finished(int slot) { return slot >= 0 && slot < TIMING_SLOTS && race_timing.bikes[slot].finished; }
+static bool robot_lead(int slot, int32_t now, int32_t *gap) {
+  const race_timing_state &t = race_timing;
+  if (t.standings_count < 2 || t.standings[0].slot != slot) return false;
+  int32_t k = t.standings[0].gates_passed - 1;
+  int32_t mine = crossing_tick(slot, k);
+  int32_t theirs = crossing_tick(t.standings[1].slot, k);
+  if (k < 0 || mine < 0) return false;
+  *gap = theirs >= 0 ? theirs - mine : now - mine;
+  return true;
+}
+static const robot_race_ops timing_robot_ops = {robot_gates, robot_finished, robot_lead};
+static const bool robot_ops_installed = (robot_race_install(&timing_robot_ops), true);

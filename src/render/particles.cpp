@@ -15,3 +15,6 @@ void roost_particles_set_observer(roost_particle_observer observer, void *contex
   observer_fn = observer;
   observer_context = context;
 }
+
+static const particle_sink_ops render_particle_sink = {roost_particle_add};
+static const bool sink_installed = (particle_sink_install(&render_particle_sink), true);

@@ -2,18 +2,12 @@
 // per-tick update.
 //
 // The flight and drawing of the particles come later; for now a particle
-// handed over is passed to the observer (when one is set) and dropped. The
+// handed over is passed to the observer (when one is set) and dropped. This
+// module is the track's particle sink from the start of the program. The
 // emitter pointer is only valid during the call. Main thread only.
 #pragma once
 
-struct roost_params;
-
-struct roost_particle_spawn {
-  float position[3];
-  float velocity[3];
-  const roost_params *emitter;  // texture, size, growth, drag, colours
-  float dig;                    // dirt carried: emitter dig x min(depth, 0.1)
-};
+#include "track/particle_sink.h"
 
 void roost_particle_add(const roost_particle_spawn &p);
 void roost_particles_step();

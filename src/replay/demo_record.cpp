@@ -4,12 +4,16 @@
 #include <cstring>
 
 #include "data/data.h"
-#include "net/session.h"
+#include "replay/demo_net.h"
 #include "platform/log.h"
 #include "replay/demo_internal.h"
 #include "replay/state_history.h"
 #include "sim/bike.h"
 #include "sim/world.h"
+
+static const demo_net_ops *net;
+
+void demo_net_install(const demo_net_ops *ops) { net = ops; }
 
 demo_recording demo_rec;
 
@@ -85,7 +89,8 @@ bool demo_start_recording(const char *track_folder, const demo_race *race) {
   data_stream *s = data_open(path, "wb");
   if (!s) return false;
 
-  const bool online = net_session_active(), placed = online && net_player_placed();
+  const bool online = net && net->session_active && net->session_active();
+  const bool placed = online && net->player_placed && net->player_placed();
   demo_rec.stream = s;
   demo_rec.time_trial = race->time_trial;
   demo_rec.online = online;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "base/game_clock.h"
-#include "race/timing.h"
+#include "robot/robot_race.h"
 #include "robot/path.h"
 #include "robot/roster.h"
 #include "sim/bike.h"
@@ -165,23 +165,15 @@ void progress(robot_state &r, const bike_frame &f) {
 int rule_for(const robot_state &r, int slot) {
   const personality *p = personality_at(r.personality);
   if (!p) return 0;
-  const race_timing_state &t = race_timing;
-  if (t.standings_count >= 2 && t.standings[0].slot == slot) {
-    int32_t k = t.standings[0].gates_passed - 1;
-    int32_t mine = crossing_tick(slot, k);
-    int32_t theirs = crossing_tick(t.standings[1].slot, k);
-    if (k >= 0 && mine >= 0) {
-      int32_t gap = theirs >= 0 ? theirs - mine : sim.sim_tick - mine;
-      if (gap * H > p->lead_threshold) return p->leading_rule;
-    }
-  }
+  int32_t gap;
+  if (robot_lead_gap(slot, sim.sim_tick, &gap) && gap * H > p->lead_threshold) return p->leading_rule;
   return p->rule;
 }
 
 // Step 2: chain the next section's line onto the path.
 void extend_path(robot_state &r, int slot, const bike_frame &f) {
   if (r.path_count - r.path_index > 10) return;
-  if (race_timing.bikes[slot].finished) return;
+  if (robot_slot_finished(slot)) return;
   const int rule = rule_for(r, slot);
   const int32_t group = line_group_of_section(r.next_section);
   const int32_t chosen = robot_choose_line(&r, rule, sim.sim_tick, now_seconds() - drop_seconds(), f.pos[0], f.pos[2]);
@@ -348,7 +340,7 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
 
   // Aim point.
   double gain = 1, ahead = 4;
-  if (race_timing.bikes[slot].gates_passed > 0) {
+  if (robot_gates_passed(slot) > 0) {
     int n = 0;
     for (int32_t i = r.path_index; i < r.path_index + 7 && i < r.path_count; i++) {
       double fo, la;

@@ -1,6 +1,7 @@
 #include "robot/turn_target.h"
 
-#include "race/timing.h"
+#include "base/game_clock.h"
+#include "robot/robot_race.h"
 #include "track/timing_gates.h"
 #include "robot/autopilot.h"
 #include "robot/lines.h"
@@ -25,8 +26,8 @@ void put(const line_point &p, double out[3]) { out[0] = p.x, out[1] = p.y, out[2
 }  // namespace
 
 bool line_ahead_target(int slot, double x, double z, double out[3]) {
-  if (slot < 0 || slot >= TIMING_SLOTS || !race_course.active) return false;
-  const int32_t section = segment_index(race_timing.bikes[slot].gates_passed);
+  if (slot < 0 || slot >= SLOT_COUNT || !race_course.active) return false;
+  const int32_t section = segment_index(robot_gates_passed(slot));
   for (int ahead = 0; ahead <= 2; ahead++) {
     const riding_line *l = fastest_line(section + ahead);
     if (!l || l->n < 2) return false;

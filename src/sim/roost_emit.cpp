@@ -1,11 +1,11 @@
 #include "sim/roost_emit.h"
+#include "track/particle_sink.h"
 
 #include <ode/ode.h>
 
 #include <cmath>
 
 #include "base/run_options.h"
-#include "render/particles.h"
 #include "sim/bike.h"
 #include "sim/contact.h"
 #include "sim/world.h"
@@ -81,7 +81,7 @@ void hand_over(const float pos[3], const float vel[3], const roost_params &e, fl
   if (!finite3(p.position) || !finite3(p.velocity)) return;
   p.emitter = &e;
   p.dig = dig;
-  roost_particle_add(p);
+  particle_sink_add(p);
 }
 
 void emit_roost(bike *b, int w, const wheel_state &ws, const roost_params &e, int k, float dig) {

@@ -3,11 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/game_clock.h"
 #include "data/data.h"
 #include "platform/log.h"
-#include "race/timing.h"
 #include "track/timing_gates.h"
-#include "sim/world.h"
 #include "track/billboards.h"
 #include "track/heightfield.h"
 #include "track/track_alloc.h"
@@ -111,7 +110,7 @@ void flaggers_race_set(float cue_seconds, int32_t race_laps, int32_t halfway_lap
   track_flaggers.halfway_lap = halfway_lap;
 }
 
-static void show(int32_t index, texture_handle picture, int32_t tick) {
+void flagger_show(int32_t index, texture_handle picture, int32_t tick) {
   if (index < 0 || index >= billboards.count) return;
   billboard &b = billboards.items[index];
   if (b.texture == picture) return;
@@ -132,60 +131,13 @@ static void update_starter(start_flagger &a, float cue, double t, int32_t tick) 
   int32_t p = t < s + 0.1 ? 0 : t < s + 0.4 ? 1 : t < s + 1 ? 2 : t < s + 1 + a.travel_time ? 3 : 4;
   if (p != a.picture) {
     a.picture = p;
-    show(a.billboard, a.pictures[p], tick);
+    flagger_show(a.billboard, a.pictures[p], tick);
   }
 }
 
-int32_t lap_board_leader_lap(int32_t gates_passed) {
-  int32_t first = race_course.first_count, normal = race_course.normal_count;
-  if (normal < 1) return 0;
-  int32_t g = gates_passed + 1;
-  return g < first ? 0 : (g - first) / normal + 1;
-}
-
-int32_t lap_board_picture(int32_t leader_lap, int32_t race_laps, int32_t halfway_lap) {
-  if (leader_lap >= race_laps) return 3;
-  if (leader_lap == race_laps - 1) return 2;
-  if (leader_lap == halfway_lap) return 1;
-  return 0;
-}
-
-static void update_board(lap_board &l, int32_t tick) {
-  if (l.billboard < 0) return;
-  int32_t leader = race_timing.standings_count > 0 ? race_timing.standings[0].gates_passed : 0;
-  int32_t p = lap_board_picture(lap_board_leader_lap(leader), track_flaggers.race_laps, track_flaggers.halfway_lap);
-  if (p != l.picture) {
-    l.picture = p;
-    show(l.billboard, l.pictures[p], tick);
-  }
-}
-
-static void update_alerts(flagger_state &f, int32_t tick) {
-  bool marked[TIMING_GATE_MAX] = {};
-  if (flagger_bike_down)
-    for (int32_t i = 0; i < race_timing.standings_count; i++) {
-      const standings_entry &e = race_timing.standings[i];
-      if (!flagger_bike_down(e.slot)) continue;
-      int32_t gate = sequence_gate(e.gates_passed < 0 ? 0 : e.gates_passed);
-      if (gate >= 0 && gate < TIMING_GATE_MAX) marked[gate] = true;
-    }
-  for (int32_t i = 0; i < f.count; i++) {
-    flagger &fl = f.items[i];
-    bool alert = false;
-    for (int k = 0; k < FLAGGER_GATES; k++)
-      if (fl.gates[k] >= 0 && marked[fl.gates[k]]) alert = true;
-    show(fl.billboard, alert ? fl.alert : fl.normal, tick);
-    fl.alerted = alert;
-  }
-}
-
-void update_flaggers(int32_t tick) {
+void update_start_flagger(int32_t tick) {
   if (race_course.gate_count <= 0) return;
-  flagger_state &f = track_flaggers;
-  update_starter(f.starter, f.cue_seconds, tick * TICK_LENGTH, tick);
-  if (!race_course.active || race_course.normal_count < 1) return;
-  update_board(f.board, tick);
-  update_alerts(f, tick);
+  update_starter(track_flaggers.starter, track_flaggers.cue_seconds, tick * TICK_LENGTH, tick);
 }
 
 static bool names_writable(const char *const *names, int n) {

@@ -63,10 +63,11 @@ extern bool (*flagger_bike_down)(int slot);
 void flaggers_read(data_stream *s);
 // Race set-up: the flagger cue (seconds after set-up) and the lap figures.
 void flaggers_race_set(float cue_seconds, int32_t race_laps, int32_t halfway_lap);
-// Once per frame with the current tick: moves the start flagger and switches
-// pictures. Nothing happens without timing gates; the lap board and the
-// flaggers' alerts need active timing.
-void update_flaggers(int32_t tick);
+// Moves the start flagger and switches its pictures (the race's flagger
+// update, race/flaggers_update.h, calls it). Nothing without timing gates.
+void update_start_flagger(int32_t tick);
+// Shows a picture on a billboard unless it already shows it.
+void flagger_show(int32_t index, texture_handle picture, int32_t tick);
 void flaggers_clear();
 
 // The flaggers file as written. The format is one sequence, so a lap board
@@ -99,8 +100,3 @@ struct flaggers_file {
 // positive, a missing or unreadable name); false too when the file can't be
 // created or a write fails.
 bool flaggers_write(const char *name, const flaggers_file *f);
-
-// The lap value the board shows for a leader who has passed `gates_passed`.
-int32_t lap_board_leader_lap(int32_t gates_passed);
-// The board's picture for a leader's lap value.
-int32_t lap_board_picture(int32_t leader_lap, int32_t race_laps, int32_t halfway_lap);

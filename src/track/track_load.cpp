@@ -11,13 +11,16 @@
 #include "data/data.h"
 #include "platform/log.h"
 #include "track/timing_gates.h"
-#include "sim/ground.h"
 #include "track/billboards.h"
 #include "track/flaggers.h"
 #include "track/heightfield.h"
 #include "track/lighting.h"
 #include "track/placed_objects.h"
 #include "track/statues.h"
+
+static const track_load_ops *load_ops;
+
+void track_load_ops_install(const track_load_ops *ops) { load_ops = ops; }
 
 track_record track_state;
 
@@ -121,7 +124,7 @@ bool track_load(const char *folder) {
     track_state = track_record{};
     return false;
   }
-  sim_ground = sim_ground_view{terrain.extent, terrain.min_height, height_at};
+  if (load_ops && load_ops->terrain_loaded) load_ops->terrain_loaded();
   if (debug_level >= 1) log_printf("%lu bytes texture memory used after hf creation\n", 0UL);
 
   digest_track_file(&ctx, "timing_gates");
@@ -163,7 +166,7 @@ void track_unload() {
   log_printf("Deallocating track\n");
   free_objects();
   heightfield_release();
-  sim_ground_reset();
+  if (load_ops && load_ops->terrain_released) load_ops->terrain_released();
   object_grid_clear(1);
   track_state = track_record{};
   log_printf("Finished deallocating track\n");

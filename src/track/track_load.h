@@ -34,6 +34,14 @@ void track_unload();
 // True between a successful track_load and track_unload.
 bool track_loaded();
 
+// What a higher layer does when the terrain comes and goes (the simulation's
+// ground view). Filled in by that layer; an empty entry does nothing.
+struct track_load_ops {
+  void (*terrain_loaded)();    // after the terrain of a load is in place
+  void (*terrain_released)();  // after track_unload released it
+};
+void track_load_ops_install(const track_load_ops *ops);
+
 // Sets start gate object k's swing: raise 1 stands it raised (tilted by
 // 3 pi / 16 about its own x axis), 0 down. Out-of-range k is ignored.
 void start_gate_object_set_raise(int k, float raise);

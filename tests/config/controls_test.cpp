@@ -9,6 +9,7 @@
 #include "../sim/world_fixture.h"
 #include "config/binding_text.h"
 #include "config/config_file.h"
+#include "app/apply_controls.h"
 #include "config/controls.h"
 #include "config/settings.h"
 #include "platform/input.h"

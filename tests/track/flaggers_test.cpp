@@ -6,6 +6,7 @@
 #include "track/timing_gates_write.h"
 #include "sim/world.h"
 #include "track/billboards.h"
+#include "race/flaggers_update.h"
 #include "track/flaggers.h"
 #include "track/track_load.h"
 #include "track_fixture.h"

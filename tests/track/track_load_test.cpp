@@ -12,6 +12,7 @@
 #include "track/shape.h"
 #include "track/shape_write.h"
 #include "track/billboards.h"
+#include "race/flaggers_update.h"
 #include "track/flaggers.h"
 #include "track/lighting.h"
 #include "track/placed_objects.h"

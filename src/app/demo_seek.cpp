@@ -1,4 +1,4 @@
-#include "replay/demo_seek.h"
+#include "app/demo_seek.h"
 
 #include <cstdint>
 

@@ -1,0 +1,13 @@
+#include "robot/robot_race.h"
+
+static const robot_race_ops *race;
+
+void robot_race_install(const robot_race_ops *ops) { race = ops; }
+
+int32_t robot_gates_passed(int slot) { return race && race->gates_passed ? race->gates_passed(slot) : 0; }
+
+bool robot_slot_finished(int slot) { return race && race->finished && race->finished(slot); }
+
+bool robot_lead_gap(int slot, int32_t now, int32_t *gap) {
+  return race && race->lead_gap && race->lead_gap(slot, now, gap);
+}

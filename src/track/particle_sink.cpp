@@ -1,0 +1,9 @@
+#include "track/particle_sink.h"
+
+static const particle_sink_ops *sink;
+
+void particle_sink_install(const particle_sink_ops *ops) { sink = ops; }
+
+void particle_sink_add(const roost_particle_spawn &p) {
+  if (sink && sink->add) sink->add(p);
+}
