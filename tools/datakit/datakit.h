@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/shape.h"
+#include "track/shape.h"
 #include "track/billboards.h"
 #include "track/flaggers.h"
 #include "track/lighting.h"

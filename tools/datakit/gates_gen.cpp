@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "datakit.h"
-#include "race/timing_gates_write.h"
+#include "track/timing_gates_write.h"
 
 namespace {
 

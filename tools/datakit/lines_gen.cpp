@@ -11,7 +11,7 @@
 
 #include "data/data.h"
 #include "datakit.h"
-#include "race/timing_gates_write.h"
+#include "track/timing_gates_write.h"
 #include "robot/lines.h"
 
 namespace {

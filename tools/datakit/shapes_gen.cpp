@@ -8,7 +8,7 @@
 #include "datakit.h"
 #include "kit_names.h"
 #include "sim/bike_spec.h"
-#include "sim/shape.h"
+#include "track/shape.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "data/data.h"
 #include "datakit.h"
 #include "kit_names.h"
-#include "race/timing_gates_write.h"
-#include "sim/shape_write.h"
-#include "render/image.h"
+#include "track/timing_gates_write.h"
+#include "track/shape_write.h"
+#include "image/image.h"
 #include "track/terrain_files.h"
 
 namespace {

@@ -10,7 +10,8 @@
 
 #include "app/game_tick.h"
 #include "app/main_loop.h"
-#include "app/run_options.h"
+#include "base/run_options.h"
+#include "app/apply_controls.h"
 #include "config/controls.h"
 #include "config/settings.h"
 #include "platform/input.h"
@@ -20,7 +21,7 @@
 #include "race/race_session.h"
 #include "race/race_setup.h"
 #include "race/timing.h"
-#include "race/timing_gates.h"
+#include "track/timing_gates.h"
 #include "race/turn_hooks.h"
 #include "race_options.h"
 #include "robot/autopilot.h"
