@@ -1,4 +1,5 @@
 #include "app/main_loop.h"
+#include "base/kv_math.h"
 
 #include <cmath>
 #include <cstdio>
@@ -40,7 +41,6 @@ static void view_chosen(int slot, const float *trackside) {
 static const race_events_ops loop_race_events = {view_chosen};
 static const bool race_events_installed = (race_events_install(&loop_race_events), true);
 
-static const double PI = 3.14159265358979323846;
 
 static bool slot_has_bike(int slot) { return bike_slot_bike(slot) != nullptr; }
 static bool slot_is_player(int slot) { return bike_slot_kind(slot) == BIKE_LOCAL; }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/game_clock.h"
+#include "base/kv_math.h"
 #include "base/message_log.h"
 #include "race/race_setup.h"
 #include "race/timing.h"
@@ -21,7 +22,6 @@ constexpr double ROW_SPACING = 10, FIRST_ROW_BACK = 0.0625;
 constexpr double RAISE_STEP = 0.25;
 constexpr double FALSE_START_DISTANCE_SQ = 9;
 constexpr double GATE_FALL_PER_SECOND = 8;
-constexpr double PI = 3.14159265358979323846;
 
 }  // namespace
 

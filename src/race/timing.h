@@ -10,7 +10,9 @@
 #pragma once
 #include <cstdint>
 
-enum { TIMING_SLOTS = 40, STANDINGS_MAX = 40, TIMING_NO_RECORD = -1 };
+#include "base/game_clock.h"
+
+enum { TIMING_SLOTS = SLOT_COUNT, STANDINGS_MAX = SLOT_COUNT, TIMING_NO_RECORD = -1 };
 // Crossing records beyond this index are refused (a peer or a long ride can't
 // make the array grow without bound).
 enum { TIMING_CROSSINGS_MAX = 1 << 20 };

@@ -9,9 +9,10 @@
 #pragma once
 #include <cstdint>
 
+#include "base/game_clock.h"
 #include "replay/packed_state.h"
 
-enum { HISTORY_LENGTH = 128, HISTORY_SLOTS = 40 };
+enum { HISTORY_LENGTH = 128, HISTORY_SLOTS = SLOT_COUNT };
 
 struct state_history {
   int32_t ticks[HISTORY_LENGTH];  // -1 for an empty entry

@@ -1,4 +1,5 @@
 #include "robot/autopilot.h"
+#include "base/kv_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,13 +18,12 @@
 #include "track/heightfield.h"
 #include "track/surface.h"
 
-robot_state robot_states[40];
+robot_state robot_states[SLOT_COUNT];
 
 namespace {
 
 constexpr double G = 32;
 constexpr double H = 1.0 / 128;
-constexpr double PI = 3.14159265358979323846;
 constexpr double ANTICIPATED_BRAKING = 16;  // ft/s^2, well inside what the tyres give
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -574,7 +574,7 @@ void speed_control(bike *b, double v, double t) {
 }
 
 void autopilot_reset(int slot, int personality) {
-  if (slot < 0 || slot >= 40) return;
+  if (slot < 0 || slot >= SLOT_COUNT) return;
   robot_state &r = robot_states[slot];
   free(r.path);
   r = robot_state{};
@@ -583,17 +583,17 @@ void autopilot_reset(int slot, int personality) {
 }
 
 void autopilot_set_name(int slot, const char *name) {
-  if (slot < 0 || slot >= 40) return;
+  if (slot < 0 || slot >= SLOT_COUNT) return;
   robot_states[slot].personality = personality_find(name);
 }
 
 void autopilot_clear_all() {
-  for (int s = 0; s < 40; s++) autopilot_reset(s, 0);
+  for (int s = 0; s < SLOT_COUNT; s++) autopilot_reset(s, 0);
 }
 
 void autopilot_step(int slot) {
   bike *b = bike_slot_bike(slot);
-  if (!b || slot < 0 || slot >= 40) return;
+  if (!b || slot < 0 || slot >= SLOT_COUNT) return;
   robot_state &r = robot_states[slot];
   if (r.personality <= 0) r.personality = PERSONALITY_VASK;
   const bike_frame f = frame_of(b);

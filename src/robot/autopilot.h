@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <random>
 
+#include "base/game_clock.h"
+
 #include "robot/lines.h"
 
 struct bike;
@@ -36,7 +38,7 @@ struct robot_state {
   int32_t back_up_until;  // tick; walking the bike backwards until then
 };
 
-extern robot_state robot_states[40];
+extern robot_state robot_states[SLOT_COUNT];
 
 // Clears the slot's robot state (path freed) and sets its personality
 // (0 for a human bike). Call when the bike is reset or created.

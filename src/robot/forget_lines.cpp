@@ -7,7 +7,7 @@
 namespace {
 
 void forget_followed_lines(int slot) {
-  if (slot < 0 || slot >= 40) return;
+  if (slot < 0 || slot >= SLOT_COUNT) return;
   for (int32_t &id : robot_states[slot].followed) id = 0;
 }
 

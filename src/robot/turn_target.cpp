@@ -56,7 +56,7 @@ bool line_ahead_target(int slot, double x, double z, double out[3]) {
 }
 
 bool line_turn_target(const bike *b, double out[3]) {
-  if (!b || b->slot < 0 || b->slot >= 40) return false;
+  if (!b || b->slot < 0 || b->slot >= SLOT_COUNT) return false;
   const robot_state &r = robot_states[b->slot];
   if (bike_slot_kind(b->slot) == BIKE_ROBOT && r.path_index >= 0 && r.path_index < r.path_count) {
     put(r.path[r.path_index], out);

@@ -1,4 +1,5 @@
 #include "sim/collisions.h"
+#include "base/kv_math.h"
 
 #include <cmath>
 #include <cstring>
@@ -15,7 +16,6 @@ constexpr double FORCE_LIMIT = 1000;
 
 bool finite3(const float v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
-double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 void point_velocity(dBodyID body, const float p[3], double out[3]) {
   out[0] = out[1] = out[2] = 0;

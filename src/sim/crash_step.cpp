@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sim/assembly.h"
+#include "base/kv_math.h"
 #include "sim/bike.h"
 #include "sim/collisions.h"
 #include "sim/crash.h"
@@ -23,7 +24,6 @@ constexpr int32_t FOOT_STEP_TIMER = 319;
 constexpr float LEG_LENGTH = 1.328f + 1.701f;
 constexpr float FOOT_CLEARANCE = 0.25f, FOOT_DRAG = 0.9375f;
 
-double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 void rel_point(dBodyID body, const float local[3], double out[3]) {
   dVector3 w;

@@ -1,4 +1,5 @@
 #include "sim/ground_query.h"
+#include "base/kv_math.h"
 
 #include <cmath>
 
@@ -6,14 +7,8 @@
 
 namespace {
 
-inline float dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 inline void sub(const float a[3], const float b[3], float out[3]) {
   for (int k = 0; k < 3; k++) out[k] = a[k] - b[k];
-}
-inline void cross(const float a[3], const float b[3], float out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
 }
 inline void copy3(const float a[3], float out[3]) {
   for (int k = 0; k < 3; k++) out[k] = a[k];

@@ -1,4 +1,5 @@
 #include "sim/roost_emit.h"
+#include "base/kv_math.h"
 #include "track/particle_sink.h"
 
 #include <ode/ode.h>
@@ -25,7 +26,6 @@ struct wheel_state {
   float spin;  // angular velocity about the axle
 };
 
-float dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 bool finite3(const float a[3]) { return std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]); }
 
 bool wheel_state_of(bike *b, int w, bool simulated_here, wheel_state *out) {

@@ -1,4 +1,5 @@
 #include "sim/step.h"
+#include "base/kv_math.h"
 
 #include <cmath>
 
@@ -26,11 +27,6 @@ void wobble_damping(bike *b) {
   dBodyAddTorque(b->chassis, -t[0], -t[1], -t[2]);
 }
 
-void cross(const double a[3], const dReal b[3], double out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "track/statues.h"
+#include "base/kv_math.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,11 +24,6 @@ static void normalise(double v[3]) {
   if (n > 0) v[0] /= n, v[1] /= n, v[2] /= n;
 }
 
-static void cross(const double a[3], const double b[3], double out[3]) {
-  out[0] = a[1] * b[2] - a[2] * b[1];
-  out[1] = a[2] * b[0] - a[0] * b[2];
-  out[2] = a[0] * b[1] - a[1] * b[0];
-}
 
 static void store_axes(const double x[3], const double y[3], const double z[3], float out[9]) {
   for (int r = 0; r < 3; r++) {

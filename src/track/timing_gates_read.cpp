@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "data/data.h"
+#include "base/kv_math.h"
 #include "platform/log.h"
 #include "track/timing_gates.h"
 
@@ -15,7 +16,6 @@ void (*timing_lines_prepare_hook)(int segments);
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 
 bool read_word(data_stream *s, char word[81]) { return data_scanf(s, "%80s", word) == 1; }
 
