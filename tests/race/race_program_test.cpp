@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/race_runner.h"
 #include "support/test_env.h"
 #include "track/terrain_files.h"
 
@@ -37,27 +38,6 @@ TEST(race_program, start_up_track_sets_up_a_race_with_the_gate_drop_13_to_15_s_i
 }  // namespace
 
 namespace {
-
-struct runner_result {
-  int status;
-  std::string out;
-};
-
-// Runs korvath-race from this build with the given arguments (standard
-// error joined to the output); the personal folder is `home`.
-runner_result run_runner(const std::string &home, const std::string &args, const std::string &env = "") {
-  std::string cmd = env + "XDG_DATA_HOME='" + home + "' KOBA_LOGFILE='" + home + "/log' '" KV_BUILD_DIR
-                    "/tools/race/korvath-race' " + args + " 2>&1";
-  runner_result r = {-1, ""};
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
 
 std::string human_line(const std::string &out) {
   size_t at = out.find("slot 0 human");

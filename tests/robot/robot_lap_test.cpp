@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/race_runner.h"
 #include "support/test_env.h"
 
 namespace {
@@ -16,18 +17,9 @@ namespace {
 // korvath-race from this build, standard error joined; `home` is the
 // personal folder.
 std::string run_race(const std::string &home, const std::string &args, int *status) {
-  std::string cmd = "XDG_DATA_HOME='" + home + "' KOBA_LOGFILE='" + home + "/log' '" KV_BUILD_DIR
-                    "/tools/race/korvath-race' " + args + " 2>&1";
-  std::string out;
-  *status = -1;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = pclose(p);
-  *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
+  runner_result r = run_runner(home, args);
+  *status = r.status;
+  return r.out;
 }
 
 // The first lap time printed, or -1.

@@ -15,14 +15,8 @@
 #include "track/heightfield.h"
 #include "track/statues.h"
 #include "track/terrain_files.h"
+#include "support/sim_support.h"
 #include "world_fixture.h"
-
-inline bool body_finite(dBodyID b) {
-  const dReal *p = dBodyGetPosition(b), *v = dBodyGetLinearVel(b), *w = dBodyGetAngularVel(b);
-  for (int k = 0; k < 3; k++)
-    if (!std::isfinite(p[k]) || !std::isfinite(v[k]) || !std::isfinite(w[k])) return false;
-  return true;
-}
 
 inline bool bike_finite(const bike *b) {
   for (int i = 0; i < BODY_COUNT; i++)
@@ -35,18 +29,7 @@ inline bool bike_finite(const bike *b) {
 struct collide_test : world_test {
   // The generated shape files copied into the data root; false when the
   // data kit has not produced them in this build.
-  bool install_shapes() {
-    static const char *const files[] = {"generic_frame.shp", "generic_fork_upper.shp", "generic_fork_lower.shp",
-                                        "generic_swingarm.shp", "front_wheel.shp", "rear_wheel.shp",
-                                        "generic_rider.shp"};
-    for (const char *name : files) {
-      std::string bytes = read_file(std::string(KV_BUILD_DIR) + "/datakit-staging/" + name);
-      if (bytes.empty() || !write_file(home.file(name), bytes)) return false;
-    }
-    data_reset();
-    shape_cache_clear();
-    return heightfield_create(7, 2, 0);
-  }
+  bool install_shapes() { return install_generated_shapes(home) && heightfield_create(7, 2, 0); }
   void TearDown() override {
     statues_clear();
     object_grid_free();

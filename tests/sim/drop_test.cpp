@@ -10,36 +10,14 @@
 #include "sim/step.h"
 #include "track/heightfield.h"
 #include "track/terrain_files.h"
+#include "support/sim_support.h"
 #include "world_fixture.h"
-
-namespace {
-
-const char *const SHAPE_FILES[] = {"generic_frame.shp", "generic_fork_upper.shp", "generic_fork_lower.shp",
-                                   "generic_swingarm.shp", "front_wheel.shp", "rear_wheel.shp",
-                                   "generic_rider.shp"};
-
-bool body_finite(dBodyID b) {
-  const dReal *p = dBodyGetPosition(b), *v = dBodyGetLinearVel(b), *w = dBodyGetAngularVel(b);
-  for (int k = 0; k < 3; k++)
-    if (!std::isfinite(p[k]) || !std::isfinite(v[k]) || !std::isfinite(w[k])) return false;
-  return true;
-}
-
-}  // namespace
 
 class bike_drop : public world_test {
  protected:
   // The generated shape files copied into the data root; false when the
   // data kit has not produced them in this build.
-  bool install_shapes() {
-    for (const char *name : SHAPE_FILES) {
-      std::string bytes = read_file(std::string(KV_BUILD_DIR) + "/datakit-staging/" + name);
-      if (bytes.empty() || !write_file(home.file(name), bytes)) return false;
-    }
-    data_reset();
-    shape_cache_clear();
-    return true;
-  }
+  bool install_shapes() { return install_generated_shapes(home); }
   void TearDown() override {
     heightfield_release();
     world_test::TearDown();
