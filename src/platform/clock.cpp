@@ -1,10 +1,9 @@
 #include "platform/clock.h"
+#include "platform/posix/clock_posix.h"
 
 #include <cmath>
 
 // The real clock lives in the POSIX backend.
-kv_time posix_time_now();
-void posix_sleep_until(int32_t sec, int32_t usec);
 
 static const clock_ops *installed_clock;
 

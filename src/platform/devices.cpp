@@ -1,5 +1,6 @@
 // The device table: naming, codes, button events and polling.
 #include "platform/devices.h"
+#include "platform/devices_internal.h"
 
 #include <cctype>
 #include <cstdio>
@@ -9,9 +10,6 @@
 #include "platform/input.h"
 #include "platform/log.h"
 
-void aliases_clear();
-void absolute_axes_add(const input_device *d);
-void absolute_axes_clear();
 
 static input_device *devices[DEVICE_LIMIT];
 static int device_count;

@@ -5,12 +5,9 @@
 #include <cstring>
 
 #include "platform/devices.h"
+#include "platform/devices_internal.h"
 #include "platform/log.h"
 
-bool scan_device_part(const char *name, const char *dotted, const char *spaced, char *device, int *number);
-bool device_acquire(input_device *d);
-void device_release(input_device *d);
-void device_poll(input_device *d);
 
 struct axis_handle {
   int32_t device_code;

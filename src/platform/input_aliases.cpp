@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/devices.h"
+#include "platform/devices_internal.h"
 #include "platform/log.h"
 
 struct alias_pair {

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include "platform/clock.h"
+#include "platform/posix/clock_posix.h"
 
 kv_time posix_time_now() {
   timespec ts;

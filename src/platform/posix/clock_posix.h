@@ -1,0 +1,9 @@
+// The POSIX clock behind platform/clock.h: the monotonic time since start and
+// a sleep to an absolute time. Thread-safe.
+#pragma once
+#include <cstdint>
+
+#include "platform/clock.h"
+
+kv_time posix_time_now();
+void posix_sleep_until(int32_t sec, int32_t usec);
