@@ -145,14 +145,17 @@ static bool triangle_normal(const float v0[3], const float v1[3], const float v2
   return true;
 }
 
-bool torus_triangle(const torus_shape &t, const float v0[3], const float v1[3], const float v2[3],
-                    ground_contact *out) {
+// How the tube meets the triangle's face: a contact on the face, too far above
+// its plane for any contact, or neither (the edges decide).
+enum face_result { FACE_HIT, FACE_APART, FACE_EDGES };
+
+// The face case: the centre circle's lowest point against the plane, the
+// contact where it lies inside the triangle.
+static face_result torus_face(const torus_shape &t, const float *const v[3], const float n_raw[3],
+                              const float n[3], ground_contact *out) {
   const float *c = t.centre, *a = t.axle;
   const float big_r = t.major_radius, small_r = t.minor_radius;
-  const float *v[3] = {v0, v1, v2};
-  float n_raw[3], n[3];
-  if (!triangle_normal(v0, v1, v2, n_raw, n)) return false;
-
+  const float *v0 = v[0];
   // The direction in the wheel plane that points most against the normal;
   // a wheel lying flat has none, and then every direction in its plane is
   // as low as any other.
@@ -176,14 +179,14 @@ bool torus_triangle(const torus_shape &t, const float v0[3], const float v1[3], 
   sub(p_high, v0, d);
   float h_high = dot(n, d);
   // Every point of the centre circle is at least h_low above the plane.
-  if (h_low >= small_r) return false;
+  if (h_low >= small_r) return FACE_APART;
 
   if (h_low <= 0 && h_high <= 0) {
     if (inside_triangle(c, v, UP)) {
       copy3(p_low, out->point);
       copy3(UP, out->normal);
       out->depth = 2 * big_r;
-      return true;
+      return FACE_HIT;
     }
   } else if (h_low < 0 && h_high > 0) {
     float s = h_low / (h_low - h_high), x[3];
@@ -192,7 +195,7 @@ bool torus_triangle(const torus_shape &t, const float v0[3], const float v1[3], 
       for (int k = 0; k < 3; k++) out->point[k] = p_low[k] - small_r * n[k];
       copy3(n, out->normal);
       out->depth = small_r - h_low;
-      return true;
+      return FACE_HIT;
     }
   } else if (h_low >= 0) {
     float x[3];
@@ -201,11 +204,18 @@ bool torus_triangle(const torus_shape &t, const float v0[3], const float v1[3], 
       for (int k = 0; k < 3; k++) out->point[k] = p_low[k] - small_r * n[k];
       copy3(n, out->normal);
       out->depth = small_r - h_low;
-      return true;
+      return FACE_HIT;
     }
   }
 
-  // Edges and vertices.
+  return FACE_EDGES;
+}
+
+// The edge and vertex case: the nearest approach of the centre circle to
+// each edge within the tube's reach, or an edge piercing the wheel's disc.
+static bool torus_edges(const torus_shape &t, const float *const v[3], const float n[3], ground_contact *out) {
+  const float *c = t.centre, *a = t.axle;
+  const float big_r = t.major_radius, small_r = t.minor_radius;
   const float PIERCE_DISTANCE = 1.0f / (1 << 20);
   float best = INFINITY, best_circle[3] = {0, 0, 0}, best_segment[3] = {0, 0, 0};
   bool best_pierces = false;
@@ -267,6 +277,17 @@ bool torus_triangle(const torus_shape &t, const float v0[3], const float v1[3], 
   copy3(normal, out->normal);
   out->depth = depth;
   return true;
+}
+
+
+bool torus_triangle(const torus_shape &t, const float v0[3], const float v1[3], const float v2[3],
+                    ground_contact *out) {
+  const float *v[3] = {v0, v1, v2};
+  float n_raw[3], n[3];
+  if (!triangle_normal(v0, v1, v2, n_raw, n)) return false;
+  face_result f = torus_face(t, v, n_raw, n, out);
+  if (f != FACE_EDGES) return f == FACE_HIT;
+  return torus_edges(t, v, n, out);
 }
 
 bool sphere_triangle(const float centre[3], float radius, const float v0[3], const float v1[3],
