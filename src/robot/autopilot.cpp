@@ -284,41 +284,37 @@ int find_obstacle(int slot, const footprint &me, double *distance, double *closi
   return best;
 }
 
-// Step 5: ride the path.
-void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
-  const double now = now_seconds();
-  if ((sim.sim_tick - r.last_progress) * H > 3) {
-    r.mode = 3;
-    return;
-  }
-  const double v = f.speed, theta = bike_lean_angle(b);
-  const double at = robot_path_locate(&r, f.pos[0], f.pos[2]);
+// Brake for what is coming rather than for where the bike is: no faster
+// than a steady deceleration allows to reach each of the next points' speed.
+static double anticipated_speed(const robot_state &r, double at) {
   double target = std::fabs(robot_path_at(&r, at).speed);
-  // Brake for what is coming rather than for where the bike is: no faster
-  // than a steady deceleration allows to reach each of the next points' speed.
-  {
-    double dist = 0;
-    line_point prev = robot_path_at(&r, at);
-    for (int32_t i = (int32_t)at + 1; i < r.path_count && i <= (int32_t)at + 12; i++) {
-      const line_point &q = r.path[i];
-      dist += std::hypot(q.x - prev.x, q.z - prev.z);
-      prev = q;
-      target = std::fmin(target, std::sqrt(q.speed * q.speed + 2 * ANTICIPATED_BRAKING * dist));
-    }
+  double dist = 0;
+  line_point prev = robot_path_at(&r, at);
+  for (int32_t i = (int32_t)at + 1; i < r.path_count && i <= (int32_t)at + 12; i++) {
+    const line_point &q = r.path[i];
+    dist += std::hypot(q.x - prev.x, q.z - prev.z);
+    prev = q;
+    target = std::fmin(target, std::sqrt(q.speed * q.speed + 2 * ANTICIPATED_BRAKING * dist));
   }
+  return target;
+}
 
-  // Jumps ahead: two consecutive airborne points.
-  double jump_time = 1000000;
-  int32_t jump_index = -1;
+// Jumps ahead: two consecutive airborne points. The first one's index, -1
+// when none, and the time until it (1000000 when none).
+static int32_t jump_ahead(const robot_state &r, const bike_frame &f, double at, double v, double *jump_time) {
+  *jump_time = 1000000;
   for (int32_t i = (int32_t)at; i + 1 < r.path_count && i < (int32_t)at + 20; i++)
     if (r.path[i].speed < 0 && r.path[i + 1].speed < 0) {
       double d = std::hypot(r.path[i].x - f.pos[0], r.path[i].z - f.pos[2]);
-      jump_index = i;
-      jump_time = (i - at) * 0.25 + (v > 1 ? d / v : 1000);
-      break;
+      *jump_time = (i - at) * 0.25 + (v > 1 ? d / v : 1000);
+      return i;
     }
+  return -1;
+}
 
-  // Other bikes in the way.
+// Other bikes in the way: the speed limit they set (1e300 when none). Braking
+// for one clears the followed lines.
+static double obstacle_speed_limit(robot_state &r, int slot, bike *b, double now, double target) {
   footprint me = footprint_of(b);
   double obstacle_d, obstacle_speed = 0;
   bool braking_for_obstacle = false;
@@ -337,6 +333,57 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
     }
   }
   if (braking_for_obstacle) memset(r.followed, 0, sizeof r.followed);
+  return obstacle_limit;
+}
+
+// Steering by lean rate towards the desired lean.
+static void steer_by_lean(bike *b, double desired, double theta, double max_rate, double gain, double v) {
+  const double wz = bike_roll_rate(b);
+  double command = (desired - theta) * 4 * gain;
+  double limit = max_rate * gain;
+  if ((command > 0) != (theta > 0)) limit *= 2;
+  command = clampd(command, -limit, limit);
+  double u = clampd(command - wz, -0.125, 0.125);
+  double steer = (wz - (command - u)) * 4;
+  double hold_steer = holding_steer(b);
+  if (!wheel_touches(b, 0))
+    steer = hold_steer;
+  else {
+    // Near standstill the bars just follow the wheel.
+    double mix = clamp01((4 - v) / 4);
+    steer += (hold_steer - steer) * mix;
+  }
+  bike_set_steer(b, (float)clampd(steer, -1, 1));
+  bike_set_dab(b, 0);
+}
+
+// Speed towards the target, the throttle scaled by traction and changed by at
+// most 1/32 a tick from the last (only downwards just after a lean limit).
+static void throttle_control(robot_state &r, bike *b, double v, double target, double fac) {
+  speed_control(b, v, target);
+  double throttle = b->controls.throttle * fac;
+  const double step = 1.0 / 32;
+  if ((sim.sim_tick - r.last_limit_tick) * H < 0.125)
+    throttle = std::fmin(throttle, r.throttle_memory + step);
+  else
+    throttle = std::fmax(throttle, r.throttle_memory - step);
+  bike_set_throttle(b, (float)throttle);
+  r.throttle_memory = b->controls.throttle;
+}
+
+// Step 5: ride the path.
+void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
+  const double now = now_seconds();
+  if ((sim.sim_tick - r.last_progress) * H > 3) {
+    r.mode = 3;
+    return;
+  }
+  const double v = f.speed, theta = bike_lean_angle(b);
+  const double at = robot_path_locate(&r, f.pos[0], f.pos[2]);
+  double target = anticipated_speed(r, at);
+  double jump_time;
+  const int32_t jump_index = jump_ahead(r, f, at, v, &jump_time);
+  const double obstacle_limit = obstacle_speed_limit(r, slot, b, now, target);
 
   // Aim point.
   double gain = 1, ahead = 4;
@@ -409,35 +456,8 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
     max_rate += (PI / 8 - max_rate) * clamp01((3 - jump_time) / 3);
   }
 
-  // Steering by lean rate.
-  const double wz = bike_roll_rate(b);
-  double command = (desired - theta) * 4 * gain;
-  double limit = max_rate * gain;
-  if ((command > 0) != (theta > 0)) limit *= 2;
-  command = clampd(command, -limit, limit);
-  double u = clampd(command - wz, -0.125, 0.125);
-  double steer = (wz - (command - u)) * 4;
-  double hold_steer = holding_steer(b);
-  if (!wheel_touches(b, 0))
-    steer = hold_steer;
-  else {
-    // Near standstill the bars just follow the wheel.
-    double mix = clamp01((4 - v) / 4);
-    steer += (hold_steer - steer) * mix;
-  }
-  bike_set_steer(b, (float)clampd(steer, -1, 1));
-  bike_set_dab(b, 0);
-
-  target = std::fmin(target, obstacle_limit);
-  speed_control(b, v, target);
-  double throttle = b->controls.throttle * fac;
-  const double step = 1.0 / 32;
-  if ((sim.sim_tick - r.last_limit_tick) * H < 0.125)
-    throttle = std::fmin(throttle, r.throttle_memory + step);
-  else
-    throttle = std::fmax(throttle, r.throttle_memory - step);
-  bike_set_throttle(b, (float)throttle);
-  r.throttle_memory = b->controls.throttle;
+  steer_by_lean(b, desired, theta, max_rate, gain, v);
+  throttle_control(r, b, v, std::fmin(target, obstacle_limit), fac);
 }
 
 // Step 7: back to the path after a crash or a miss.
