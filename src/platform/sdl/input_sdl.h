@@ -1,13 +1,22 @@
 // The SDL2 input backend: keyboard, mouse and joysticks turned into the input
 // queue's events and the device table's devices. Called by the SDL window
-// backend: opened with the window, fed every event that is not a window
-// event, closed with the window. Main thread only.
+// backend: opened with the window, told when a pump begins, fed every event
+// that is not a window event, closed with the window. Events are stamped with
+// the pump's time. Main thread only.
 #pragma once
 
 union SDL_Event;
 
-// The roll call and the cursor device; the "cursor-..." aliases.
+// The scan-code table, platform key names, the "Mouse" device, the joystick
+// roll call and the cursor device with its aliases.
 void sdl_input_open();
+// Starts a pump: repeats and their text are coalesced per key within one.
+void sdl_input_pump_begin();
 // Translates one event; false when it is not an input event.
 bool sdl_input_event(const SDL_Event &event);
+// Destroys every device.
 void sdl_input_close();
+
+// PC set-1 scan code (extended keys 256 + code) of an SDL scancode; -1 when
+// the key has none.
+int sdl_scancode_to_set1(int sdl_scancode);

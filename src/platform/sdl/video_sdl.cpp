@@ -204,6 +204,7 @@ static void window_event(const SDL_WindowEvent &e) {
 
 static void sdl_pump_events() {
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  sdl_input_pump_begin();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_WINDOWEVENT) {
