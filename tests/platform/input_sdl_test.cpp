@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <string>
 #include <vector>
@@ -97,6 +98,56 @@ TEST_F(sdl_input_fixture, keys_and_characters) {
     for (const auto &e : got) EXPECT_FALSE(time_before(e.time, got[0].time) || time_before(got[0].time, e.time));
   }
 }
+
+TEST(sdl_stamps, unwrap_to_the_nearest_time_and_never_into_the_future) {
+  int32_t adjustment = 0;
+  // 2^32 ms + 10 ms from the clock's start: the server's 5 means 5 ms ago.
+  int64_t now_ms = 4294967296LL + 10;
+  kv_time now = {(int32_t)(now_ms / 1000), (int32_t)(now_ms % 1000) * 1000};
+  kv_time t = sdl_unwrap_stamp(5, now, &adjustment);
+  EXPECT_EQ((int64_t)t.sec * 1000 + t.usec / 1000, now_ms - 5);
+  // Just before the wrap seen from just after it: still a few ms ago.
+  t = sdl_unwrap_stamp(0xfffffffeu, now, &adjustment);
+  EXPECT_EQ((int64_t)t.sec * 1000 + t.usec / 1000, now_ms - 12);
+  EXPECT_EQ(adjustment, 0);
+  // 50 ms in the future: the present, and later stamps are moved back too.
+  t = sdl_unwrap_stamp(10 + 50, now, &adjustment);
+  EXPECT_EQ(t.sec, now.sec);
+  EXPECT_EQ(t.usec, now.usec);
+  EXPECT_EQ(adjustment, 50);
+  t = sdl_unwrap_stamp(0, now, &adjustment);
+  EXPECT_EQ((int64_t)t.sec * 1000 + t.usec / 1000, now_ms - 10 - 50);
+}
+
+#ifdef SDL_VIDEO_DRIVER_X11
+TEST_F(sdl_input_fixture, an_x_event_time_stamps_the_events_up_to_the_next_one) {
+  kv_time now = input_time();
+  int64_t now_ms = (int64_t)now.sec * 1000 + now.usec / 1000;
+  SDL_SysWMmsg press = {}, motion = {};
+  press.subsystem = SDL_SYSWM_X11;
+  press.msg.x11.event.type = KeyPress;
+  press.msg.x11.event.xkey.time = (Time)(uint32_t)(now_ms - 300);
+  motion.subsystem = SDL_SYSWM_X11;
+  motion.msg.x11.event.type = MotionNotify;
+  SDL_Event e = {};
+  e.type = SDL_SYSWMEVENT;
+  e.syswm.msg = &press;
+  SDL_PushEvent(&e);
+  push_key(SDL_SCANCODE_X, true);
+  push_text("x");
+  e.syswm.msg = &motion;
+  SDL_PushEvent(&e);
+  push_key(SDL_SCANCODE_Y, true);
+  std::vector<input_event> got = drain();
+  ASSERT_EQ(got.size(), 3u);
+  auto ms = [](kv_time t) { return (int64_t)t.sec * 1000 + t.usec / 1000; };
+  EXPECT_EQ(got[0].code, 4141);
+  EXPECT_EQ(ms(got[0].time), now_ms - 300);
+  EXPECT_EQ(ms(got[1].time), now_ms - 300);
+  EXPECT_EQ(got[2].code, 4096 + 21);
+  EXPECT_GE(ms(got[2].time), now_ms);
+}
+#endif
 
 TEST_F(sdl_input_fixture, scan_codes_that_are_easy_to_get_wrong) {
   struct {

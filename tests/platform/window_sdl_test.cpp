@@ -51,7 +51,8 @@ TEST_F(sdl_window_fixture, opens_and_closes_in_order) {
   EXPECT_NE(gl_proc_address("glCreateShaderObjectARB"), nullptr);
   window_close();
   EXPECT_EQ(gl_proc_address("glCreateShaderObjectARB"), nullptr);
-  const char *order[] = {"Options:\n",         "Creating window\n",     "Choosing pixel format\n",
+  // "Options:" comes only with the first window of the process (see window_run).
+  const char *order[] = {"Creating window\n",     "Choosing pixel format\n",
                          "Setting pixel format 0\n", "Creating OpenGL context\n", "Deleting OpenGL context\n",
                          "Closing input devices\n",  "Destroying window\n",  "Window shutdown complete\n"};
   std::string text = log();

@@ -1,6 +1,7 @@
 #include "platform/sdl/input_sdl.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstring>
@@ -77,6 +78,9 @@ struct sdl_input_state {
   bool repeated[SET1_CODES];  // a repeat of this key was queued in this pump
   bool drop_text;             // the text of a coalesced repeat follows
   kv_time pump_time;
+  bool have_stamp;  // an X event's time applies until the next X event
+  kv_time stamp;
+  int32_t stamp_adjustment;  // ms
   uint32_t pump_serial, joystick_update_serial;
   input_device *mouse;
   sdl_pad pads[JOYSTICK_LIMIT];
@@ -225,6 +229,8 @@ void sdl_input_open() {
   in = {};
   in.open = true;
   build_key_names();
+  // The X server's event times are the true moments of keys and buttons.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   log_printf("DirectInput roll call...\n");
   // The mouse comes first, as the roll call lists it.
   log_printf("%s (%s)\n", "Mouse", "System mouse");
@@ -241,6 +247,7 @@ void sdl_input_open() {
 }
 
 void sdl_input_close() {
+  SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
   devices_close_all();  // destroys the pads' SDL handles too
   in.open = false;
   in.pad_count = 0;
@@ -248,14 +255,53 @@ void sdl_input_close() {
   sdl_stop(SDL_INIT_JOYSTICK);
 }
 
+kv_time sdl_unwrap_stamp(uint32_t server_ms, kv_time now, int32_t *adjustment_ms) {
+  int64_t now_ms = (int64_t)now.sec * 1000 + now.usec / 1000;
+  int64_t t = now_ms + (int32_t)(server_ms - (uint32_t)now_ms);
+  t -= *adjustment_ms;
+  if (t > now_ms) {
+    *adjustment_ms += (int32_t)(t - now_ms);
+    return now;
+  }
+  return kv_time{(int32_t)(t / 1000), (int32_t)(t % 1000) * 1000};
+}
+
+// X11 sends each key or button XEvent just before SDL's own event for it.
+static void syswm_event(const SDL_SysWMmsg *msg) {
+  in.have_stamp = false;
+#ifdef SDL_VIDEO_DRIVER_X11
+  if (!msg || msg->subsystem != SDL_SYSWM_X11) return;
+  const XEvent &x = msg->msg.x11.event;
+  uint32_t ms;
+  switch (x.type) {
+    case KeyPress:
+    case KeyRelease: ms = (uint32_t)x.xkey.time; break;
+    case ButtonPress:
+    case ButtonRelease: ms = (uint32_t)x.xbutton.time; break;
+    default: return;
+  }
+  in.stamp = sdl_unwrap_stamp(ms, input_time(), &in.stamp_adjustment);
+  in.have_stamp = true;
+#else
+  (void)msg;
+#endif
+}
+
 void sdl_input_pump_begin() {
+  in.have_stamp = false;
   memset(in.repeated, 0, sizeof in.repeated);
   in.drop_text = false;
   in.pump_time = input_time();
   in.pump_serial++;
 }
 
-static void queue(int32_t code, bool pressed) { input_queue_add(code, pressed ? 1 : 0, in.pump_time); }
+static void queue(int32_t code, bool pressed) {
+  kv_time t = in.have_stamp ? in.stamp : in.pump_time;
+  if (debug_level >= 2)
+    log_printf("Input %d %s at %d.%06d, pumped %d.%06d\n", (int)code, pressed ? "down" : "up", (int)t.sec,
+               (int)t.usec, (int)in.pump_time.sec, (int)in.pump_time.usec);
+  input_queue_add(code, pressed ? 1 : 0, t);
+}
 
 // SDL's text never carries these; the game reads them as characters.
 static int synthesised_character(SDL_Scancode s) {
@@ -339,7 +385,7 @@ static void mouse_button(const SDL_MouseButtonEvent &b) {
                                                  : -1;
   if (code >= 0) queue(code, down);
   int k = mouse_key(b.button);
-  if (k >= 0 && in.mouse) device_button_event(in.mouse, k, down ? 0x80 : 0, in.pump_time);
+  if (k >= 0 && in.mouse) device_button_event(in.mouse, k, down ? 0x80 : 0, in.have_stamp ? in.stamp : in.pump_time);
 }
 
 bool sdl_input_event(const SDL_Event &e) {
@@ -363,6 +409,9 @@ bool sdl_input_event(const SDL_Event &e) {
       return true;
     case SDL_MOUSEWHEEL:
       if (in.mouse) device_axis_add(in.mouse, 2, e.wheel.y * WHEEL_NOTCH);
+      return true;
+    case SDL_SYSWMEVENT:
+      syswm_event(e.syswm.msg);
       return true;
     case SDL_JOYDEVICEADDED:
       // Pads rolled in at the start arrive here again: known ids are skipped.

@@ -2,8 +2,12 @@
 // queue's events and the device table's devices. Called by the SDL window
 // backend: opened with the window, told when a pump begins, fed every event
 // that is not a window event, closed with the window. Events are stamped with
-// the pump's time. Main thread only.
+// the X server's time of the key or button (X11) or else the pump's time.
+// Main thread only.
 #pragma once
+#include <cstdint>
+
+#include "platform/clock.h"
 
 union SDL_Event;
 
@@ -16,6 +20,11 @@ void sdl_input_pump_begin();
 bool sdl_input_event(const SDL_Event &event);
 // Destroys every device.
 void sdl_input_close();
+
+// The time of an X server event (milliseconds, wrapping at 2^32, following
+// the monotonic clock) as the value nearest `now`, less the adjustment; a time
+// after `now` raises the adjustment so the result is `now`.
+kv_time sdl_unwrap_stamp(uint32_t server_ms, kv_time now, int32_t *adjustment_ms);
 
 // PC set-1 scan code (extended keys 256 + code) of an SDL scancode; -1 when
 // the key has none.

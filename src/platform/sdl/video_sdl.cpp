@@ -4,6 +4,7 @@
 #include "platform/sdl/video_sdl.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,11 @@ bool sdl_video_start() {
   static int started;  // 0 not tried, 1 running, -1 failed (said once)
   if (started == 1 && SDL_WasInit(SDL_INIT_VIDEO)) return true;
   if (started == -1) return false;
+#if defined(__SANITIZE_ADDRESS__)
+  // Mesa's EGL driver leaks a few KB once SDL unloads it at exit; kept
+  // loaded, the leak checker sees it as reachable.
+  dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
+#endif
   if (!sdl_start(SDL_INIT_VIDEO)) {
     fprintf(stderr, "Can't start video: %s\n", SDL_GetError());
     started = -1;
