@@ -16,6 +16,7 @@
 #include "app/video_mode_list.h"
 #include "config/config_file.h"
 #include "config/controls.h"
+#include "config/controls_hotplug.h"
 #include "config/settings.h"
 #include "config/texture_variants.h"
 #include "data/data.h"
@@ -123,6 +124,7 @@ static int program_run(int argc, char **argv, const char *release_digest) {
     // 18.-22. GL, controls, physics world, a demo named on the command line.
     render_startup(run_opts.flat_shading);
     controls_resolve();
+    controls_watch_hotplug();
     session_world_create();
     bool demo = false;
     if (run_opts.has_demo) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/device_hotplug.h"
 #include "platform/devices.h"
 #include "platform/input.h"
 #include "platform/keys.h"
@@ -415,7 +416,10 @@ bool sdl_input_event(const SDL_Event &e) {
       return true;
     case SDL_JOYDEVICEADDED:
       // Pads rolled in at the start arrive here again: known ids are skipped.
-      if (in.open && !pad_by_instance(SDL_JoystickGetDeviceInstanceID(e.jdevice.which))) pad_add(e.jdevice.which);
+      if (in.open && !pad_by_instance(SDL_JoystickGetDeviceInstanceID(e.jdevice.which))) {
+        pad_add(e.jdevice.which);
+        device_added_notify();
+      }
       return true;
     case SDL_JOYDEVICEREMOVED:
       pad_remove(e.jdevice.which);
