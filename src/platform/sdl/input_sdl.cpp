@@ -113,6 +113,8 @@ static const input_device_ops CURSOR_OPS = {nullptr, nullptr, cursor_read, nullp
 // The mouse's motion and buttons arrive as events; nothing to poll.
 static const input_device_ops MOUSE_OPS = {nullptr, nullptr, nullptr, nullptr, nullptr};
 
+static const uint8_t HAT_DIRECTIONS[4] = {SDL_HAT_UP, SDL_HAT_RIGHT, SDL_HAT_DOWN, SDL_HAT_LEFT};
+
 static int32_t clamp_axis(int32_t v) { return v < -32767 ? -32767 : v; }
 
 // Copies the pad's present state; changed buttons are queued, stamped now.
@@ -128,10 +130,9 @@ static void pad_poll(input_device *d) {
   int b = 0;
   for (; b < p->buttons && b < d->button_count; b++)
     device_button_state(d, b, SDL_JoystickGetButton(p->joystick, b) ? 0x80 : 0);
-  static const uint8_t HAT_BITS[4] = {SDL_HAT_UP, SDL_HAT_RIGHT, SDL_HAT_DOWN, SDL_HAT_LEFT};
   for (int h = 0; h < p->hats; h++) {
     uint8_t hat = SDL_JoystickGetHat(p->joystick, h);
-    for (int k = 0; k < 4 && b < d->button_count; k++, b++) device_button_state(d, b, (hat & HAT_BITS[k]) ? 0x80 : 0);
+    for (int k = 0; k < 4 && b < d->button_count; k++, b++) device_button_state(d, b, (hat & HAT_DIRECTIONS[k]) ? 0x80 : 0);
   }
 }
 
@@ -389,6 +390,22 @@ static void mouse_button(const SDL_MouseButtonEvent &b) {
   if (k >= 0 && in.mouse) device_button_event(in.mouse, k, down ? 0x80 : 0, in.have_stamp ? in.stamp : in.pump_time);
 }
 
+// A pad's buffered button and hat changes, handed over in order before the
+// next poll reconciles with its present state. Only pads whose buttons are
+// looked up (polling set) queue events, as only they are polled.
+static void pad_button(SDL_JoystickID id, int button, bool down) {
+  sdl_pad *p = pad_by_instance(id);
+  if (!p || !p->device || !p->device->polling || button < 0 || button >= p->buttons) return;
+  device_button_event(p->device, button, down ? 0x80 : 0, in.pump_time);
+}
+
+static void pad_hat(SDL_JoystickID id, int hat, uint8_t value) {
+  sdl_pad *p = pad_by_instance(id);
+  if (!p || !p->device || !p->device->polling || hat < 0 || hat >= p->hats) return;
+  for (int k = 0; k < 4; k++)
+    device_button_event(p->device, p->buttons + 4 * hat + k, (value & HAT_DIRECTIONS[k]) ? 0x80 : 0, in.pump_time);
+}
+
 bool sdl_input_event(const SDL_Event &e) {
   switch (e.type) {
     case SDL_KEYDOWN:
@@ -410,6 +427,13 @@ bool sdl_input_event(const SDL_Event &e) {
       return true;
     case SDL_MOUSEWHEEL:
       if (in.mouse) device_axis_add(in.mouse, 2, e.wheel.y * WHEEL_NOTCH);
+      return true;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+      pad_button(e.jbutton.which, e.jbutton.button, e.type == SDL_JOYBUTTONDOWN);
+      return true;
+    case SDL_JOYHATMOTION:
+      pad_hat(e.jhat.which, e.jhat.hat, e.jhat.value);
       return true;
     case SDL_SYSWMEVENT:
       syswm_event(e.syswm.msg);
