@@ -31,9 +31,12 @@ bool sdl_video_start() {
   if (started == 1 && SDL_WasInit(SDL_INIT_VIDEO)) return true;
   if (started == -1) return false;
 #if defined(__SANITIZE_ADDRESS__)
-  // Mesa's EGL driver leaks a few KB once SDL unloads it at exit; kept
-  // loaded, the leak checker sees it as reachable.
+  // Mesa's EGL and DRI drivers and D-Bus (text input) leave a few KB that the
+  // leak checker reports once they are unloaded at exit; kept loaded, they are
+  // reachable.
   dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NODELETE);
+  dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_NODELETE);
+  dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
 #endif
   if (!sdl_start(SDL_INIT_VIDEO)) {
     fprintf(stderr, "Can't start video: %s\n", SDL_GetError());
