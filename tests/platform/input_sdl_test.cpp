@@ -169,6 +169,10 @@ TEST_F(sdl_input_fixture, every_fallback_key_name_resolves) {
   EXPECT_EQ(key_code("Keypad Enter"), KEY_CODE_BASE + 284);
   EXPECT_EQ(key_code("Delete"), KEY_CODE_BASE + 339);
   EXPECT_STREQ(key_name(KEY_CODE_BASE + 45), "X");
+  // The default bindings' key names, as the configuration writes them.
+  const char *defaults[] = {"x", "c", "v", "left", "right", "z", "up", "down", "right ctrl", "b",
+                            "n", "m", "pause", ".", "\\", "/", "[", "]", "t", "s"};
+  for (const char *n : defaults) EXPECT_GE(key_code(n), KEY_CODE_BASE) << n;
 }
 
 TEST_F(sdl_input_fixture, mouse_buttons_motion_and_wheel) {
