@@ -258,8 +258,9 @@ static void write_video_frame(int width, int height) {
 }
 
 static void draw_frame() {
-  int width, height;
-  if (!window_drawable_size(&width, &height)) return;
+  int rect[4];
+  if (!frame_begin(rect)) return;
+  int width = rect[2], height = rect[3];
   loop.viewport[0] = width;
   loop.viewport[1] = height;
   if (settings.video_mode.selected == 1) {
@@ -278,7 +279,7 @@ static void draw_frame() {
     frame_draw_caption("Warmup mode - collisions disabled", 28);
   menu_draw();
   if (run_opts.glfinish) frame_finish();
-  if (!window_swap_buffers()) loop.window_closed = true;
+  if (!frame_end()) loop.window_closed = true;
 }
 
 static void update_sound() {

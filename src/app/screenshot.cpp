@@ -1,4 +1,3 @@
 #include "app/screenshot.h"
 
 void take_screenshot() {}
-void video_modes_build() {}

@@ -13,9 +13,11 @@
 #include "base/run_options.h"
 #include "config/run_options_derive.h"
 #include "app/screenshot.h"
+#include "app/video_mode_list.h"
 #include "track/track_list.h"
 #include "config/config_file.h"
 #include "config/controls.h"
+#include "config/controls_hotplug.h"
 #include "config/settings.h"
 #include "config/texture_variants.h"
 #include "data/data.h"
@@ -79,7 +81,7 @@ static int program_run(int argc, char **argv, const char *release_digest) {
   // 4.-8. Histories and messages, video modes, texture variants, configuration.
   memset(settings.server_history, 0, sizeof settings.server_history);
   message_log_clear();
-  video_modes_build();
+  build_video_mode_list();
   texture_variants_build_all();
   config_read();
 
@@ -110,8 +112,9 @@ static int program_run(int argc, char **argv, const char *release_digest) {
 
   // 15.-16. Window and sound.
   bool windowed = settings.video_mode.selected == 1;
-  if (!window_open("Korvath", windowed ? settings.xres : 0, windowed ? settings.yres : 0, run_opts.depth, !windowed))
-    return 1;
+  int width = settings.xres, height = settings.yres;
+  if (!windowed) video_mode_size(settings.video_mode.selected, &width, &height);
+  if (!window_open("Korvath", width, height, run_opts.depth, !windowed)) return 1;
   if (!script_start_from_option()) log_printf("Input script not started\n");
   if (run_opts.has_record_audio) {
     if (!sound_record_open(run_opts.record_audio)) post_messagef("Can't open \"%s\"", run_opts.record_audio);
@@ -120,8 +123,9 @@ static int program_run(int argc, char **argv, const char *release_digest) {
   // 17. Without a drawable size the loop is skipped.
   if (wait_for_drawable_size()) {
     // 18.-22. GL, controls, physics world, a demo named on the command line.
-    render_startup();
+    render_startup(run_opts.flat_shading);
     controls_resolve();
+    controls_watch_hotplug();
     session_world_create();
     bool demo = false;
     if (run_opts.has_demo) {

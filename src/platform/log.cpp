@@ -50,19 +50,35 @@ static void log_open(const char *first_message) {
   }
 }
 
-void log_printf(const char *format, ...) {
-  char text[4096];
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-
+static void log_write(const char *text) {
   std::lock_guard<std::mutex> lock(log_mutex);
   if (!log_initialised) {
     log_open(text);
     if (strncmp(text, LOGFILE_PREFIX, sizeof LOGFILE_PREFIX - 1) == 0) return;
   }
   if (log_file) log_write_prefixed(text);
+}
+
+void log_printf(const char *format, ...) {
+  // Most lines fit the stack buffer; longer ones (a driver's extension list
+  // runs to several thousand characters) are formatted again on the heap.
+  char small[4096];
+  char *text = small;
+  va_list ap, again;
+  va_start(ap, format);
+  va_copy(again, ap);
+  int n = vsnprintf(small, sizeof small, format, ap);
+  va_end(ap);
+  if (n >= (int)sizeof small) {
+    char *big = (char *)malloc((size_t)n + 1);
+    if (big) {
+      vsnprintf(big, (size_t)n + 1, format, again);
+      text = big;
+    }
+  }
+  va_end(again);
+  log_write(text);
+  if (text != small) free(text);
 }
 
 void log_error(const char *text) { log_printf("Error: %s\n", text); }

@@ -1,5 +1,6 @@
-// The headless backend: no window, no devices. It reports the requested size as
-// its drawable size so that the main loop runs its full pass, drawing nothing.
+// The headless backend: no window, no devices, no GL context. It reports the
+// requested size as its drawable size so that the main loop runs its full
+// pass, drawing nothing.
 #include "platform/video.h"
 
 static int headless_width, headless_height;
@@ -25,7 +26,13 @@ static bool headless_swap_buffers() { return headless_open; }
 static void headless_pump_events() {}
 static void headless_message_box(const char *, const char *) {}
 
+static void headless_set_mode(int width, int height, bool) {
+  headless_width = width > 0 ? width : 640;
+  headless_height = height > 0 ? height : 480;
+}
+
 const video_backend headless_video = {
-    "headless",           headless_open_window,  headless_close_window, headless_drawable_size,
-    headless_swap_buffers, headless_pump_events, headless_message_box,
+    "headless",         headless_open_window, headless_close_window, headless_drawable_size,
+    headless_swap_buffers, headless_pump_events, headless_message_box, nullptr,
+    headless_set_mode,  nullptr,
 };
