@@ -283,3 +283,29 @@ TEST_F(synth_fixture, a_muted_voice_still_synthesises) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 1000 ft pipe from a file: every read stays inside the delay line.
+TEST_F(pipeinfo_fixture, a_1000_ft_pipe_plays) {
+  audio_set_mixer(&sound_mixer);
+  ASSERT_NE(audio_open_readback(nullptr, 88320, 690), nullptr);
+  engine_voice *v = &engine_voices[1];
+  engine_voice_prepare(v, false, nullptr);
+  write_file(tmp.file("long.pipeinfo"), "pipe 1000 0.5 -0.9 0 15\npipe 1e30 nan inf 3 3\n");
+  ASSERT_TRUE(engine_template_load_pipeinfo(&v->engine, tmp.file("long.pipeinfo").c_str()));
+  engine_input in = {};
+  in.rpm = 9000;
+  in.throttle = 1;
+  for (int f = 0; f < 32; f++) {
+    engine_voice_synthesize(v, &in, 1);
+    audio_current()->render();
+    audio_current()->render();
+  }
+  for (float y : v->delay_line) ASSERT_TRUE(std::isfinite(y) && y >= -16 && y <= 16);
+  engine_voice_release(v);
+  audio_close();
+  audio_set_mixer(nullptr);
+}
+
+}  // namespace
