@@ -291,7 +291,7 @@ static void update_sound() {
     gain = 1;
   else
     gain = viewed_is_player() ? 0 : 0.25f;
-  engine_sounds_update(gain * (float)settings.volume.value * 0.1f);
+  engine_sounds_update(gain * (float)settings.volume.value * 0.1f, loop.viewed_slot);
   sound_commit();
 }
 
@@ -347,7 +347,8 @@ static void run_tick(double now) {
   if (!track_is_loaded()) loop.view_mode = VIEW_EMPTY;
   if (!loop.paused && loop.view_mode != VIEW_EMPTY && !(net_session_active() && !net_server_has_tick())) {
     game_tick();
-    if (run_opts.has_record_audio) sound_record_tick();
+    if (sound_recording() && !sound_record_tick())
+      post_messagef("Can't write \"%s\", recording stopped", run_opts.record_audio);
   }
 }
 

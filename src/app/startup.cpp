@@ -35,7 +35,7 @@ static const char DEFAULT_TRACK[] = "dozavurozu";
 
 [[noreturn]] static void out_of_memory() {
   std::set_new_handler(nullptr);
-  sound_record_close();
+  sound_stop();
   window_close();
   message_box("Error", "Out of virtual memory");
   std::_Exit(1);
@@ -56,7 +56,7 @@ static void shutdown_all() {
   session_shutdown();
   controls_release();
   devices_close_all();
-  sound_record_close();
+  sound_stop();
   render_shutdown();
   window_close();
   config_write();
@@ -116,9 +116,9 @@ static int program_run(int argc, char **argv, const char *release_digest) {
   if (!windowed) video_mode_size(settings.video_mode.selected, &width, &height);
   if (!window_open("Korvath", width, height, run_opts.depth, !windowed)) return 1;
   if (!script_start_from_option()) log_printf("Input script not started\n");
-  if (run_opts.has_record_audio) {
-    if (!sound_record_open(run_opts.record_audio)) post_messagef("Can't open \"%s\"", run_opts.record_audio);
-  }
+  if (sound_start(run_opts.has_record_audio ? run_opts.record_audio : nullptr, run_opts.no_sound) ==
+      SOUND_RECORD_FILE_FAILED)
+    post_messagef("Can't open \"%s\"", run_opts.record_audio);
 
   // 17. Without a drawable size the loop is skipped.
   if (wait_for_drawable_size()) {

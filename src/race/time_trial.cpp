@@ -90,6 +90,8 @@ void time_trial_lap_bookkeeping() {
   if (demo_time_trial_next_lap(track_state.folder, fastlap_existed, rider_gates, ghost_gates, lap, &race)) {
     int made = demo_create_ghosts(1);
     for (int s = 1; s <= made && s < BIKE_SLOT_COUNT; s++) {
+      // Ghosts are heard like any other bike.
+      if (race_voice_setup_hook && bike_slot_bike(s)) race_voice_setup_hook(s);
       timing_bike_clear(s);
       timing_set_present(s, bike_slot_bike(s) != nullptr);
       timing_rewind(s, restart);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "base/alloc.h"
@@ -163,6 +164,8 @@ bike *bike_create(const char *model_name, int slot, const char *rider_number, co
     b->rider_number[RIDER_NUMBER_LENGTH] = 0;
   }
 
+  const char *graphics = graphics_texture ? graphics_texture : spec->graphics_texture;
+  snprintf(b->graphics_texture_name, sizeof b->graphics_texture_name, "%s", graphics ? graphics : "");
   load_shapes(b);
   bike_load_visuals(b, graphics_texture, wheel_texture, gear_texture, helmet_texture);
 

@@ -128,6 +128,9 @@ struct bike {
   uint64_t separating;
   int32_t slot;
   char rider_number[RIDER_NUMBER_LENGTH + 1];
+  // The graphics texture's data name the bike was built with (the engine
+  // sound looks for its exhaust description next to it); "" when none.
+  char graphics_texture_name[128];
   // Replays and the network: positions at the last applied state (or reset),
   // and the velocities saved around a world step.
   double last_position[BODY_COUNT][3];

@@ -87,6 +87,11 @@ double engine_torque(const bike *b, double rpm, double throttle) {
   return closed + (open - closed) * throttle;
 }
 
+double bike_engine_torque_now(const bike *b) {
+  double engine = engine_torque(b, b->engine_speed * RPM_PER_RAD_S, b->controls.throttle);
+  return wheelie_cut(b) ? std::fmin(engine, 0.0) : engine;
+}
+
 double drive_engagement(const bike *b, double rpm) {
   double lever = b->controls.clutch, a = b->auto_clutch_rpms;
   if (rpm > a + AUTO_CLUTCH_SPAN) return lever;

@@ -23,6 +23,9 @@ int torque_index(double rpm);
 // Engine torque at rpm and throttle 0..1, blended between the closed and open
 // tables of the nearest entry.
 double engine_torque(const bike *b, double rpm, double throttle);
+// The engine's torque now: at the current rpm and throttle, after the
+// stop-wheelies cut. Reads only; the engine sound uses it.
+double bike_engine_torque_now(const bike *b);
 // Engagement the clutch uses while the engine drives: the lever alone above
 // auto_clutch_rpms + 2000, else also limited by the automatic clutch ramp.
 double drive_engagement(const bike *b, double rpm);

@@ -1,34 +1,119 @@
 #include "sound/engine_sound.h"
 
-#include <cstring>
-
-// No mixer yet: silence.
-bool sound_output_open() { return false; }
-void engine_sounds_update(float) {}
-void sound_commit() {}
-int sound_render_tick(unsigned char *buf, int size) {
-  int n = size < 1380 ? size : 1380;
-  memset(buf, 128, (size_t)n);
-  return n;
-}
-
 #include <cstdio>
 
-static FILE *record_file;
+#include "platform/audio.h"
+#include "platform/log.h"
+#include "race/race_setup.h"
+#include "replay/demo.h"
+#include "sim/bike.h"
+#include "sim/world.h"
+#include "sound/engine_voice.h"
+#include "sound/mixer.h"
 
-bool sound_record_open(const char *path) {
-  record_file = fopen(path, "wb");
-  return record_file != nullptr;
+namespace {
+
+struct sound_state {
+  FILE *record_file;
+  bool listener_set;
+};
+sound_state snd;
+
+constexpr uint32_t RANDOM_SEED = 1;
+
+void voice_setup_hook(int slot) {
+  bike *b = bike_slot_bike(slot);
+  if (b && slot >= 0 && slot < ENGINE_VOICES) engine_voice_setup(&engine_voices[slot], b, nullptr);
 }
 
-void sound_record_tick() {
-  if (!record_file) return;
-  unsigned char buf[1380];
-  int n = sound_render_tick(buf, sizeof buf);
-  fwrite(buf, 1, (size_t)n, record_file);
+void voice_release_hook(int slot) {
+  if (slot >= 0 && slot < ENGINE_VOICES) engine_voice_release(&engine_voices[slot]);
 }
 
-void sound_record_close() {
-  if (record_file) fclose(record_file);
-  record_file = nullptr;
+void listen_from_bike(const bike *b) {
+  const dReal *p = dBodyGetPosition(b->chassis), *u = dBodyGetLinearVel(b->chassis), *r = dBodyGetRotation(b->chassis);
+  for (int k = 0; k < 3; k++) {
+    listener.position[k] = p[k];
+    listener.velocity[k] = u[k];
+    listener.right[k] = r[k * 4];  // the first column: the bike's right
+  }
+}
+
+}  // namespace
+
+sound_start_result sound_start(const char *record_path, bool no_sound) {
+  audio_set_mixer(&sound_mixer);
+  race_voice_setup_hook = voice_setup_hook;
+  race_voice_release_hook = voice_release_hook;
+  sound_random_seed(RANDOM_SEED);
+  if (record_path) {
+    snd.record_file = fopen(record_path, "wb");
+    if (!snd.record_file) return SOUND_RECORD_FILE_FAILED;
+    if (!audio_open_readback(nullptr, RECORD_RATE, RECORD_FRAMES)) {
+      fclose(snd.record_file);
+      snd.record_file = nullptr;
+      return SOUND_SILENT;
+    }
+    return SOUND_STARTED;
+  }
+  if (no_sound) return SOUND_SILENT;
+  return audio_open(nullptr) ? SOUND_STARTED : SOUND_SILENT;
+}
+
+void sound_stop() {
+  for (engine_voice &v : engine_voices) engine_voice_release(&v);
+  audio_close();
+  if (snd.record_file) fclose(snd.record_file);
+  snd.record_file = nullptr;
+}
+
+bool sound_output_open() { return audio_current() != nullptr; }
+
+void sound_set_listener(const double position[3], const double velocity[3], const double right[3]) {
+  for (int k = 0; k < 3; k++) {
+    listener.position[k] = position[k];
+    listener.velocity[k] = velocity[k];
+    listener.right[k] = right[k];
+  }
+  snd.listener_set = true;
+}
+
+void engine_sounds_update(float master_gain, int viewed_slot) {
+  if (!snd.listener_set) {
+    if (const bike *b = bike_slot_bike(viewed_slot)) listen_from_bike(b);
+  }
+  snd.listener_set = false;
+  // Slot order: the synthesis' random draws depend on it.
+  for (int s = 0; s < ENGINE_VOICES; s++) {
+    const bike *b = bike_slot_bike(s);
+    engine_voice &v = engine_voices[s];
+    if (!b || !v.voice) continue;
+    v.gain = demo_slot_muted(s) ? 0.0f : 1.0f;
+    engine_voice_update(b, &v, master_gain);
+  }
+}
+
+void sound_commit() {
+  if (const audio_driver *d = audio_current()) d->commit();
+}
+
+bool sound_recording() { return snd.record_file != nullptr; }
+
+bool sound_record_tick() {
+  const audio_driver *d = audio_current();
+  if (!snd.record_file || !d) return true;
+  const uint8_t *block = d->render();
+  if (!block) return true;
+  if (fwrite(block, 1, RECORD_BYTES, snd.record_file) != RECORD_BYTES) {
+    fclose(snd.record_file);
+    snd.record_file = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool engine_sound_set_pipe(int slot, float length, float spread, float gain, int first, int last) {
+  if (slot < 0 || slot >= ENGINE_VOICES || !bike_slot_bike(slot) || !engine_voices[slot].voice) return false;
+  set_pipe_taps(&engine_voices[slot].engine, length, spread, gain, first, last);
+  return true;
 }

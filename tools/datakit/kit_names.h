@@ -106,3 +106,7 @@ constexpr float KIT_GLOBAL_AMBIENT[3] = {0.2f, 0.2f, 0.22f};
 // A light haze: exp(-density * distance) of the view is left at 1000 ft.
 constexpr float KIT_FOG_COLOR[3] = {0.72f, 0.76f, 0.82f};
 constexpr float KIT_FOG_DENSITY = 0.0004f;
+
+// Exhaust descriptions the engine sound falls back on, one per engine kind.
+#define KIT_PIPEINFO_FOUR_STROKE "default250f.pipeinfo"
+#define KIT_PIPEINFO_TWO_STROKE "default125.pipeinfo"

@@ -105,5 +105,5 @@ bool datakit_write_tree(const char *out_dir) {
     std::string path = root + a.file;
     if (!shape_write_file(path.c_str(), a.spheres.data(), (int)a.spheres.size())) return fail(path);
   }
-  return true;
+  return pipeinfo_write_defaults(root.c_str());
 }

@@ -1,0 +1,70 @@
+// The software mixer: any number of voices, each an 8-bit sample buffer (128
+// is silence) played at its own rate, volume and pan, summed into 8-bit
+// blocks. 32 volume levels through lookup tables, nearest-sample stepping in
+// 32.32 fixed point, and a budget of outputs mixed per block, loudest first.
+// A level change waits for the next zero crossing so it does not click.
+//
+// The mixer has no lock of its own: a driver that mixes on another thread
+// holds its mutex around every call. mix allocates nothing; voice_create and
+// voice_duplicate allocate (nullptr when memory runs out).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/audio.h"
+
+enum {
+  MIX_LOOPING = 1,
+  MIX_PLAYING = 2,   // its outputs are in the level lists
+  MIX_STEREO = 4,    // it has a right output
+  MIX_RESTART = 8,   // restart pending
+  MIX_FINISHED = 16,
+  MIX_LEVELS = 32,
+};
+
+struct mix_buffer {
+  int32_t references;
+  int32_t length;
+  uint8_t *bytes;
+};
+
+struct mix_output {
+  mix_voice *voice;
+  mix_output *previous, *next;  // level list links
+  int32_t position;             // byte index into the buffer
+  uint32_t fraction;            // 2^32 = one sample
+  int32_t level;                // 0..31
+  int32_t previous_level;       // the level it was last mixed with
+};
+
+struct mix_voice {
+  mix_buffer *buffer;
+  uint32_t flags;
+  int32_t frequency;    // buffer samples per second of output, >= 0
+  int32_t output_rate;  // fixed at creation
+  int32_t volume;       // 0..32767
+  int32_t pan;          // -32768 full left .. 32767 full right; -32768 on a mono mixer
+  mix_output left, right;
+};
+
+// Output rate and channels for voices created from now on (a driver's open).
+void mixer_configure(int32_t rate, bool stereo);
+
+mix_voice *voice_create(int32_t length, const uint8_t *data, int32_t source_rate);
+mix_voice *voice_duplicate(mix_voice *v);
+void voice_destroy(mix_voice *v);
+void voice_play(mix_voice *v);
+void voice_stop(mix_voice *v);
+void voice_set_frequency(mix_voice *v, int32_t hz);
+void voice_set_volume(mix_voice *v, int32_t volume);
+void voice_set_pan(mix_voice *v, int32_t pan);
+void voice_set_loop(mix_voice *v, bool on);
+int32_t voice_position(mix_voice *v);
+void voice_write(mix_voice *v, int32_t length, const uint8_t *data, int32_t position);
+void mix(const mix_request *r);
+
+// The level table value for a sample at a level 1..31 (0 at level 0).
+int32_t mix_level_value(int32_t level, uint8_t sample);
+
+// This mixer as the platform's audio_mixer.
+extern const audio_mixer sound_mixer;

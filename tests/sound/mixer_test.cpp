@@ -1,0 +1,207 @@
+// The mixer on constant buffers: level tables and levels, the budget, the
+// zero-crossing hold, silent advance, ends, wrapping writes, clipping, and a
+// second thread changing voices while one mixes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/audio_internal.h"
+#include "sound/mixer.h"
+
+namespace {
+
+struct block {
+  std::vector<int32_t> left, right;
+  std::vector<uint8_t> out;
+  mix_request r;
+  block(int n, bool stereo, int channels = 16, int rate = 22050)
+      : left((size_t)n), right((size_t)n), out((size_t)n * 2) {
+    r = {out.data(), left.data(), right.data(), channels, stereo, rate, n};
+  }
+  void run() { mix(&r); }
+  int at(int i, int side = 0) const { return r.stereo ? out[(size_t)i * 2 + side] : out[(size_t)i]; }
+};
+
+struct mixer_fixture : ::testing::Test {
+  std::vector<mix_voice *> made;
+  void SetUp() override { mixer_configure(22050, true); }
+  void TearDown() override {
+    for (mix_voice *v : made) voice_destroy(v);
+  }
+  mix_voice *voice(std::vector<uint8_t> bytes, bool loop = true, int32_t volume = 32767, int32_t pan = 0) {
+    mix_voice *v = voice_create((int32_t)bytes.size(), bytes.data(), 0);
+    EXPECT_NE(v, nullptr);
+    voice_set_loop(v, loop);
+    voice_set_volume(v, volume);
+    voice_set_pan(v, pan);
+    voice_play(v);
+    made.push_back(v);
+    return v;
+  }
+};
+
+TEST_F(mixer_fixture, level_table_rows) {
+  struct {
+    int level, sample, value;
+  } cases[] = {{31, 255, 122}, {31, 0, -123}, {31, 128, 0}, {31, 129, 0}, {31, 127, 0},
+               {16, 200, 35},  {16, 56, -35}, {1, 255, 3},  {1, 0, -3},   {0, 255, 0}};
+  for (const auto &c : cases) EXPECT_EQ(mix_level_value(c.level, (uint8_t)c.sample), c.value) << c.level << " " << c.sample;
+}
+
+TEST_F(mixer_fixture, volume_and_pan_give_left_and_right_levels) {
+  struct {
+    int32_t volume, pan, left, right;
+  } cases[] = {{32767, 0, 15, 15}, {32767, -32768, 31, 0}, {32767, 32767, 0, 31},
+               {0, 0, 0, 0},       {16384, -32768, 15, 0}, {99999, -99999, 31, 0}};
+  for (const auto &c : cases) {
+    mix_voice *v = voice(std::vector<uint8_t>(8, 128), true, c.volume, c.pan);
+    EXPECT_EQ(v->left.level, c.left) << c.volume << " " << c.pan;
+    EXPECT_EQ(v->right.level, c.right) << c.volume << " " << c.pan;
+  }
+  // A mono mixer keeps every voice fully left: its one output at full level.
+  mixer_configure(22050, false);
+  mix_voice *m = voice(std::vector<uint8_t>(8, 200), true, 32767, 32767);
+  EXPECT_EQ(m->pan, -32768);
+  EXPECT_EQ(m->left.level, 31);
+  block b(4, false);
+  b.run();
+  EXPECT_EQ(b.at(0), 128 + mix_level_value(31, 200));
+}
+
+TEST_F(mixer_fixture, budget_mixes_the_loudest_outputs_and_advances_the_rest) {
+  // 10 loud voices (level 15 a side) and 10 quieter (level 7): 16 outputs
+  // mixed, all at level 15, alternating left and right.
+  std::vector<mix_voice *> voices;
+  for (int k = 0; k < 20; k++) voices.push_back(voice(std::vector<uint8_t>(64, 160), true, k < 10 ? 32767 : 16384));
+  block b(32, true);
+  b.run();
+  EXPECT_EQ(b.at(0, 0), 128 + 8 * mix_level_value(15, 160));
+  EXPECT_EQ(b.at(0, 1), 128 + 8 * mix_level_value(15, 160));
+  for (mix_voice *v : voices) EXPECT_EQ(voice_position(v), 32);  // the silent ones kept their place
+}
+
+TEST_F(mixer_fixture, a_level_change_waits_for_the_zero_crossing) {
+  std::vector<uint8_t> wave(20);
+  for (int i = 0; i < 20; i++) wave[(size_t)i] = i < 10 ? 200 : 60;
+  mix_voice *v = voice(wave, true, 32767, -32768);  // left level 31
+  block b(5, true);
+  b.run();
+  voice_set_volume(v, 16384);  // level 15, from the next crossing on
+  block c(10, true);
+  c.run();
+  for (int i = 0; i < 5; i++) EXPECT_EQ(c.at(i), 128 + mix_level_value(31, 200)) << i;
+  for (int i = 5; i < 10; i++) EXPECT_EQ(c.at(i), 128 + mix_level_value(15, 60)) << i;
+}
+
+TEST_F(mixer_fixture, a_silent_voice_keeps_its_place) {
+  std::vector<uint8_t> wave(1000);
+  for (int i = 0; i < 1000; i++) wave[(size_t)i] = (uint8_t)(i % 256);
+  mix_voice *v = voice(wave, true, 0);
+  block b(300, true);
+  b.run();
+  b.run();
+  EXPECT_EQ(voice_position(v), 600);
+  voice_set_volume(v, 32767);
+  voice_set_pan(v, -32768);
+  b.run();
+  EXPECT_EQ(b.at(0), 128 + mix_level_value(31, (uint8_t)(600 % 256)));
+  // 3000 samples at 1 MHz: the step count needs 64 bits.
+  voice_set_volume(v, 0);
+  voice_set_pan(v, 0);
+  b.run();  // the old level holds to the buffer's end (no crossing before it), then 200 silent
+  ASSERT_EQ(voice_position(v), 200);
+  voice_set_frequency(v, 1000000);
+  block big(3000, true);
+  big.run();
+  EXPECT_EQ(voice_position(v), (int32_t)((200 + 3000LL * 1000000 / 22050) % 1000));
+  voice_set_frequency(v, -5);
+  EXPECT_EQ(v->frequency, 0);
+}
+
+TEST_F(mixer_fixture, a_non_looping_voice_ends_mid_block_and_leaves_the_lists) {
+  mix_voice *v = voice(std::vector<uint8_t>(50, 255), false, 32767, -32768);
+  block b(100, true);
+  b.run();
+  EXPECT_EQ(b.at(49), 128 + 122);
+  EXPECT_EQ(b.at(50), 128);
+  EXPECT_EQ(b.at(99), 128);
+  EXPECT_FALSE(v->flags & MIX_PLAYING);
+  EXPECT_EQ(voice_position(v), 0);
+  b.run();
+  EXPECT_EQ(b.at(0), 128);
+}
+
+TEST_F(mixer_fixture, writes_wrap_and_creation_resamples) {
+  mix_voice *v = voice(std::vector<uint8_t>(32768, 128));
+  std::vector<uint8_t> data(100);
+  for (int i = 0; i < 100; i++) data[(size_t)i] = (uint8_t)i;
+  voice_write(v, 100, data.data(), 32700);
+  EXPECT_EQ(v->buffer->bytes[32700], 0);
+  EXPECT_EQ(v->buffer->bytes[32767], 67);
+  EXPECT_EQ(v->buffer->bytes[0], 68);
+  EXPECT_EQ(v->buffer->bytes[31], 99);
+  EXPECT_EQ(v->buffer->bytes[32], 128);
+  // Longer than the buffer: only the last L bytes, from (b + n - L) mod L.
+  mix_voice *s = voice(std::vector<uint8_t>(10, 128));
+  voice_write(s, 100, data.data(), 5);
+  EXPECT_EQ(s->buffer->bytes[5], 90);
+  EXPECT_EQ(s->buffer->bytes[4], 99);
+
+  std::vector<uint8_t> src(100);
+  for (int i = 0; i < 100; i++) src[(size_t)i] = (uint8_t)i;
+  mix_voice *r = voice_create(100, src.data(), 11025);
+  ASSERT_NE(r, nullptr);
+  made.push_back(r);
+  EXPECT_EQ(r->buffer->length, 200);
+  EXPECT_EQ(r->buffer->bytes[199], 99);
+  EXPECT_EQ(r->buffer->bytes[101], 50);
+  EXPECT_EQ(voice_create(0, src.data(), 0), nullptr);
+
+  mix_voice *d = voice_duplicate(r);
+  ASSERT_NE(d, nullptr);
+  made.push_back(d);
+  EXPECT_EQ(r->buffer->references, 2);
+  EXPECT_FALSE(d->flags & MIX_PLAYING);
+}
+
+TEST_F(mixer_fixture, full_scale_voices_clip) {
+  for (int k = 0; k < 4; k++) voice(std::vector<uint8_t>(16, 255), true, 32767, -32768);
+  for (int k = 0; k < 4; k++) voice(std::vector<uint8_t>(16, 0), true, 32767, 32767);
+  block b(8, true);
+  b.run();
+  EXPECT_EQ(b.at(0, 0), 255);
+  EXPECT_EQ(b.at(0, 1), 0);
+}
+
+TEST_F(mixer_fixture, one_thread_mixes_while_another_changes_voices) {
+  audio_set_mixer(&sound_mixer);
+  std::atomic<bool> stop{false};
+  std::thread mixer_thread([&] {
+    block b(344, true);
+    while (!stop) {
+      audio_mixer_lock();
+      b.run();
+      audio_mixer_unlock();
+    }
+  });
+  std::vector<uint8_t> data(4096, 200);
+  for (int round = 0; round < 300; round++) {
+    mix_voice *v = audio_locked_voice_create(4096, data.data(), 0);
+    ASSERT_NE(v, nullptr);
+    audio_locked_voice_set_loop(v, round % 2 == 0);
+    audio_locked_voice_play(v);
+    audio_locked_voice_write(v, 1000, data.data(), round * 37);
+    audio_locked_voice_set_volume(v, round * 100);
+    audio_locked_voice_set_pan(v, round * 200 - 30000);
+    audio_locked_voice_position(v);
+    std::this_thread::yield();
+    audio_locked_voice_destroy(v);
+  }
+  stop = true;
+  mixer_thread.join();
+  audio_set_mixer(nullptr);
+}
+
+}  // namespace
