@@ -6,6 +6,7 @@
 #include "data/data.h"
 #include "datakit.h"
 #include "kit_names.h"
+#include "kit_pictures.h"
 #include "race/timing_gates_write.h"
 #include "sim/shape_write.h"
 #include "render/image.h"
@@ -85,6 +86,11 @@ bool write_track(const std::string &root, const course_design *d) {
   path = dir + KIT_LIGHTING_FILE;
   if (!lighting_write(path.c_str(), &light)) return fail(path);
 
+  std::vector<kit_decal> decals;
+  decals_generate(&c, &decals);
+  path = dir + KIT_DECALS_FILE;
+  if (!decals_write(path, decals)) return fail(path);
+
   std::vector<unsigned char> map;
   map_generate(&c, &map);
   path = dir + KIT_MAP_FILE;
@@ -105,5 +111,5 @@ bool datakit_write_tree(const char *out_dir) {
     std::string path = root + a.file;
     if (!shape_write_file(path.c_str(), a.spheres.data(), (int)a.spheres.size())) return fail(path);
   }
-  return true;
+  return pictures_write(root);
 }

@@ -1,0 +1,173 @@
+// kv_kitsheet STAGING OUT.png: reads every picture of the staging tree back
+// through the game's picture readers and lays them out on one contact sheet,
+// each small with its name: alpha over a checkerboard, ground tiles 3 x 3 over
+// their inner 7/8 (transitions beside grass and dirt), the sky as an unfolded
+// cross. For looking at the kit; nothing reads the sheet.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/data.h"
+#include "kit_names.h"
+#include "kit_pictures.h"
+#include "render/image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct loaded {
+  std::string name;
+  int w = 0, h = 0, channels = 0;
+  std::vector<unsigned char> rgba;  // level 0 only
+};
+
+bool load(const std::string &path, const std::string &name, loaded *out) {
+  unsigned char *px = nullptr;
+  int w = 0, h = 0, ch = 0;
+  bool ok = false;
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) {
+    ok = read_png_color(path.c_str(), &px, &w, &h, &ch);
+  } else {
+    data_stream *s = data_open(path.c_str(), "rb");
+    if (s) ok = read_rgb_image(s, &px, &w, &h), data_close(s);
+    ch = 3;
+  }
+  if (!ok) return false;
+  out->name = name, out->w = w, out->h = h, out->channels = ch;
+  out->rgba.resize((size_t)w * h * 4);
+  for (size_t i = 0; i < (size_t)w * h; i++) {
+    for (int k = 0; k < 3; k++) out->rgba[i * 4 + k] = px[i * ch + k];
+    out->rgba[i * 4 + 3] = ch == 4 ? px[i * 4 + 3] : 255;
+  }
+  free(px);
+  return true;
+}
+
+// Draws the picture region (sx0, sy0, sw, sh) scaled into (x, y, w, h) of the sheet.
+void blit(kit_picture *sheet, const loaded &p, float sx0, float sy0, float sw, float sh, int x, int y, int w, int h) {
+  for (int j = 0; j < h; j++)
+    for (int i = 0; i < w; i++) {
+      int px = std::clamp((int)(sx0 + (i + 0.5f) / w * sw), 0, p.w - 1);
+      int py = std::clamp((int)(sy0 + (j + 0.5f) / h * sh), 0, p.h - 1);
+      const unsigned char *q = &p.rgba[((size_t)py * p.w + px) * 4];
+      picture_blend(sheet, x + i, y + j, q[0], q[1], q[2], q[3] / 255.0f);
+    }
+}
+
+void checker(kit_picture *sheet, int x, int y, int w, int h) {
+  for (int j = 0; j < h; j++)
+    for (int i = 0; i < w; i++) {
+      int v = ((i / 8 + j / 8) & 1) ? 150 : 100;
+      picture_blend(sheet, x + i, y + j, v, v, v, 1);
+    }
+}
+
+void label(kit_picture *sheet, const std::string &text, int x, int y) {
+  kit_text_draw(sheet, text.c_str(), (float)x, (float)y + 11, 12, 1, 235, 235, 235, 1);
+}
+
+const loaded *find(const std::vector<loaded> &all, const std::string &name) {
+  for (const loaded &l : all)
+    if (l.name == name) return &l;
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 3) {
+    fprintf(stderr, "usage: kv_kitsheet STAGING OUT.png\n");
+    return 1;
+  }
+  std::string root = argv[1];
+  std::vector<std::string> names;
+  for (const auto &e : fs::recursive_directory_iterator(root)) {
+    std::string n = fs::relative(e.path(), root).string();
+    if (e.is_regular_file() && (n.ends_with(".png") || n.ends_with(".ppm"))) names.push_back(n);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<loaded> all;
+  for (const std::string &n : names) {
+    loaded l;
+    if (load(root + "/" + n, n, &l))
+      all.push_back(std::move(l));
+    else
+      fprintf(stderr, "kv_kitsheet: can't read %s\n", n.c_str());
+  }
+  const int CELL = 192, PAD = 20, COLS = 8;
+  int rows = ((int)all.size() + COLS - 1) / COLS;
+  int sky_h = 3 * 160 + PAD, tiles_h = 2 * (3 * 80 + PAD);
+  kit_picture sheet = picture_make(COLS * (CELL + PAD) + PAD, rows * (CELL + 2 * PAD) + sky_h + tiles_h + 3 * PAD, 3, 40,
+                                   40, 44, 255);
+  // Every picture, fitted into its cell.
+  for (size_t k = 0; k < all.size(); k++) {
+    const loaded &l = all[k];
+    int x = PAD + (int)(k % COLS) * (CELL + PAD), y = PAD + (int)(k / COLS) * (CELL + 2 * PAD);
+    float s = std::min((float)CELL / l.w, (float)CELL / l.h);
+    int w = std::max(1, (int)(l.w * s)), h = std::max(1, (int)(l.h * s));
+    checker(&sheet, x, y, w, h);
+    blit(&sheet, l, 0, 0, (float)l.w, (float)l.h, x, y, w, h);
+    char dim[32];
+    snprintf(dim, sizeof dim, " %dx%d", l.w, l.h);
+    label(&sheet, l.name + dim, x, y + CELL + 2);
+  }
+  // Ground tiles 3 x 3 over their inner 7/8, then the transitions' inner 7/8.
+  int y0 = PAD + rows * (CELL + 2 * PAD) + PAD;
+  const int T = 80;
+  std::vector<std::string> tiles = {"dirt.png", "berm.png", "grass.png", "sand.png", "hardpack.png",
+                                    "water.png", "dirt-alt1.png", "grass-alt1.png"};
+  for (int m = 1; m < 15; m++) {
+    char n[32];
+    snprintf(n, sizeof n, "grass-dirt-%d%d%d%d.png", m >> 3 & 1, m >> 2 & 1, m >> 1 & 1, m & 1);
+    tiles.push_back(n);
+  }
+  for (size_t k = 0; k < tiles.size(); k++) {
+    const loaded *l = find(all, tiles[k]);
+    if (!l) continue;
+    int row = k < 8 ? 0 : 1, col = k < 8 ? (int)k : (int)k - 8;
+    int x;
+    if (row == 0) {
+      x = PAD + col * 140;
+      for (int j = 0; j < 3; j++)
+        for (int i = 0; i < 3; i++) blit(&sheet, *l, 16, 16, 224, 224, x + i * 40, y0 + j * 40, 40, 40);
+      label(&sheet, tiles[k], x, y0 + 122);
+    } else {
+      x = PAD + col * (T + 8);
+      blit(&sheet, *l, 16, 16, 224, 224, x, y0 + 160, T, T);
+      label(&sheet, tiles[k].substr(11, 4), x, y0 + 160 + T + 2);
+    }
+  }
+  // The sky as an unfolded cross: up above north, west-north-east-south around.
+  int sy = y0 + tiles_h + PAD, F = 160;
+  const char *faces[5] = {KIT_SKY_N + 1, KIT_SKY_E + 1, KIT_SKY_S + 1, KIT_SKY_W + 1, KIT_SKY_U + 1};
+  int fx[5] = {1, 2, 3, 0, 1}, fy[5] = {1, 1, 1, 1, 0};
+  for (int k = 0; k < 5; k++) {
+    const loaded *l = find(all, faces[k]);
+    if (!l) continue;
+    // The visible part of a face runs from texel 1/128 to 127/128.
+    float in = l->w / 128.0f;
+    if (k == 4) {
+      // The up face with north at its top joins the north face's top edge
+      // when turned half round in this cross.
+      for (int j = 0; j < F; j++)
+        for (int i = 0; i < F; i++) {
+          int px = (int)(l->w - in - (i + 0.5f) / F * (l->w - 2 * in)), py = (int)(l->h - in - (j + 0.5f) / F * (l->h - 2 * in));
+          const unsigned char *q = &l->rgba[((size_t)py * l->w + px) * 4];
+          picture_blend(&sheet, PAD + fx[k] * F + i, sy + fy[k] * F + j, q[0], q[1], q[2], 1);
+        }
+    } else {
+      blit(&sheet, *l, in, in, l->w - 2 * in, l->h - 2 * in, PAD + fx[k] * F, sy + fy[k] * F, F, F);
+    }
+  }
+  if (!picture_write_png(argv[2], sheet, nullptr)) {
+    fprintf(stderr, "kv_kitsheet: can't write %s\n", argv[2]);
+    return 1;
+  }
+  return 0;
+}
