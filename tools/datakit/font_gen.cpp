@@ -27,7 +27,7 @@ bool make_sheet(const sheet_style &st, const char *chars, kit_picture *out) {
   kit_font_metrics(st.size, &ascent, &descent);
   // Ascent and descent fill about 80 % of the cell below the marker row.
   int baseline_in_cell = 1 + (int)std::lround((st.band - 1 - ascent - descent) / 2 + ascent);
-  for (int y = 0; y + st.band <= st.height; y += st.band) set_marker(&p, 0, y);
+  for (int y = 0; y < st.height; y += st.band) set_marker(&p, 0, y);
   int band = 0, x = 0;
   for (const char *c = chars; *c; c++) {
     kit_glyph g;

@@ -28,7 +28,7 @@ const pipe_file PIPES[] = {
     // Four-strokes: header and silencer, a long pipe.
     {"@crf250.pipeinfo", {{4.6f, 0.9f, -0.85f, 0, 15}}, 1},
     {"@yz250f.pipeinfo", {{4.8f, 0.95f, -0.84f, 0, 15}}, 1},
-    {"@kx250f.pipeinfo", {{5.0f, 0.918207f, -0.85f, 0, 11}, {2.4f, 0.5f, -0.2f, 12, 15}}, 2},
+    {"@kx250f.pipeinfo", {{5.0f, 0.918207f, -0.78f, 0, 11}, {2.4f, 0.5f, -0.15f, 12, 15}}, 2},
     {"@rmz250.pipeinfo", {{5.22f, 0.88f, -0.86f, 0, 15}}, 1},
     {"@yz250f_se.pipeinfo", {{4.4f, 1.1f, -0.82f, 0, 13}, {1.2f, 0.3f, -0.1f, 14, 15}}, 2},
     // Two-strokes: the expansion chamber's short, strong echo.
