@@ -120,6 +120,18 @@ TEST_F(KitPictures, EveryPictureHasItsSizeAndChannels) {
   tileinfo_surface surfaces[SURF_COUNT];
   tileinfo_table(surfaces);
   for (const tileinfo_surface &s : surfaces) table.push_back({s.texture, TILE_SIDE, TILE_SIDE, 3});
+  // Bike graphics with "default", "alt1" and "alt2"; gear and helmets up to alt3.
+  for (const char *prefix : {"crf250", "kx250f", "rmz250", "yz250f", "cr125", "kx125", "rm125", "yz125", "125sx",
+                             "yz250f_se"}) {
+    table.push_back({std::string("@") + prefix + ".png", 512, 512, 3});
+    for (int v = 1; v <= 2; v++) table.push_back({std::string("@") + prefix + "-alt" + std::to_string(v) + ".png", 512, 512, 3});
+  }
+  for (int v = 0; v <= 3; v++) {
+    std::string suffix = v ? "-alt" + std::to_string(v) + ".png" : std::string(".png");
+    table.push_back({"@rider_body" + suffix, 512, 512, 3});
+    table.push_back({"@rider_head" + suffix, 256, 256, 3});
+    if (v <= 2) table.push_back({"@wheels" + suffix, 512, 512, 4});  // spokes are cut-outs
+  }
   for (const row &r : table) {
     SCOPED_TRACE(r.name);
     pic p;

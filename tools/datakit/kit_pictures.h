@@ -24,6 +24,8 @@ bool ground_write(const std::string &root);
 bool sky_write(const std::string &root);
 bool billboards_pictures_write(const std::string &root);
 bool pipeinfo_write(const std::string &root);
+// Bike graphics per prefix, wheels, riding gear and helmets, with variants.
+bool bike_textures_write(const std::string &root);
 // A track's "decals" file: ruts in corners and off the start, wet patches
 // and stones, at least one.
 struct kit_decal {
