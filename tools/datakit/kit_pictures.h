@@ -24,6 +24,10 @@ bool ground_write(const std::string &root);
 bool sky_write(const std::string &root);
 bool billboards_pictures_write(const std::string &root);
 bool pipeinfo_write(const std::string &root);
+// Statue models (".jm") and their pictures.
+bool statues_models_write(const std::string &root);
+struct jm_mesh;
+void statue_models(const char *name, std::vector<jm_mesh> *out);
 // Bike graphics per prefix, wheels, riding gear and helmets, with variants.
 bool bike_textures_write(const std::string &root);
 // A track's "decals" file: ruts in corners and off the start, wet patches

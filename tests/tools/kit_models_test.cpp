@@ -1,0 +1,100 @@
+// The kit's statue models read back with a small ".jm" parser: a well-formed
+// JM1 header, indices in range, finite values, unit normals, counter-clockwise
+// faces; each covers its collision shape and stays within its triangle budget.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datakit.h"
+#include "jm_write.h"
+#include "kit_names.h"
+#include "kit_pictures.h"
+#include "support/test_env.h"
+
+namespace {
+
+struct parsed_mesh {
+  float shininess;
+  std::vector<float> v;  // 8 per vertex
+  std::vector<int> tri;
+};
+
+// Parses version 1 as the model reader does: meshes until a header fails.
+bool parse_jm1(const std::string &text, std::vector<parsed_mesh> *out) {
+  std::istringstream in(text);
+  std::string magic;
+  if (!(in >> magic) || magic != "JM1") return false;
+  for (;;) {
+    parsed_mesh m;
+    float intensity, r, g, b;
+    int nv, nt;
+    if (!(in >> m.shininess >> intensity >> r >> g >> b >> nv >> nt)) break;
+    m.v.resize((size_t)nv * 8);
+    for (float &f : m.v)
+      if (!(in >> f)) return false;
+    m.tri.resize((size_t)nt * 3);
+    for (int &i : m.tri)
+      if (!(in >> i)) return false;
+    out->push_back(std::move(m));
+  }
+  return !out->empty();
+}
+
+}  // namespace
+
+TEST(KitModels, StatuesAreWellFormedAndCoverTheirShapes) {
+  temp_dir dir;
+  scoped_env home("XDG_DATA_HOME", dir.path.c_str());
+  ASSERT_TRUE(statues_models_write(dir.path + "/"));
+  std::vector<shape_asset> shapes;
+  shapes_generate(&shapes);
+  struct pair {
+    const char *model, *shape;
+  } pairs[] = {{KIT_STARTGATE_MODEL, KIT_STARTGATE_SHAPE},
+               {KIT_HAYBALE_MODEL, KIT_HAYBALE_SHAPE},
+               {KIT_TYRESTACK_MODEL, KIT_TYRESTACK_SHAPE},
+               {KIT_ARCH_MODEL, KIT_ARCH_SHAPE}};
+  for (const pair &p : pairs) {
+    SCOPED_TRACE(p.model);
+    std::vector<parsed_mesh> meshes;
+    ASSERT_TRUE(parse_jm1(read_file(kit_file(dir.path + "/", p.model)), &meshes));
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    int triangles = 0;
+    bool env_seen = false;
+    for (const parsed_mesh &m : meshes) {
+      if (m.shininess == -1) env_seen = true;
+      EXPECT_FALSE(env_seen && m.shininess != -1) << "environment meshes come last";
+      int nv = (int)m.v.size() / 8;
+      for (int k = 0; k < nv; k++) {
+        const float *v = &m.v[(size_t)k * 8];
+        for (int c = 0; c < 8; c++) ASSERT_TRUE(std::isfinite(v[c]));
+        EXPECT_NEAR(std::sqrt(v[3] * v[3] + v[4] * v[4] + v[5] * v[5]), 1.0f, 1e-3f);
+        for (int c = 0; c < 3; c++) lo[c] = std::fmin(lo[c], v[c]), hi[c] = std::fmax(hi[c], v[c]);
+      }
+      for (size_t t = 0; t < m.tri.size(); t += 3) {
+        for (int c = 0; c < 3; c++) ASSERT_TRUE(m.tri[t + c] >= 0 && m.tri[t + c] < nv);
+        // Counter-clockwise seen from the front: the face normal agrees with the vertex normal.
+        const float *a = &m.v[(size_t)m.tri[t] * 8], *b = &m.v[(size_t)m.tri[t + 1] * 8], *c = &m.v[(size_t)m.tri[t + 2] * 8];
+        float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        float area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        EXPECT_GT(area, 1e-6f) << "degenerate triangle " << t / 3;
+        EXPECT_GT(n[0] * a[3] + n[1] * a[4] + n[2] * a[5], 0) << "triangle " << t / 3;
+      }
+      triangles += (int)m.tri.size() / 3;
+    }
+    EXPECT_LE(triangles, 500);
+    for (const shape_asset &s : shapes) {
+      if (std::string(s.file) != p.shape) continue;
+      for (const collision_sphere &c : s.spheres)
+        for (int k = 0; k < 3; k++) {
+          EXPECT_GE(c.centre[k], lo[k] - 1e-3f) << "sphere outside on axis " << k;
+          EXPECT_LE(c.centre[k], hi[k] + 1e-3f) << "sphere outside on axis " << k;
+        }
+    }
+  }
+}
