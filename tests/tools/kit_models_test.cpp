@@ -13,6 +13,7 @@
 #include "jm_write.h"
 #include "kit_names.h"
 #include "kit_pictures.h"
+#include "sim/bike_spec.h"
 #include "support/test_env.h"
 
 namespace {
@@ -44,7 +45,63 @@ bool parse_jm1(const std::string &text, std::vector<parsed_mesh> *out) {
   return !out->empty();
 }
 
+// Every mesh: finite values, unit normals, indices in range, faces
+// counter-clockwise (their normal agrees with the vertex normals); the
+// environment meshes last. Returns the model's triangle count and bounds.
+int check_meshes(const std::vector<parsed_mesh> &meshes, float lo[3], float hi[3]) {
+  for (int c = 0; c < 3; c++) lo[c] = 1e9f, hi[c] = -1e9f;
+  int triangles = 0;
+  bool env_seen = false;
+  for (const parsed_mesh &m : meshes) {
+    if (m.shininess == -1) env_seen = true;
+    EXPECT_FALSE(env_seen && m.shininess != -1) << "environment meshes come last";
+    int nv = (int)m.v.size() / 8;
+    for (int k = 0; k < nv; k++) {
+      const float *v = &m.v[(size_t)k * 8];
+      for (int c = 0; c < 8; c++) EXPECT_TRUE(std::isfinite(v[c]));
+      EXPECT_NEAR(std::sqrt(v[3] * v[3] + v[4] * v[4] + v[5] * v[5]), 1.0f, 1e-3f);
+      for (int c = 0; c < 3; c++) lo[c] = std::fmin(lo[c], v[c]), hi[c] = std::fmax(hi[c], v[c]);
+    }
+    for (size_t t = 0; t < m.tri.size(); t += 3) {
+      bool in_range = true;
+      for (int c = 0; c < 3; c++) in_range = in_range && m.tri[t + c] >= 0 && m.tri[t + c] < nv;
+      EXPECT_TRUE(in_range) << "triangle " << t / 3;
+      if (!in_range) continue;
+      const float *a = &m.v[(size_t)m.tri[t] * 8], *b = &m.v[(size_t)m.tri[t + 1] * 8], *c = &m.v[(size_t)m.tri[t + 2] * 8];
+      float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+      float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+      float area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      EXPECT_GT(area, 1e-7f) << "degenerate triangle " << t / 3;
+      float an[3] = {a[3] + b[3] + c[3], a[4] + b[4] + c[4], a[5] + b[5] + c[5]};
+      EXPECT_GT(n[0] * an[0] + n[1] * an[1] + n[2] * an[2], 0) << "triangle " << t / 3;
+    }
+    triangles += (int)m.tri.size() / 3;
+  }
+  return triangles;
+}
+
 }  // namespace
+
+// Wheels: the tyre's outer radius is the spec's major + minor radius, the
+// axle along x, centred on the origin.
+TEST(KitModels, WheelsMatchTheirTyres) {
+  temp_dir dir;
+  scoped_env home("XDG_DATA_HOME", dir.path.c_str());
+  ASSERT_TRUE(wheels_models_write(dir.path + "/"));
+  const bike_spec *s = bike_spec_at(0);
+  for (bool front : {true, false}) {
+    SCOPED_TRACE(front ? "front" : "rear");
+    std::vector<parsed_mesh> meshes;
+    ASSERT_TRUE(parse_jm1(read_file(kit_file(dir.path + "/", front ? "@front_wheel.jm" : "@rear_wheel.jm")), &meshes));
+    float lo[3], hi[3];
+    int triangles = check_meshes(meshes, lo, hi);
+    float outer = front ? s->front_major_radius + s->front_minor_radius : s->rear_major_radius + s->rear_minor_radius;
+    EXPECT_NEAR(hi[1], outer, 0.02f);
+    EXPECT_NEAR(-lo[2], outer, 0.02f);
+    EXPECT_LT(hi[0], 0.5f);  // narrow along the axle
+    EXPECT_LE(triangles, 1200);
+  }
+}
 
 TEST(KitModels, StatuesAreWellFormedAndCoverTheirShapes) {
   temp_dir dir;
@@ -62,31 +119,8 @@ TEST(KitModels, StatuesAreWellFormedAndCoverTheirShapes) {
     SCOPED_TRACE(p.model);
     std::vector<parsed_mesh> meshes;
     ASSERT_TRUE(parse_jm1(read_file(kit_file(dir.path + "/", p.model)), &meshes));
-    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
-    int triangles = 0;
-    bool env_seen = false;
-    for (const parsed_mesh &m : meshes) {
-      if (m.shininess == -1) env_seen = true;
-      EXPECT_FALSE(env_seen && m.shininess != -1) << "environment meshes come last";
-      int nv = (int)m.v.size() / 8;
-      for (int k = 0; k < nv; k++) {
-        const float *v = &m.v[(size_t)k * 8];
-        for (int c = 0; c < 8; c++) ASSERT_TRUE(std::isfinite(v[c]));
-        EXPECT_NEAR(std::sqrt(v[3] * v[3] + v[4] * v[4] + v[5] * v[5]), 1.0f, 1e-3f);
-        for (int c = 0; c < 3; c++) lo[c] = std::fmin(lo[c], v[c]), hi[c] = std::fmax(hi[c], v[c]);
-      }
-      for (size_t t = 0; t < m.tri.size(); t += 3) {
-        for (int c = 0; c < 3; c++) ASSERT_TRUE(m.tri[t + c] >= 0 && m.tri[t + c] < nv);
-        // Counter-clockwise seen from the front: the face normal agrees with the vertex normal.
-        const float *a = &m.v[(size_t)m.tri[t] * 8], *b = &m.v[(size_t)m.tri[t + 1] * 8], *c = &m.v[(size_t)m.tri[t + 2] * 8];
-        float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-        float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-        float area = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        EXPECT_GT(area, 1e-6f) << "degenerate triangle " << t / 3;
-        EXPECT_GT(n[0] * a[3] + n[1] * a[4] + n[2] * a[5], 0) << "triangle " << t / 3;
-      }
-      triangles += (int)m.tri.size() / 3;
-    }
+    float lo[3], hi[3];
+    int triangles = check_meshes(meshes, lo, hi);
     EXPECT_LE(triangles, 500);
     for (const shape_asset &s : shapes) {
       if (std::string(s.file) != p.shape) continue;

@@ -19,6 +19,7 @@
 #include "kit_pictures.h"
 #include "render/image.h"
 #include "support/test_env.h"
+#include "config/texture_variants.h"
 #include "track/terrain_files.h"
 
 namespace {
@@ -30,24 +31,12 @@ struct pic {
   const unsigned char *at(int x, int y) const { return px + ((size_t)y * w + x) * channels; }
 };
 
-// Pictures written once for the whole file.
+// The build's staging tree, which the archive is packed from (the generator's
+// determinism is checked by running it twice elsewhere).
 class KitPictures : public ::testing::Test {
  protected:
-  static temp_dir *dir;
-  static scoped_env *home;
-  static bool written;
-  static void SetUpTestSuite() {
-    dir = new temp_dir;
-    home = new scoped_env("XDG_DATA_HOME", (dir->path + "/home").c_str());
-    written = pictures_write(dir->path + "/kit/");
-  }
-  static void TearDownTestSuite() {
-    delete home;
-    delete dir;
-    home = nullptr, dir = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(written); }
-  static std::string file(const char *name) { return kit_file(dir->path + "/kit/", name); }
+  void SetUp() override { ASSERT_TRUE(file_exists(file(KIT_FONT_SHEET))) << "no staging tree in " KV_BUILD_DIR; }
+  static std::string file(const char *name) { return kit_file(KV_BUILD_DIR "/datakit-staging/", name); }
   static bool read(const char *name, pic *p) {
     std::string f = file(name);
     if (f.size() > 4 && f.compare(f.size() - 4, 4, ".ppm") == 0) {
@@ -61,9 +50,6 @@ class KitPictures : public ::testing::Test {
     return read_png_color(f.c_str(), &p->px, &p->w, &p->h, &p->channels);
   }
 };
-temp_dir *KitPictures::dir = nullptr;
-scoped_env *KitPictures::home = nullptr;
-bool KitPictures::written = false;
 
 // The glyph rectangles in sheet pixels, found as the font loader finds them.
 struct cell {
@@ -414,7 +400,9 @@ TEST_F(KitPictures, TrackDecalsNameWrittenPictures) {
     ASSERT_TRUE(course_build(d, &c));
     std::vector<kit_decal> decals;
     decals_generate(&c, &decals);
-    std::string path = dir->path + "/" + d->name + "-decals";
+    temp_dir dir;
+    scoped_env home("XDG_DATA_HOME", dir.path.c_str());
+    std::string path = dir.path + "/decals";
     ASSERT_TRUE(decals_write(path, decals));
     FILE *f = fopen(path.c_str(), "r");
     ASSERT_NE(f, nullptr);
@@ -436,4 +424,30 @@ TEST_F(KitPictures, TrackDecalsNameWrittenPictures) {
     EXPECT_EQ(count, (int)decals.size());
     EXPECT_GT(ruts, 1);
   }
+}
+
+// The menus' variant lists, built from the release archive's names: three
+// schemes per bike, four sets of gear and helmets, three wheel sets.
+TEST(KitVariants, ListsFromTheArchive) {
+  temp_dir dir;
+  make_game_root(dir.path + "/game", {});
+  scoped_env home("XDG_DATA_HOME", (dir.path + "/home").c_str());
+  scoped_env kv_home("KV_HOME", (dir.path + "/game").c_str());
+  data_reset();
+  auto names = [](const char *prefix) {
+    choice_item item = {};
+    texture_variants_build(&item, prefix);
+    std::vector<std::string> out;
+    for (int i = 0; i < item.count; i++) out.push_back(item.names[i]);
+    return out;
+  };
+  const std::vector<std::string> bike = {"default", "alt1", "alt2"}, gear = {"default", "alt1", "alt2", "alt3"};
+  for (const char *prefix : {"crf250-", "kx250f-", "rmz250-", "yz250f-", "cr125-", "kx125-", "rm125-", "yz125-",
+                             "125sx-", "yz250f_se-"})
+    EXPECT_EQ(names(prefix), bike) << prefix;
+  EXPECT_EQ(names("rider_body-"), gear);
+  EXPECT_EQ(names("rider_head-"), gear);
+  EXPECT_EQ(names("wheels-"), bike);
+  texture_variants_release_all();
+  data_reset();
 }

@@ -41,9 +41,27 @@ struct surface_fn {
   rgb (*albedo)(uint32_t, float, float);
 };
 
+// Round clods: at most one per cell of `cell` texels (wrapping with the
+// period), a dome of radius 1.2..`rmax` texels; the height of the highest.
+float clods(uint32_t s, float u, float v, int cell, float rmax, float density) {
+  int cells = TILE_PERIOD / cell;
+  int cu = (int)std::floor(u / cell), cv = (int)std::floor(v / cell);
+  float h = 0;
+  for (int j = -1; j <= 1; j++)
+    for (int i = -1; i <= 1; i++) {
+      int a = ((cu + i) % cells + cells) % cells, b = ((cv + j) % cells + cells) % cells;
+      if (hash01(s, a, b) > density) continue;
+      float px = (cu + i) * cell + cell * hash01(s + 1, a, b), py = (cv + j) * cell + cell * hash01(s + 2, a, b);
+      float r = 1.2f + (rmax - 1.2f) * hash01(s + 3, a, b);
+      float d2 = ((u - px) * (u - px) + (v - py) * (v - py)) / (r * r);
+      if (d2 < 1) h = std::max(h, std::sqrt(1 - d2) * r / rmax);
+    }
+  return h;
+}
+
 float dirt_height(uint32_t s, float u, float v) {
-  float clod = std::max(0.0f, pn(s + 1, u, v, 4) - 0.6f) * 2.5f;
-  return 0.6f * pn(s, u, v, 16, 4) + clod + 0.25f * pn(s + 2, u, v, 1);
+  return 0.5f * pn(s, u, v, 16, 4) + 0.8f * clods(s + 1, u, v, 8, 3.5f, 0.6f) + 0.4f * clods(s + 5, u, v, 4, 1.8f, 0.5f) +
+         0.1f * pn(s + 2, u, v, 1);
 }
 rgb dirt_albedo(uint32_t s, float u, float v) {
   float big = pn(s + 3, u, v, 32, 2) - 0.5f;
@@ -57,8 +75,8 @@ rgb dirt_albedo(uint32_t s, float u, float v) {
 float berm_height(uint32_t s, float u, float v) {
   // Loose, churned dirt: bigger clods and roost furrows across the berm.
   float furrow = 0.3f * std::sin(2 * PI * (u / 28.0f + 0.6f * pn(s + 5, u, v, 32, 2)));
-  float clod = std::max(0.0f, pn(s + 1, u, v, 8) - 0.55f) * 2.0f;
-  return 0.5f * pn(s, u, v, 16, 4) + furrow + clod + 0.3f * pn(s + 2, u, v, 2);
+  return 0.5f * pn(s, u, v, 16, 4) + furrow + 1.0f * clods(s + 1, u, v, 8, 4.5f, 0.75f) +
+         0.5f * clods(s + 6, u, v, 4, 2.0f, 0.6f);
 }
 rgb berm_albedo(uint32_t s, float u, float v) {
   rgb c = dirt_albedo(s, u, v);

@@ -28,6 +28,9 @@ bool pipeinfo_write(const std::string &root);
 bool statues_models_write(const std::string &root);
 struct jm_mesh;
 void statue_models(const char *name, std::vector<jm_mesh> *out);
+// Wheel models, axle along x.
+bool wheels_models_write(const std::string &root);
+void wheel_models(bool front, std::vector<jm_mesh> *out);
 // Bike graphics per prefix, wheels, riding gear and helmets, with variants.
 bool bike_textures_write(const std::string &root);
 // A track's "decals" file: ruts in corners and off the start, wet patches

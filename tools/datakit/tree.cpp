@@ -103,6 +103,12 @@ bool write_track(const std::string &root, const course_design *d) {
 bool datakit_write_tree(const char *out_dir) {
   std::string root = out_dir && *out_dir ? out_dir : ".";
   if (root.back() != '/') root.push_back('/');
+  return datakit_write_tracks(root.c_str()) && pictures_write(root);
+}
+
+bool datakit_write_tracks(const char *out_dir) {
+  std::string root = out_dir && *out_dir ? out_dir : ".";
+  if (root.back() != '/') root.push_back('/');
   for (int i = 0; i < course_design_count(); i++)
     if (!write_track(root, course_design_at(i))) return false;
   std::vector<shape_asset> shapes;
@@ -111,5 +117,5 @@ bool datakit_write_tree(const char *out_dir) {
     std::string path = root + a.file;
     if (!shape_write_file(path.c_str(), a.spheres.data(), (int)a.spheres.size())) return fail(path);
   }
-  return pictures_write(root);
+  return true;
 }
