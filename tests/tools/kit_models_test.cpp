@@ -132,3 +132,46 @@ TEST(KitModels, StatuesAreWellFormedAndCoverTheirShapes) {
     }
   }
 }
+
+// Bike parts: well formed at every level of detail, within the triangle
+// budget with both wheels, coarser levels cheaper; the bars reach the grips
+// and the frame carries the pegs at their points.
+TEST(KitModels, BikePartsAreWellFormedAndMeetAtTheirPoints) {
+  temp_dir dir;
+  scoped_env home("XDG_DATA_HOME", dir.path.c_str());
+  ASSERT_TRUE(wheels_models_write(dir.path + "/"));
+  ASSERT_TRUE(bike_models_write(dir.path + "/"));
+  const bike_spec *s = bike_spec_at(0);
+  auto load = [&](const std::string &name, float lo[3], float hi[3]) {
+    std::vector<parsed_mesh> meshes;
+    EXPECT_TRUE(parse_jm1(read_file(kit_file(dir.path + "/", name.c_str())), &meshes)) << name;
+    return check_meshes(meshes, lo, hi);
+  };
+  float lo[3], hi[3];
+  int wheels = load("@front_wheel.jm", lo, hi) + load("@rear_wheel.jm", lo, hi);
+  const char *suffixes[] = {"_frame", "_fork_upper", "_fork_lower", "_swingarm", "_side_plates", "_front_plate"};
+  for (const char *prefix : {"crf250", "kx125", "125sx", "yz250f_se"}) {
+    SCOPED_TRACE(prefix);
+    int total[3] = {0, 0, 0};
+    for (int lod = 0; lod < 3; lod++)
+      for (const char *part : suffixes) {
+        std::string name = std::string("@") + prefix + part + (lod == 0 ? "" : lod == 1 ? "_lod5" : "_lod7") + ".jm";
+        SCOPED_TRACE(name);
+        total[lod] += load(name, lo, hi);
+        if (lod == 0 && std::string(part) == "_fork_upper") {
+          // The bars end at the grips (fork-upper frame).
+          EXPECT_NEAR(hi[0], s->grip_points[1][0] + 0.02f, 0.08f);
+          EXPECT_NEAR(lo[0], -s->grip_points[1][0] - 0.02f, 0.08f);
+          EXPECT_NEAR(hi[1], s->grip_points[1][1] + 0.075f, 0.08f);
+        }
+        if (lod == 0 && std::string(part) == "_frame") {
+          // The pegs reach out to the peg points (chassis frame).
+          EXPECT_GE(hi[0], s->peg_points[1][0] - 0.05f);
+          EXPECT_LE(lo[0], -s->peg_points[1][0] + 0.05f);
+        }
+      }
+    EXPECT_LE(total[0] + wheels, 6000);
+    EXPECT_LT(total[1], total[0]);
+    EXPECT_LT(total[2], total[1]);
+  }
+}

@@ -73,14 +73,15 @@ void metal(kit_picture *p, const atlas_region &r, uint32_t seed, colour c) {
 void plastic(kit_picture *p, const atlas_region &r, uint32_t seed, const scheme &s, bool mark) {
   region_fill(p, r, seed, s.plastic, 0.05f);
   float w = (float)(r.x1 - r.x0), h = (float)(r.y1 - r.y0);
-  picture_polygon(p, {r.x0 + 0.1f * w, r.y0 + 0.95f * h, r.x0 + 0.75f * w, r.y0 + 0.25f * h, r.x0 + 0.95f * w,
-                      r.y0 + 0.25f * h, r.x0 + 0.3f * w, r.y0 + 0.95f * h},
+  // The graphic keeps to the lower left, so the panel reads in its colour.
+  picture_polygon(p, {r.x0 + 0.02f * w, r.y0 + 0.98f * h, r.x0 + 0.3f * w, r.y0 + 0.55f * h, r.x0 + 0.42f * w,
+                      r.y0 + 0.55f * h, r.x0 + 0.14f * w, r.y0 + 0.98f * h},
                   s.accent.r, s.accent.g, s.accent.b, 1);
-  picture_polygon(p, {r.x0 + 0.34f * w, r.y0 + 0.95f * h, r.x0 + 0.98f * w, r.y0 + 0.3f * h, r.x0 + w, r.y0 + 0.42f * h,
-                      r.x0 + 0.44f * w, r.y0 + 0.95f * h},
+  picture_polygon(p, {r.x0 + 0.18f * w, r.y0 + 0.98f * h, r.x0 + 0.44f * w, r.y0 + 0.62f * h, r.x0 + 0.5f * w,
+                      r.y0 + 0.7f * h, r.x0 + 0.26f * w, r.y0 + 0.98f * h},
                   s.stripe.r, s.stripe.g, s.stripe.b, 1);
   if (mark) {
-    float cx = r.x0 + 0.3f * w, cy = r.y0 + 0.35f * h;
+    float cx = r.x0 + 0.8f * w, cy = r.y0 + 0.3f * h;
     picture_polygon(p, {cx - 22, cy + 10, cx, cy - 12, cx + 22, cy + 10, cx + 12, cy + 10, cx, cy - 1, cx - 12, cy + 10},
                     s.stripe.r, s.stripe.g, s.stripe.b, 1);
   }

@@ -31,6 +31,12 @@ void statue_models(const char *name, std::vector<jm_mesh> *out);
 // Wheel models, axle along x.
 bool wheels_models_write(const std::string &root);
 void wheel_models(bool front, std::vector<jm_mesh> *out);
+// Bike part models per graphics prefix with "_lod5" and "_lod7" variants:
+// part 0..5 (frame, fork upper, fork lower, swing-arm, side plates, front
+// plate), lod 0..2; the name is the data name written.
+bool bike_models_write(const std::string &root);
+int bike_model_prefix_count();
+void bike_models(int prefix, int part, int lod, std::string *name, std::vector<jm_mesh> *out);
 // Bike graphics per prefix, wheels, riding gear and helmets, with variants.
 bool bike_textures_write(const std::string &root);
 // A track's "decals" file: ruts in corners and off the start, wet patches

@@ -1,8 +1,9 @@
-// kv_kitsheet STAGING OUT.png: reads every picture of the staging tree back
+// kv_kitsheet STAGING OUT.png [BIKES.png]: reads every picture of the staging tree back
 // through the game's picture readers and lays them out on one contact sheet,
 // each small with its name: alpha over a checkerboard, ground tiles 3 x 3 over
 // their inner 7/8 (transitions beside grass and dirt), the sky as an unfolded
-// cross. For looking at the kit; nothing reads the sheet.
+// cross, and each bike assembled from its part models seen from its right
+// (large in BIKES.png when given). For looking at the kit; nothing reads it.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "kit_names.h"
 #include "kit_pictures.h"
 #include "render/image.h"
+#include "sim/bike_spec.h"
 
 namespace fs = std::filesystem;
 
@@ -78,11 +80,97 @@ const loaded *find(const std::vector<loaded> &all, const std::string &name) {
   return nullptr;
 }
 
+// --- side views of the assembled bikes ------------------------------------------
+
+struct tri3 {
+  float p[3][3], n[3], uv[2];
+};
+
+// Reads a JM1 file's triangles (positions moved by `at`); false when unreadable.
+bool read_jm(const std::string &path, const float at[3], std::vector<tri3> *out) {
+  FILE *f = fopen(path.c_str(), "r");
+  if (!f) return false;
+  char magic[8] = {0};
+  if (fscanf(f, "%7s", magic) != 1 || strcmp(magic, "JM1") != 0) {
+    fclose(f);
+    return false;
+  }
+  float shin, inten, r, g, b;
+  int nv, nt;
+  while (fscanf(f, "%f %f %f %f %f %d %d", &shin, &inten, &r, &g, &b, &nv, &nt) == 7) {
+    std::vector<float> v((size_t)nv * 8);
+    for (float &x : v)
+      if (fscanf(f, "%f", &x) != 1) break;
+    for (int t = 0; t < nt; t++) {
+      int i[3];
+      if (fscanf(f, "%d %d %d", &i[0], &i[1], &i[2]) != 3) break;
+      tri3 q = {};
+      for (int k = 0; k < 3; k++) {
+        if (i[k] < 0 || i[k] >= nv) i[k] = 0;
+        for (int c = 0; c < 3; c++) q.p[k][c] = v[(size_t)i[k] * 8 + c] + at[c];
+        for (int c = 0; c < 3; c++) q.n[c] += v[(size_t)i[k] * 8 + 3 + c] / 3;
+        q.uv[0] += v[(size_t)i[k] * 8 + 6] / 3, q.uv[1] += v[(size_t)i[k] * 8 + 7] / 3;
+      }
+      out->push_back(q);
+    }
+  }
+  fclose(f);
+  return true;
+}
+
+// The bike seen from its right (+x), front to the right, painter's order.
+void side_view(kit_picture *sheet, const std::string &root, const char *prefix, int x0, int y0, int size) {
+  const bike_spec *s = bike_spec_at(0);
+  struct part {
+    std::string file;
+    const float *at;
+    std::string texture;
+  } parts[] = {
+      {std::string(prefix) + "_frame.jm", s->chassis_position, prefix},
+      {std::string(prefix) + "_side_plates.jm", s->chassis_position, prefix},
+      {std::string(prefix) + "_fork_upper.jm", s->fork_upper_position, prefix},
+      {std::string(prefix) + "_front_plate.jm", s->fork_upper_position, prefix},
+      {std::string(prefix) + "_fork_lower.jm", s->fork_lower_position, prefix},
+      {std::string(prefix) + "_swingarm.jm", s->swingarm_position, prefix},
+      {"front_wheel.jm", s->front_axle_position, "wheels"},
+      {"rear_wheel.jm", s->rear_axle_position, "wheels"},
+  };
+  checker(sheet, x0, y0, size, size);
+  std::vector<std::pair<tri3, const loaded *>> all;
+  std::vector<loaded> textures(2);
+  load(root + "/" + prefix + ".png", std::string(prefix) + ".png", &textures[0]);
+  load(root + "/wheels.png", "wheels.png", &textures[1]);
+  for (const part &p : parts) {
+    std::vector<tri3> tris;
+    read_jm(root + "/" + p.file, p.at, &tris);
+    for (const tri3 &t : tris) all.push_back({t, p.texture == "wheels" ? &textures[1] : &textures[0]});
+  }
+  std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) {
+    return a.first.p[0][0] + a.first.p[1][0] + a.first.p[2][0] < b.first.p[0][0] + b.first.p[1][0] + b.first.p[2][0];
+  });
+  // z from -1 to 8 ft across, y from 0 up.
+  float scale = size / 8.0f;
+  for (const auto &[t, tex] : all) {
+    if (t.n[0] < 0) continue;  // facing away
+    std::vector<float> pts;
+    for (int k = 0; k < 3; k++) pts.push_back(x0 + (7.5f - t.p[k][2]) * scale), pts.push_back(y0 + size - 0.5f * scale - t.p[k][1] * scale);
+    float col[3] = {200, 200, 200}, a = 1;
+    if (tex->w) {
+      int px = std::clamp((int)(t.uv[0] * tex->w), 0, tex->w - 1), py = std::clamp((int)((1 - t.uv[1]) * tex->h), 0, tex->h - 1);
+      const unsigned char *q = &tex->rgba[((size_t)py * tex->w + px) * 4];
+      col[0] = q[0], col[1] = q[1], col[2] = q[2], a = q[3] / 255.0f;
+    }
+    float lit = 0.45f + 0.55f * std::clamp(t.n[0] * 0.7f + t.n[1] * 0.5f, 0.0f, 1.0f);
+    picture_polygon(sheet, pts, col[0] * lit, col[1] * lit, col[2] * lit, std::max(a, 0.35f));
+  }
+  label(sheet, prefix, x0, y0 + size + 2);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: kv_kitsheet STAGING OUT.png\n");
+  if (argc != 3 && argc != 4) {
+    fprintf(stderr, "usage: kv_kitsheet STAGING OUT.png [BIKES.png]\n");
     return 1;
   }
   std::string root = argv[1];
@@ -102,8 +190,8 @@ int main(int argc, char **argv) {
   }
   const int CELL = 192, PAD = 20, COLS = 8;
   int rows = ((int)all.size() + COLS - 1) / COLS;
-  int sky_h = 3 * 160 + PAD, tiles_h = 2 * (3 * 80 + PAD);
-  kit_picture sheet = picture_make(COLS * (CELL + PAD) + PAD, rows * (CELL + 2 * PAD) + sky_h + tiles_h + 3 * PAD, 3, 40,
+  int sky_h = 3 * 160 + PAD, tiles_h = 2 * (3 * 80 + PAD), bikes_h = 300 + 2 * PAD;
+  kit_picture sheet = picture_make(COLS * (CELL + PAD) + PAD, rows * (CELL + 2 * PAD) + sky_h + tiles_h + bikes_h + 3 * PAD, 3, 40,
                                    40, 44, 255);
   // Every picture, fitted into its cell.
   for (size_t k = 0; k < all.size(); k++) {
@@ -164,6 +252,14 @@ int main(int argc, char **argv) {
     } else {
       blit(&sheet, *l, in, in, l->w - 2 * in, l->h - 2 * in, PAD + fx[k] * F, sy + fy[k] * F, F, F);
     }
+  }
+  int by = sy + sky_h + PAD;
+  const char *bikes[] = {"crf250", "kx125", "rmz250", "yz250f_se", "125sx"};
+  for (int k = 0; k < 5; k++) side_view(&sheet, root, bikes[k], PAD + k * 320, by, 300);
+  if (argc == 4) {  // the side views again, large
+    kit_picture big = picture_make(2 * (600 + PAD) + PAD, 2 * (600 + 2 * PAD) + PAD, 3, 40, 40, 44, 255);
+    for (int k = 0; k < 4; k++) side_view(&big, root, bikes[k], PAD + (k % 2) * (600 + PAD), PAD + (k / 2) * (600 + 2 * PAD), 600);
+    if (!picture_write_png(argv[3], big, nullptr)) fprintf(stderr, "kv_kitsheet: can't write %s\n", argv[3]);
   }
   if (!picture_write_png(argv[2], sheet, nullptr)) {
     fprintf(stderr, "kv_kitsheet: can't write %s\n", argv[2]);
