@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "render/image.h"
 #include "support/test_env.h"
 #include "config/texture_variants.h"
+#include "sim/bike_spec.h"
 #include "track/terrain_files.h"
 
 namespace {
@@ -450,4 +452,57 @@ TEST(KitVariants, ListsFromTheArchive) {
   EXPECT_EQ(names("wheels-"), bike);
   texture_variants_release_all();
   data_reset();
+}
+
+// Every picture and model a track's files or a bike spec name is in the
+// staging tree, in exact case: tile textures, statues, billboards, flaggers,
+// sky, flares, decals, every bike's graphics, parts, wheels and gear.
+TEST_F(KitPictures, EveryReferencedNameIsWritten) {
+  std::vector<std::string> names;
+  tileinfo_surface surfaces[SURF_COUNT];
+  tileinfo_table(surfaces);
+  for (const tileinfo_surface &s : surfaces) names.push_back(s.texture);
+  names.push_back(KIT_ROOST_PICTURE);
+  for (int i = 0; i < course_design_count(); i++) {
+    course c;
+    ASSERT_TRUE(course_build(course_design_at(i), &c));
+    kit_objects o;
+    objects_generate(&c, &o);
+    for (const statue_record &s : o.statues) names.push_back(s.model), names.push_back(s.texture);
+    for (const billboard_record &b : o.billboards) names.push_back(b.texture);
+    for (const char *p : o.starter.pictures) names.push_back(p);
+    for (const char *p : o.board.pictures) names.push_back(p);
+    for (const flagger_record &f : o.flaggers) names.push_back(f.normal), names.push_back(f.alert);
+    std::vector<kit_decal> decals;
+    decals_generate(&c, &decals);
+    for (const kit_decal &d : decals) names.push_back(d.texture);
+  }
+  lighting_record light;
+  std::vector<lens_flare_record> flares;
+  lighting_generate(&light, &flares);
+  for (const char *s : light.sky) names.push_back(s);
+  names.push_back(light.sky_env);
+  for (const lens_flare_record &f : flares)
+    for (int k = 0; k < f.element_count; k++) names.push_back(f.elements[k].texture);
+  names.push_back(KIT_FONT_SHEET), names.push_back(KIT_NUMBERS_SHEET), names.push_back(KIT_NUMBERS_CONDENSED_SHEET);
+  names.push_back(KIT_TACH_PICTURE), names.push_back(KIT_SHIFTER_PICTURE), names.push_back(KIT_PITBOARD_PICTURE);
+  names.push_back(KIT_TITLE_PICTURE);
+  for (int i = 0; bike_spec_at(i); i++) {
+    const bike_spec *s = bike_spec_at(i);
+    for (const char *n : {s->graphics_texture, s->frame_model, s->fork_upper_model, s->fork_lower_model,
+                          s->swingarm_model, s->side_plates_model, s->front_plate_model, s->front_wheel_model,
+                          s->rear_wheel_model, s->wheel_texture, s->rider_head_texture, s->rider_texture})
+      if (n) names.push_back(n);
+    // Its exhaust description: the graphics name with ".pipeinfo".
+    std::string g = s->graphics_texture;
+    names.push_back(g.substr(0, g.rfind('.')) + ".pipeinfo");
+  }
+  // Exact case: compare with the folder's own listing.
+  std::vector<std::string> listed;
+  for (const auto &e : std::filesystem::recursive_directory_iterator(KV_BUILD_DIR "/datakit-staging"))
+    listed.push_back(std::filesystem::relative(e.path(), KV_BUILD_DIR "/datakit-staging").string());
+  for (const std::string &n : names) {
+    std::string member = kit_file("", n.c_str());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), member), listed.end()) << n;
+  }
 }
