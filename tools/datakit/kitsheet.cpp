@@ -207,7 +207,6 @@ int main(int argc, char **argv) {
   }
   // Ground tiles 3 x 3 over their inner 7/8, then the transitions' inner 7/8.
   int y0 = PAD + rows * (CELL + 2 * PAD) + PAD;
-  const int T = 80;
   std::vector<std::string> tiles = {"dirt.png", "berm.png", "grass.png", "sand.png", "hardpack.png",
                                     "water.png", "dirt-alt1.png", "grass-alt1.png"};
   for (int m = 1; m < 15; m++) {
@@ -226,9 +225,26 @@ int main(int argc, char **argv) {
         for (int i = 0; i < 3; i++) blit(&sheet, *l, 16, 16, 224, 224, x + i * 40, y0 + j * 40, 40, 40);
       label(&sheet, tiles[k], x, y0 + 122);
     } else {
-      x = PAD + col * (T + 8);
-      blit(&sheet, *l, 16, 16, 224, 224, x, y0 + 160, T, T);
-      label(&sheet, tiles[k].substr(11, 4), x, y0 + 160 + T + 2);
+      // The transition amid neighbours that continue its corners outwards.
+      int m = (int)k - 7;
+      int corner[4][4];
+      for (int j = 0; j < 4; j++)
+        for (int i = 0; i < 4; i++) {
+          int ci = i < 2 ? 0 : 1, cj = j < 2 ? 0 : 1;  // nearest corner of the middle tile
+          corner[j][i] = m >> (3 - (cj * 2 + ci)) & 1;
+        }
+      x = PAD + col * (3 * 30 + 8);
+      for (int j = 0; j < 3; j++)
+        for (int i = 0; i < 3; i++) {
+          int n = corner[j][i] << 3 | corner[j][i + 1] << 2 | corner[j + 1][i] << 1 | corner[j + 1][i + 1];
+          char name[32];
+          if (n == 0 || n == 15)
+            snprintf(name, sizeof name, n ? "dirt.png" : "grass.png");
+          else
+            snprintf(name, sizeof name, "grass-dirt-%d%d%d%d.png", n >> 3 & 1, n >> 2 & 1, n >> 1 & 1, n & 1);
+          if (const loaded *t = find(all, name)) blit(&sheet, *t, 16, 16, 224, 224, x + i * 30, y0 + 160 + j * 30, 30, 30);
+        }
+      label(&sheet, tiles[k].substr(11, 4), x, y0 + 160 + 90 + 2);
     }
   }
   // The sky as an unfolded cross: up above north, west-north-east-south around.
