@@ -42,7 +42,7 @@ class Kit : public ::testing::Test {
   static void SetUpTestSuite() {
     dir = new temp_dir;
     home = new scoped_env("XDG_DATA_HOME", (dir->path + "/home").c_str());
-    written = datakit_write_tree((dir->path + "/kit").c_str());
+    written = datakit_write_tracks((dir->path + "/kit").c_str());
   }
   static void TearDownTestSuite() {
     delete home;

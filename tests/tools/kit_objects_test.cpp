@@ -26,7 +26,7 @@
 
 namespace {
 
-bool generate(const std::string &out) { return datakit_write_tree(out.c_str()); }
+bool generate(const std::string &out) { return datakit_write_tracks(out.c_str()); }
 
 class KitTracks : public ::testing::Test {
  protected:

@@ -219,5 +219,5 @@ struct timing_file;
 bool lines_generate(const course *c, const timing_file *g, const char *track_dir);
 
 bool datakit_write_tree(const char *out_dir);
-// The default exhaust descriptions, into `root` (ending in "/").
-bool pipeinfo_write_defaults(const char *root);
+// The tracks and shapes only (no pictures, models or exhaust descriptions).
+bool datakit_write_tracks(const char *out_dir);

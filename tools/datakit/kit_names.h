@@ -108,5 +108,20 @@ constexpr float KIT_FOG_COLOR[3] = {0.72f, 0.76f, 0.82f};
 constexpr float KIT_FOG_DENSITY = 0.0004f;
 
 // Exhaust descriptions the engine sound falls back on, one per engine kind.
-#define KIT_PIPEINFO_FOUR_STROKE "default250f.pipeinfo"
-#define KIT_PIPEINFO_TWO_STROKE "default125.pipeinfo"
+// Glyph sheets and interface pictures. A leading "!" keeps a picture from
+// being scaled down by the texture-detail setting.
+#define KIT_FONT_SHEET "@font.png"
+#define KIT_NUMBERS_SHEET "@numbers.png"
+#define KIT_NUMBERS_CONDENSED_SHEET "@numbers-condensed.png"
+#define KIT_TACH_PICTURE "!@tach.png"
+#define KIT_SHIFTER_PICTURE "!@shifter.png"
+#define KIT_PITBOARD_PICTURE "!@pitboard.png"
+#define KIT_TITLE_PICTURE "!@title.ppm"
+// Ground decoration: roost particles and the decals of a track's "decals" file.
+#define KIT_ROOST_PICTURE "@roost.png"
+#define KIT_DECALS_FILE "decals"
+#define KIT_DECAL_RUTS "@decal_ruts.png"
+#define KIT_DECAL_WET "@decal_wet.png"
+#define KIT_DECAL_STONES "@decal_stones.png"
+// The up face of the sky is seen from inside with its top edge to the north
+// (-z), so its left edge lies to the east.

@@ -1,6 +1,8 @@
-// kv_datakit OUT_DIR: writes the game's own data (tracks and shapes) into a
-// staging folder, the same bytes on every run.
+// kv_datakit OUT_DIR: writes the game's own data (tracks, shapes, pictures,
+// exhaust descriptions) into a staging folder, the same bytes on every run,
+// and reports how many files and bytes it wrote.
 #include <cstdio>
+#include <filesystem>
 
 #include "datakit.h"
 
@@ -9,5 +11,12 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: kv_datakit OUT_DIR\n");
     return 1;
   }
-  return datakit_write_tree(argv[1]) ? 0 : 1;
+  if (!datakit_write_tree(argv[1])) return 1;
+  long files = 0;
+  unsigned long long bytes = 0;
+  std::error_code ec;
+  for (const auto &e : std::filesystem::recursive_directory_iterator(argv[1], ec))
+    if (e.is_regular_file()) files++, bytes += e.file_size();
+  printf("kv_datakit: %ld files, %.1f MB\n", files, bytes / 1048576.0);
+  return 0;
 }

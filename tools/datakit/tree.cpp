@@ -6,6 +6,7 @@
 #include "data/data.h"
 #include "datakit.h"
 #include "kit_names.h"
+#include "kit_pictures.h"
 #include "track/timing_gates_write.h"
 #include "track/shape_write.h"
 #include "image/image.h"
@@ -85,6 +86,11 @@ bool write_track(const std::string &root, const course_design *d) {
   path = dir + KIT_LIGHTING_FILE;
   if (!lighting_write(path.c_str(), &light)) return fail(path);
 
+  std::vector<kit_decal> decals;
+  decals_generate(&c, &decals);
+  path = dir + KIT_DECALS_FILE;
+  if (!decals_write(path, decals)) return fail(path);
+
   std::vector<unsigned char> map;
   map_generate(&c, &map);
   path = dir + KIT_MAP_FILE;
@@ -97,6 +103,12 @@ bool write_track(const std::string &root, const course_design *d) {
 bool datakit_write_tree(const char *out_dir) {
   std::string root = out_dir && *out_dir ? out_dir : ".";
   if (root.back() != '/') root.push_back('/');
+  return datakit_write_tracks(root.c_str()) && pictures_write(root);
+}
+
+bool datakit_write_tracks(const char *out_dir) {
+  std::string root = out_dir && *out_dir ? out_dir : ".";
+  if (root.back() != '/') root.push_back('/');
   for (int i = 0; i < course_design_count(); i++)
     if (!write_track(root, course_design_at(i))) return false;
   std::vector<shape_asset> shapes;
@@ -105,5 +117,5 @@ bool datakit_write_tree(const char *out_dir) {
     std::string path = root + a.file;
     if (!shape_write_file(path.c_str(), a.spheres.data(), (int)a.spheres.size())) return fail(path);
   }
-  return pipeinfo_write_defaults(root.c_str());
+  return true;
 }

@@ -1,0 +1,163 @@
+// The sky: one direction function (deep blue overhead, a hazy horizon in the
+// fog colour, clouds, the sun disc at the kit's sun, distant hills fading into
+// haze below the horizon) sampled for the five faces of the sky box and for
+// the angular environment map; and the three flare pictures.
+//
+// The sky box shows each face from texel 1/128 to 127/128, so texel s maps to
+// the face coordinate (s - 1/128) / (126/128): neighbouring faces meet.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "datakit.h"
+#include "kit_names.h"
+#include "kit_pictures.h"
+
+namespace {
+
+constexpr float PI = 3.14159265358979f;
+constexpr int FACE = 512, ENV = 256;
+
+struct vec3 {
+  float x, y, z;
+};
+vec3 norm(vec3 v) {
+  float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return {v.x / l, v.y / l, v.z / l};
+}
+float dot(vec3 a, vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+struct sky_rgb {
+  float r, g, b;
+};
+sky_rgb mix(sky_rgb a, sky_rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+
+const uint32_t SEED = name_seed(KIT_SKY_N);
+
+// Elevation (radians) of the distant hill line at a direction's azimuth.
+float hill_top(vec3 d) {
+  float az = std::atan2(d.x, -d.z) / (2 * PI) + 0.5f;  // 0..1 round the horizon
+  return -0.005f + 0.045f * fbm_periodic(SEED + 3, az * 24, 0.5f, 24, 4) - 0.012f;
+}
+
+sky_rgb sky_at(vec3 d) {
+  const sky_rgb haze = {KIT_FOG_COLOR[0] * 255, KIT_FOG_COLOR[1] * 255, KIT_FOG_COLOR[2] * 255};
+  const sky_rgb zenith = {38, 86, 168};
+  float el = std::asin(std::clamp(d.y, -1.0f, 1.0f));
+  vec3 sun = norm({KIT_SUN_VECTOR[0], KIT_SUN_VECTOR[1], KIT_SUN_VECTOR[2]});
+  float sun_angle = std::acos(std::clamp(dot(d, sun), -1.0f, 1.0f));
+  sky_rgb c;
+  float top = hill_top(d);
+  if (el >= top) {
+    float up = std::max(0.0f, d.y);
+    c = mix(zenith, haze, std::pow(1 - up, 3.0f));
+    // Clouds on a plane overhead, thinning towards the horizon and near the sun.
+    if (d.y > 0.03f) {
+      float px = d.x / d.y * 1.6f, pz = d.z / d.y * 1.6f;
+      float n = fbm_periodic(SEED + 1, px + 50, pz + 50, 256, 5);
+      float cover = smoothstep01((n - 0.52f) / 0.16f) * smoothstep01((d.y - 0.03f) / 0.15f);
+      cover *= smoothstep01((sun_angle - 0.2f) / 0.15f);
+      float shade = 0.82f + 0.18f * fbm_periodic(SEED + 2, px * 3 + 9, pz * 3 + 9, 768, 3);
+      c = mix(c, {246 * shade, 246 * shade, 250 * shade}, 0.85f * cover);
+    }
+  } else {
+    // Hills: bluish-green and hazy just under their line, greener further down.
+    float depth = std::clamp((top - el) / 0.2f, 0.0f, 1.0f);
+    sky_rgb hills = mix({128, 146, 130}, {96, 112, 76}, depth);
+    float tex = fbm_periodic(SEED + 4, (std::atan2(d.x, -d.z) / (2 * PI) + 0.5f) * 96, el * 40 + 50, 96, 3);
+    hills = mix(hills, {hills.r * 0.85f, hills.g * 0.9f, hills.b * 0.85f}, tex);
+    c = mix(haze, hills, 0.35f + 0.4f * depth);
+  }
+  // The sun: a white disc and a glow that keeps it above 223 on coarse levels.
+  float glow = std::exp(-sun_angle / 0.12f);
+  c = mix(c, {255, 250, 236}, std::min(1.0f, 1.2f * glow));
+  if (sun_angle < 0.07f) c = {255, 255, 255};
+  // Never exactly the clear colour, so a missed pixel shows.
+  if (std::lround(c.r) == 50 && std::lround(c.g) == 153 && std::lround(c.b) == 204) c.b += 1;
+  return c;
+}
+
+void put(kit_picture *p, int x, int y, sky_rgb c) {
+  unsigned char *q = picture_at(p, x, y);
+  q[0] = (unsigned char)std::lround(std::clamp(c.r, 0.0f, 255.0f));
+  q[1] = (unsigned char)std::lround(std::clamp(c.g, 0.0f, 255.0f));
+  q[2] = (unsigned char)std::lround(std::clamp(c.b, 0.0f, 255.0f));
+}
+
+struct face_def {
+  const char *name;
+  vec3 centre, right, up;
+};
+// Faces seen from inside; the up face has its top edge to the north.
+const face_def FACES[5] = {
+    {KIT_SKY_N, {0, 0, -1}, {1, 0, 0}, {0, 1, 0}},  {KIT_SKY_E, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+    {KIT_SKY_S, {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},  {KIT_SKY_W, {-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+    {KIT_SKY_U, {0, 1, 0}, {-1, 0, 0}, {0, 0, -1}},
+};
+
+bool fail(const std::string &path) {
+  fprintf(stderr, "kv_datakit: can't write %s\n", path.c_str());
+  return false;
+}
+
+// White flare elements, the shape in alpha (drawn additively).
+kit_picture flare(int kind) {
+  const int S = 128;
+  kit_picture p = picture_make(S, S, 4, 255, 255, 255, 0);
+  for (int y = 0; y < S; y++)
+    for (int x = 0; x < S; x++) {
+      float r = std::hypot(x + 0.5f - S / 2.0f, y + 0.5f - S / 2.0f) / (S / 2.0f);
+      float a = 0;
+      if (kind == 0)
+        a = std::exp(-r * 4.0f) * (1 - smoothstep01((r - 0.8f) / 0.2f)) + 0.5f * std::max(0.0f, 1 - r / 0.15f);
+      else if (kind == 1)
+        a = std::exp(-std::pow((r - 0.82f) / 0.05f, 2.0f)) * 0.9f;
+      else
+        a = 0.7f * (1 - smoothstep01((r - 0.55f) / 0.35f));
+      picture_at(&p, x, y)[3] = (unsigned char)std::lround(std::clamp(a, 0.0f, 1.0f) * 255);
+    }
+  return p;
+}
+
+}  // namespace
+
+
+kit_picture sky_face(int face) {
+  kit_picture p = picture_make(FACE, FACE, 3, 0, 0, 0, 255);
+  const face_def &f = FACES[face];
+  for (int j = 0; j < FACE; j++)
+    for (int i = 0; i < FACE; i++) {
+      float a = ((i + 0.5f) / FACE - 1 / 128.0f) / (126 / 128.0f), b = ((j + 0.5f) / FACE - 1 / 128.0f) / (126 / 128.0f);
+      float X = 2 * a - 1, Y = 1 - 2 * b;
+      vec3 d = norm({f.centre.x + X * f.right.x + Y * f.up.x, f.centre.y + X * f.right.y + Y * f.up.y,
+                     f.centre.z + X * f.right.z + Y * f.up.z});
+      put(&p, i, j, sky_at(d));
+    }
+  return p;
+}
+
+bool sky_write(const std::string &root) {
+  for (int k = 0; k < 5; k++) {
+    std::string path = kit_file(root, FACES[k].name);
+    if (!picture_write_ppm(path, sky_face(k))) return fail(path);
+  }
+  // Angular map: radius from the centre grows with the angle from straight up.
+  kit_picture env = picture_make(ENV, ENV, 3, 0, 0, 0, 255);
+  for (int j = 0; j < ENV; j++)
+    for (int i = 0; i < ENV; i++) {
+      float dx = (i + 0.5f) / ENV - 0.5f, dz = (j + 0.5f) / ENV - 0.5f, r = std::hypot(dx, dz);
+      float th = std::min(r, 0.5f) * 2 * PI;
+      vec3 d = r > 0 ? vec3{std::sin(th) * dx / r, std::cos(th), std::sin(th) * dz / r} : vec3{0, 1, 0};
+      sky_rgb c = sky_at(d);
+      if (d.y < -0.05f) c = mix(c, {96, 100, 70}, std::min(1.0f, (-d.y - 0.05f) * 4));  // the ground below
+      put(&env, i, j, c);
+    }
+  std::string path = kit_file(root, KIT_SKY_ENV);
+  if (!picture_write_ppm(path, env)) return fail(path);
+  const char *flares[3] = {KIT_FLARE_SUN_PICTURE, KIT_FLARE_RING_PICTURE, KIT_FLARE_SPOT_PICTURE};
+  for (int k = 0; k < 3; k++) {
+    path = kit_file(root, flares[k]);
+    if (!picture_write_png(path, flare(k), nullptr)) return fail(path);
+  }
+  return true;
+}

@@ -1,0 +1,129 @@
+// Wheel models: a knobby tyre (a torus of the spec's major and minor radius,
+// so its outer radius is their sum), the rim, spokes as a two-sided alpha
+// cut-out disc, the hub and, on the front wheel, the brake disc. The axle
+// runs along x through the origin; texture regions from bike_atlas.h.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "bike_atlas.h"
+#include "jm_write.h"
+#include "kit_pictures.h"
+#include "sim/bike_spec.h"
+
+namespace {
+
+constexpr float TWO_PI = 6.28318530718f;
+
+jm_uv region(const char *part) {
+  for (const atlas_region &r : WHEEL_ATLAS)
+    if (std::string(r.part) == part) return {r.x0 / 512.0f, r.y0 / 512.0f, r.x1 / 512.0f, r.y1 / 512.0f};
+  return {0, 0, 1, 1};
+}
+
+// A torus about the x axis: `around` segments round the wheel, `across` round the tube.
+void tyre(jm_mesh *m, float major, float minor, int around, int across) {
+  jm_uv tread = region("tread");
+  int base = (int)m->vertices.size();
+  for (int i = 0; i <= around; i++)
+    for (int j = 0; j <= across; j++) {
+      float a = TWO_PI * i / around, b = TWO_PI * j / across;
+      float ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+      jm_vertex v;
+      float rr = major + minor * cb;
+      v.p[0] = minor * sb, v.p[1] = rr * sa, v.p[2] = rr * ca;
+      v.n[0] = sb, v.n[1] = cb * sa, v.n[2] = cb * ca;
+      v.uv[0] = tread.s0 + (tread.s1 - tread.s0) * i / around;
+      v.uv[1] = tread.t0 + (tread.t1 - tread.t0) * j / across;
+      m->vertices.push_back(v);
+    }
+  for (int i = 0; i < around; i++)
+    for (int j = 0; j < across; j++) {
+      int a = base + i * (across + 1) + j, b = a + across + 1;
+      // Counter-clockwise seen from outside the tube.
+      for (int k : {a, a + 1, b, b, a + 1, b + 1}) m->triangles.push_back(k);
+    }
+}
+
+// A flat disc (or annulus) in the plane x = x0 facing +x or -x, mapped
+// radially onto a square texture region.
+void disc(jm_mesh *m, float x0, float r0, float r1, int segments, bool facing_plus, jm_uv uv) {
+  float cs = (uv.s0 + uv.s1) / 2, ct = (uv.t0 + uv.t1) / 2, hs = (uv.s1 - uv.s0) / 2, ht = (uv.t1 - uv.t0) / 2;
+  int base = (int)m->vertices.size();
+  for (int i = 0; i <= segments; i++)
+    for (float r : {r0, r1}) {
+      float a = TWO_PI * i / segments;
+      jm_vertex v;
+      v.p[0] = x0, v.p[1] = r * std::sin(a), v.p[2] = r * std::cos(a);
+      v.n[0] = facing_plus ? 1.0f : -1.0f, v.n[1] = 0, v.n[2] = 0;
+      v.uv[0] = cs + hs * (r / r1) * std::cos(a), v.uv[1] = ct + ht * (r / r1) * std::sin(a);
+      m->vertices.push_back(v);
+    }
+  for (int i = 0; i < segments; i++) {
+    int a = base + 2 * i, b = a + 2;  // a inner, a+1 outer
+    if (facing_plus)
+      for (int k : {a, b, a + 1, a + 1, b, b + 1}) m->triangles.push_back(k);
+    else
+      for (int k : {a, a + 1, b, b, a + 1, b + 1}) m->triangles.push_back(k);
+  }
+}
+
+// Appends a ring built about the y axis, turned to lie along x.
+void ring_along_x(jm_mesh *m, float y0, float y1, float r0, float r1, int segments, jm_uv uv) {
+  jm_mesh ring;
+  jm_ring(&ring, 0, 0, y0, y1, r0, r1, segments, uv);
+  int base = (int)m->vertices.size();
+  for (jm_vertex v : ring.vertices) {
+    std::swap(v.p[0], v.p[1]);
+    std::swap(v.n[0], v.n[1]);
+    m->vertices.push_back(v);
+  }
+  // Swapping two axes mirrors the mesh: turn its faces back.
+  for (size_t t = 0; t < ring.triangles.size(); t += 3)
+    for (int k : {0, 2, 1}) m->triangles.push_back(base + ring.triangles[t + k]);
+}
+
+void wheel(float major, float minor, bool brake_disc, std::vector<jm_mesh> *out) {
+  out->clear();
+  jm_mesh rubber, metal;
+  rubber.shininess = 6, rubber.specular[0] = rubber.specular[1] = rubber.specular[2] = 0.08f;
+  metal.shininess = 48, metal.specular[0] = metal.specular[1] = metal.specular[2] = 0.7f;
+  tyre(&rubber, major, minor, 32, 8);
+  float rim = major - minor * 0.85f;
+  ring_along_x(&metal, -0.12f, 0.12f, rim - 0.06f, rim, 24, region("rim"));
+  for (float x : {0.0f}) {
+    disc(&metal, x, 0.12f, rim - 0.04f, 24, true, region("spokes"));  // two-sided cut-out
+    disc(&metal, x, 0.12f, rim - 0.04f, 24, false, region("spokes"));
+  }
+  if (brake_disc) {
+    disc(&metal, -0.2f, 0.12f, 0.42f, 16, true, region("disc"));
+    disc(&metal, -0.2f, 0.12f, 0.42f, 16, false, region("disc"));
+  }
+  ring_along_x(&metal, -0.3f, 0.3f, 0.05f, 0.14f, 12, region("hub"));
+  out->push_back(rubber);
+  out->push_back(metal);
+}
+
+}  // namespace
+
+void wheel_models(bool front, std::vector<jm_mesh> *out) {
+  const bike_spec *s = bike_spec_at(0);  // every bike shares the wheels
+  if (front)
+    wheel(s->front_major_radius, s->front_minor_radius, true, out);
+  else
+    wheel(s->rear_major_radius, s->rear_minor_radius, false, out);
+}
+
+bool wheels_models_write(const std::string &root) {
+  for (bool front : {true, false}) {
+    std::vector<jm_mesh> meshes;
+    wheel_models(front, &meshes);
+    std::string path = kit_file(root, front ? "@front_wheel.jm" : "@rear_wheel.jm");
+    if (!jm_write(path, meshes, 0, nullptr)) {
+      fprintf(stderr, "kv_datakit: can't write %s\n", path.c_str());
+      return false;
+    }
+  }
+  return true;
+}
