@@ -1,6 +1,9 @@
 // A collision disturbs both riders' runs: the lines they were following must
 // not be learned from it, so their followed-line records are cleared (0 = none).
+#include "race/race_setup.h"
+#include "race/timing.h"
 #include "robot/autopilot.h"
+#include "robot/learning.h"
 #include "robot/robot_hooks.h"
 #include "sim/collisions.h"
 
@@ -13,4 +16,8 @@ void forget_followed_lines(int slot) {
 
 }  // namespace
 
-void robot_hooks_install() { forget_followed_lines_hook = forget_followed_lines; }
+void robot_hooks_install() {
+  forget_followed_lines_hook = forget_followed_lines;
+  race_line_stats_reset_hook = learning_reset_all;
+  timing_jump_hook = learning_forget_bike;
+}

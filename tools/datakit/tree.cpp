@@ -6,6 +6,7 @@
 #include "data/data.h"
 #include "datakit.h"
 #include "kit_names.h"
+#include "series_gen.h"
 #include "race/timing_gates_write.h"
 #include "sim/shape_write.h"
 #include "render/image.h"
@@ -99,6 +100,7 @@ bool datakit_write_tree(const char *out_dir) {
   if (root.back() != '/') root.push_back('/');
   for (int i = 0; i < course_design_count(); i++)
     if (!write_track(root, course_design_at(i))) return false;
+  if (!series_generate(root)) return false;
   std::vector<shape_asset> shapes;
   shapes_generate(&shapes);
   for (const shape_asset &a : shapes) {
