@@ -316,9 +316,10 @@ int main(int argc, char **argv) {
 
   action_table_reset();
   run_options_defaults(&run_opts);
-  // Off by default: a benchmark run leaves the riding lines and their statistics alone.
-  run_opts.learn_lines = o.learn;
-  learning_enabled = o.learn;
+  // As the game, robots learn for the run; only --learn saves (benchmark runs
+  // leave the lines files alone), and --no-learning keeps the store as loaded.
+  run_opts.learn_lines = o.learn && !o.no_learning;
+  learning_enabled = !o.no_learning;
   settings_defaults();
   controls_resolve();
   if (o.human == HUMAN_SCRIPT) {

@@ -22,7 +22,8 @@ void race_options_usage(FILE *out) {
       "  --ticks N            stop after N ticks of 1/128 s (default 230400)\n"
       "  --debug              verbose log lines\n"
       "  --trace SLOT         print the slot's state once a simulated second\n"
-      "  --learn              learn riding lines and save them as the game does\n"
+      "  --learn              save the riding lines learned, as the game does\n"
+      "  --no-learning        learn nothing (line statistics stay as loaded)\n"
       "  --races N            N races back to back, each seeded by the last one's ticks\n"
       "  --list-series        list the points series and exit\n"
       "  --series NAME        run the series' next event (the player is gate-picked)\n"
@@ -135,6 +136,8 @@ int race_options_parse(int argc, char **argv, race_tool_options *o) {
       o->trace_slot = (int)n, i++;
     } else if (!strcmp(a, "--learn")) {
       o->learn = true;
+    } else if (!strcmp(a, "--no-learning")) {
+      o->no_learning = true;
     } else if (!strcmp(a, "--races")) {
       if (!to_long(v, 1, 100000, &n)) return bad(a);
       o->races = (int)n, i++;

@@ -34,6 +34,7 @@ struct race_tool_options {
   bool reset_series = false;
   // Riding lines.
   bool learn = false;  // save learned lines as the game does
+  bool no_learning = false;  // learn nothing at all, not even for this run
   int races = 1;       // races back to back in one process
 };
 
