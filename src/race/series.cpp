@@ -378,6 +378,13 @@ void series_reset(int32_t i) {
   save_standings(&x);
 }
 
+int32_t series_chooser_titles(int32_t page, const char *titles[SERIES_PAGE_SIZE]) {
+  int32_t n = 0;
+  for (int64_t i = (int64_t)page * SERIES_PAGE_SIZE; page >= 0 && i < series_table.count && n < SERIES_PAGE_SIZE; i++)
+    titles[n++] = series_table.items[i].title;
+  return n;
+}
+
 const char *series_active_event_name() {
   const int32_t i = series_table.active_series, ev = series_table.active_event;
   if (i < 0 || i >= series_table.count || ev < 0 || ev >= series_table.items[i].event_count) return nullptr;

@@ -91,6 +91,9 @@ bool series_start_event(int32_t i, bool practice);
 void series_record();
 // Completed back to 0 and the standings file rewritten empty.
 void series_reset(int32_t i);
+// The chooser's page: up to SERIES_PAGE_SIZE titles from series page * 20
+// on; returns how many. Pages beyond the last are empty.
+int32_t series_chooser_titles(int32_t page, const char *titles[SERIES_PAGE_SIZE]);
 // Name of the active event, or nullptr.
 const char *series_active_event_name();
 

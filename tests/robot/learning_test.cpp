@@ -81,11 +81,12 @@ struct learning : world_test {
     bike_slot_set(0, b, BIKE_ROBOT);
     autopilot_reset(0, PERSONALITY_VASK);
   }
-  // A robot path through the chassis (offset sideways by `off` feet) at `speed`.
-  void robot_path(double off, float speed) {
+  // A robot path through the chassis (offset sideways by `off` feet) at
+  // `speed`; with `length` 0 its two points coincide (a padded short line).
+  void robot_path(double off, float speed, float length = 10) {
     const dReal *p = dBodyGetPosition(b->chassis);
-    line_point pts[2] = {{(float)(p[0] + off), 0, (float)p[2] + 10, speed, 0},
-                         {(float)(p[0] + off), 0, (float)p[2] - 10, speed, 0}};
+    line_point pts[2] = {{(float)(p[0] + off), 0, (float)p[2] + length, speed, 0},
+                         {(float)(p[0] + off), 0, (float)p[2] - length, speed, 0}};
     robot_path_append(&robot_states[0], pts, 2);
   }
   int32_t add_line(int32_t section, int32_t t2) {
@@ -173,14 +174,19 @@ TEST_F(learning, robots_report_credits_and_fails) {
   struct {
     const char *what;
     double off;       // ft beside the path at the line gate
+    float length;     // of the path segment around the robot
     bool followed;    // the robot follows lines in sections 1 and 2
     int credits, fails;
-  } cases[] = {{"on the line", 0, true, 1, 0}, {"5 ft off", 5, true, 0, 1}, {"nothing followed", 5, false, 0, 0}};
+  } cases[] = {{"on the line", 0, 10, true, 1, 0},
+               {"5 ft off", 5, 10, true, 0, 1},
+               {"nothing followed", 5, 10, false, 0, 0},
+               {"on coincident path points", 3, 0, true, 1, 0},
+               {"5 ft from coincident path points", 5, 0, true, 0, 1}};
   for (const auto &c : cases) {
     TearDown();
     SetUp();
     make_robot();
-    robot_path(c.off, 0);
+    robot_path(c.off, 0, c.length);
     int32_t id1 = add_line(1, 900), id2 = add_line(2, 900);
     for (int32_t k = 0; k <= 2; k++) cross(k, 100 * (k + 1));
     learning_counters_reset();
