@@ -306,6 +306,9 @@ void series_lineup(const series &x, int32_t *lineup) {
 
 bool series_start_event(int32_t i, bool practice) {
   if (i < 0 || i >= series_table.count) return false;
+  // An event still active (this series' own included) is recorded first, as
+  // the set-up would, so that the next event is chosen after it.
+  series_record();
   const series &x = series_table.items[i];
   if (x.completed >= x.event_count) return false;
   const series_event &e = x.events[x.completed];
