@@ -43,7 +43,8 @@ std::string series_text() {
     for (int i = 0; i < robot_roster_count() && taken < RIDERS_PER_PERSONALITY; i++) {
       const robot_rider *r = robot_roster_at(i);
       if (!r || r->personality != personality) continue;
-      numbers += (found ? " " : "") + std::to_string(r->number);
+      if (found) numbers += ' ';
+      numbers += std::to_string(r->number);
       taken++;
       found++;
     }
