@@ -243,3 +243,16 @@ TEST_F(learning, a_jump_in_time_empties_the_buffers) {
   EXPECT_EQ(learn_states[0].buffers[0].n, 0);
   EXPECT_EQ(learn_states[0].buffers[1].n, 0);
 }
+
+TEST_F(learning, a_finishing_robot_slows_toward_a_quarter_of_its_path_speeds) {
+  make_robot();
+  const dReal *p = dBodyGetPosition(b->chassis);
+  std::vector<line_point> pts;
+  for (int i = 0; i < 5; i++) pts.push_back({(float)p[0], 0, (float)p[2] + 10 - 10 * i, 40, 0});
+  robot_path_append(&robot_states[0], pts.data(), 5);
+  race_timing.bikes[0].finished = true;  // this crossing completes its race
+  timing_set_crossing(0, 0, 100);
+  learning_after_crossing(0, 0, false);
+  const float expected[] = {40, 40, 32.5f, 25, 17.5f};  // from the nearest point (1) to the end
+  for (int i = 0; i < 5; i++) EXPECT_FLOAT_EQ(robot_states[0].path[i].speed, expected[i]) << i;
+}
