@@ -225,7 +225,7 @@ int32_t learning_learn_section(int slot, int32_t j, int32_t k0, int32_t k1, int3
     double avg1 = old->count > 0 ? seconds(old->sum1) / old->count : 0;
     double avg2 = old->count > 0 ? seconds(old->sum2) / old->count : 0;
     log_printf("auto pilot: evicting %d (times: %.2f %.2f tested (%d %d): %.2f %.2f repl: %f %f)\n", (int)g,
-               old->n > 0 ? seconds(old->t1) : 0.0, old->n > 0 ? seconds(old->t2) : 0.0, (int)old->count,
+               seconds(old->t1), seconds(old->t2), (int)old->count,
                (int)old->fails, avg1, avg2, seconds(t1), seconds(t2));
   }
   int32_t id = line_add(g, slot_index, b.points, b.n, t1, t2);
