@@ -49,6 +49,7 @@ void demo_seek_seconds(double seconds) {
     standings_update();
   }
   sim.sim_tick = (int32_t)b;
+  for (int s = 0; s < BIKE_SLOT_COUNT && timing_jump_hook; s++) timing_jump_hook(s);
   demo_play_block();
   demo_play_block();
   log_printf("Demo moved to tick %d\n", (int)sim.sim_tick);

@@ -3,10 +3,12 @@
 #include "base/message_log.h"
 #include "base/object_grid.h"
 #include "base/run_options.h"
+#include "track/track_list.h"
 #include "config/settings.h"
 #include "platform/log.h"
 #include "race/lineup.h"
 #include "race/race_setup.h"
+#include "race/series.h"
 #include "race/time_trial.h"
 #include "race/timing.h"
 #include "race/timing_bike.h"
@@ -14,6 +16,7 @@
 #include "race/turn_hooks.h"
 #include "replay/demo.h"
 #include "robot/autopilot.h"
+#include "race/line_learning.h"
 #include "robot/lines.h"
 #include "robot/robot_hooks.h"
 #include "sim/assembly.h"
@@ -45,6 +48,7 @@ void race_restart_rotated() {
 
 void session_world_create() {
   robot_hooks_install();
+  line_learning_hooks_install();
   turn_hooks_install();
   object_grid_clear(1);
   if (!sim_world_create()) log_printf("Can't create the physics world\n");
@@ -62,6 +66,8 @@ void session_shutdown() {
   track_unload();
   sim_world_destroy();
   object_grid_free();
+  series_free_all();
+  learning_free_all();
 }
 
 void session_clear_slots() {
@@ -81,9 +87,19 @@ bool race_setup_startup(const char *folder, bool demo_playing) {
   return false;
 }
 
-void series_list_build(int) {}
+void series_list_build(int demo_count) {
+  series_load_all(demo_count, {track_list.display, track_list.names, track_list.count});
+}
 void time_trial_before_tick() { time_trial_note_laps(); }
 void time_trial_after_tick() { time_trial_lap_bookkeeping(); }
 void false_start_check(int slot) { race_false_start_check(slot); }
-void timing_and_learning_update(int slot) { timing_update_bike(slot); }
+void timing_and_learning_update(int slot) {
+  learning_before_crossing(slot);
+  const bike *b = bike_slot_bike(slot);
+  const int32_t before = race_timing.bikes[slot < 0 || slot >= TIMING_SLOTS ? 0 : slot].gates_passed;
+  const bool was_down = b && b->down_flag != 0;
+  timing_update_bike(slot);
+  // A crossing always changes the count (the gate just passed is never tried again).
+  if (b && race_timing.bikes[slot].gates_passed != before) learning_after_crossing(slot, before, was_down);
+}
 void start_gate_step() { start_gate_update(); }

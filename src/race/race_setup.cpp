@@ -10,6 +10,7 @@
 #include "base/run_options.h"
 #include "config/settings.h"
 #include "platform/log.h"
+#include "race/results.h"
 #include "race/rider_settings.h"
 #include "race/time_trial.h"
 #include "race/timing.h"
@@ -256,7 +257,7 @@ bool race_setup(const race_setup_args &a) {
 
   // 7.
   timing_lines_prepare_hook = lines_prepare;
-  standings_rebuilt_hook = race_length_update;
+  standings_rebuilt_hook = race_standings_rebuilt;
   if (!choose_track(a, playing)) return false;
   if (debug_level >= 1) log_printf("Race set up on '%s', gate drop at tick %d\n", track_state.folder, (int)race_start_tick);
 

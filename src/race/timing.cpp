@@ -11,6 +11,7 @@
 
 race_timing_state race_timing;
 void (*timing_line_crossing_hook)(int slot, int32_t gate_index, int32_t previous_gates_passed);
+void (*timing_jump_hook)(int slot);
 
 namespace {
 
@@ -137,6 +138,7 @@ void timing_rewind(int slot, int32_t n) {
   if (n < b->crossing_count) b->crossing_count = n;
   b->gates_passed = n;
   b->finished = false;
+  if (timing_jump_hook) timing_jump_hook(slot);
 }
 
 void timing_truncate_after(int32_t tick) {
@@ -152,6 +154,7 @@ void timing_truncate_after(int32_t tick) {
       b->finished = false;
     }
     if (n < b->crossing_count) b->crossing_count = n;
+    if (timing_jump_hook) timing_jump_hook(i);
   }
   race_timing.results_final = false;
 }

@@ -48,6 +48,9 @@ extern race_timing_state race_timing;
 extern void (*timing_line_crossing_hook)(int slot, int32_t gate_index, int32_t previous_gates_passed);
 // - after each standings rebuild: the time limit, then the end-of-race check.
 extern void (*standings_rebuilt_hook)();
+// - a slot's record jumped in time (rewind, truncation, a demo seek): no
+//   riding recorded before the jump may join what comes after it.
+extern void (*timing_jump_hook)(int slot);
 
 // Race set-up: every slot's crossings and gates passed cleared, not finished,
 // results not final, empty standings. Presence is kept.

@@ -13,4 +13,6 @@ void forget_followed_lines(int slot) {
 
 }  // namespace
 
-void robot_hooks_install() { forget_followed_lines_hook = forget_followed_lines; }
+void robot_hooks_install() {
+  forget_followed_lines_hook = forget_followed_lines;
+}

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/data.h"
+#include "data/safe_write.h"
 #include "platform/log.h"
 #include "track/timing_gates.h"
 #include "base/alloc.h"
@@ -249,11 +250,8 @@ bool lines_save(const char *track_folder) {
   if (lines.group_count > 0 && track[0] && lines.skill >= 0) {
     char name[512];
     lines_path(name, sizeof name, track, lines.skill);
-    data_stream *s = data_open(name, "wb");
-    if (s) {
-      ok = lines_write(s);
-      data_close(s);
-    }
+    // Only a complete file replaces the old one, and only in the personal folder.
+    ok = data_save_safely(name, [](data_stream *s, void *) { return lines_write(s); }, nullptr);
   }
   lines_empty();
   return ok;

@@ -302,11 +302,13 @@ TEST(LinesFile, SavedUnderPersonalFolderAndLoadedBack) {
 }  // namespace
 
 #include "robot/autopilot.h"
+#include "race/line_learning.h"
 #include "robot/robot_hooks.h"
 #include "sim/collisions.h"
 
 TEST(robot_collisions, a_collision_forgets_both_riders_followed_lines) {
   robot_hooks_install();
+  line_learning_hooks_install();
   ASSERT_NE(forget_followed_lines_hook, nullptr);
   for (int s : {3, 7})
     for (int32_t &id : robot_states[s].followed) id = 11;

@@ -107,7 +107,6 @@ constexpr float KIT_GLOBAL_AMBIENT[3] = {0.2f, 0.2f, 0.22f};
 constexpr float KIT_FOG_COLOR[3] = {0.72f, 0.76f, 0.82f};
 constexpr float KIT_FOG_DENSITY = 0.0004f;
 
-// Exhaust descriptions the engine sound falls back on, one per engine kind.
 // Glyph sheets and interface pictures. A leading "!" keeps a picture from
 // being scaled down by the texture-detail setting.
 #define KIT_FONT_SHEET "@font.png"

@@ -10,6 +10,7 @@
 #include "track/timing_gates_write.h"
 #include "track/shape_write.h"
 #include "image/image.h"
+#include "series_gen.h"
 #include "track/terrain_files.h"
 
 namespace {
@@ -111,6 +112,7 @@ bool datakit_write_tracks(const char *out_dir) {
   if (root.back() != '/') root.push_back('/');
   for (int i = 0; i < course_design_count(); i++)
     if (!write_track(root, course_design_at(i))) return false;
+  if (!series_generate(root)) return false;
   std::vector<shape_asset> shapes;
   shapes_generate(&shapes);
   for (const shape_asset &a : shapes) {

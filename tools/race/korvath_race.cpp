@@ -1,7 +1,10 @@
 // korvath-race: sets up one race and runs its ticks with no window and no
 // sound, as fast as the machine allows, then prints each rider's gates, lap
 // times and finishing position, and the simulated and wall-clock seconds.
+#include <algorithm>
 #include <chrono>
+#include <set>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +15,7 @@
 #include "app/main_loop.h"
 #include "base/run_options.h"
 #include "app/apply_controls.h"
+#include "track/track_list.h"
 #include "config/controls.h"
 #include "config/settings.h"
 #include "platform/input.h"
@@ -20,11 +24,14 @@
 #include "platform/video.h"
 #include "race/race_session.h"
 #include "race/race_setup.h"
+#include "race/series.h"
 #include "race/timing.h"
 #include "track/timing_gates.h"
 #include "race/turn_hooks.h"
 #include "race_options.h"
 #include "robot/autopilot.h"
+#include "race/line_learning.h"
+#include "robot/lines.h"
 #include "robot/turn_target.h"
 #include "sim/drivetrain.h"
 #include "sim/rider.h"
@@ -89,8 +96,11 @@ bool everyone_finished() {
 struct incident_counts {
   int collisions, crashes;
   bool colliding, crashed;
+  std::vector<int32_t> crash_ticks;  // tick each crash began
 };
 incident_counts incidents[BIKE_SLOT_COUNT];
+// (group, line id) pairs the robots chose this race.
+std::set<std::pair<int32_t, int32_t>> chosen_lines;
 
 void count_incidents() {
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
@@ -99,10 +109,65 @@ void count_incidents() {
     incident_counts &c = incidents[s];
     bool colliding = b->last_collision_tick == sim.sim_tick - 1, crashed = b->crash_timer > 0;
     if (colliding && !c.colliding) c.collisions++;
-    if (crashed && !c.crashed) c.crashes++;
+    if (crashed && !c.crashed) {
+      c.crashes++;
+      c.crash_ticks.push_back(sim.sim_tick);
+    }
     c.colliding = colliding;
     c.crashed = crashed;
   }
+}
+
+void note_chosen_lines() {
+  for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
+    if (!bike_slot_bike(s) || bike_slot_kind(s) != BIKE_ROBOT) continue;
+    const robot_state &r = robot_states[s];
+    int32_t section = r.next_section - 1, id = section >= 0 ? r.followed[section & 3] : 0;
+    if (id) chosen_lines.insert({line_group_of_section(section), id});
+  }
+}
+
+// A completed lap from lap 2 on with every gate crossed and no crash in it.
+bool clean_lap(int s, int32_t lap, float *seconds) {
+  const int32_t f = race_course.first_count, n = race_course.normal_count;
+  const int32_t first = f + n * (lap - 2), last = f + n * (lap - 1) - 1;
+  for (int32_t k = first - 1; k <= last; k++)
+    if (!has_crossing(s, k)) return false;
+  const int32_t from = crossing_tick(s, first - 1), to = crossing_tick(s, last);
+  for (int32_t t : incidents[s].crash_ticks)
+    if (t >= from && t <= to) return false;
+  *seconds = lap_time(s, lap);
+  return *seconds > 0;
+}
+
+// One line per race: how the field rode and what the lines learned.
+void print_learning_summary(int race) {
+  std::vector<float> laps;
+  int rider_laps = 0, crashes = 0;
+  for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
+    if (!bike_slot_bike(s)) continue;
+    int32_t done = laps_completed(s);
+    rider_laps += done;
+    crashes += incidents[s].crashes;
+    for (int32_t lap = 2; lap <= done; lap++)
+      if (float t; clean_lap(s, lap, &t)) laps.push_back(t);
+  }
+  std::sort(laps.begin(), laps.end());
+  double median = laps.empty() ? 0 : laps.size() % 2 ? laps[laps.size() / 2]
+                                                       : 0.5 * (laps[laps.size() / 2 - 1] + laps[laps.size() / 2]);
+  int rule0 = 0, groups_chosen = 0;
+  for (int32_t g = 0; g < lines.group_count; g++) {
+    if (recommended_line(0, g) != 0) rule0++;
+    auto it = chosen_lines.lower_bound({g, INT32_MIN});
+    if (it != chosen_lines.end() && it->first == g) groups_chosen++;
+  }
+  const learn_counters &c = learning_counters;
+  printf("race %d: median clean lap %.3f s (%d laps), crashes per rider-lap %.3f, learned %d, canceled %d, rejected %d "
+         "(%d duplicate, %d too slow), evicted %d, credits %d, fails %d, rule-0 groups %d/%d, distinct lines per "
+         "group %.2f\n",
+         race, median, (int)laps.size(), rider_laps ? (double)crashes / rider_laps : 0.0, c.learned, c.canceled,
+         c.duplicates + c.too_slow, c.duplicates, c.too_slow, c.evicted, c.credits, c.fails, rule0,
+         (int)lines.group_count, groups_chosen ? (double)chosen_lines.size() / groups_chosen : 0.0);
 }
 
 // One line of a slot's state, for following a rider through a race.
@@ -141,14 +206,109 @@ void print_results() {
   }
 }
 
+void print_series_list() {
+  for (int32_t i = 0; i < series_table.count; i++) {
+    const series &x = series_table.items[i];
+    static const char *const skills[] = {"Novice", "Amateur", "Expert"};
+    printf("%s \"%s\" skill %s, %d opponents, %d events, %d completed\n", x.data_name, x.title,
+           skills[x.skill < 0 || x.skill > 2 ? 2 : x.skill], (int)x.opponents, (int)x.event_count, (int)x.completed);
+  }
+}
+
+void print_series_standings(const series &x) {
+  series_screen screen;
+  for (int32_t page = 0;; page++) {
+    series_standings_screen(x, page, &screen);
+    printf("%s\n%4s %6s", screen.title, "No.", "Total");
+    for (int32_t c = 0; c < screen.page_rounds; c++) printf(" | %-16s", screen.headers[c]);
+    printf("\n");
+    for (int32_t r = 0; r < screen.rows; r++) {
+      const series_screen_row &row = screen.row[r];
+      printf("%4s %6s", row.number, row.total);
+      for (int32_t c = 0; c < screen.page_rounds; c++) printf(" | %-16s", row.cells[c]);
+      printf("%s\n", row.player ? "  (you)" : "");
+    }
+    if ((page + 1) * SERIES_ROUNDS_PER_PAGE >= screen.round_count) break;
+  }
+}
+
+// Runs the set-up race to its end or the tick limit; prints the results.
+void run_race(const race_tool_options &o) {
+  for (incident_counts &c : incidents) c = {};
+  chosen_lines.clear();
+  learning_counters_reset();
+  printf("gate drop at %.3f s\n", race_start_tick * TICK_LENGTH);
+  auto wall_start = std::chrono::steady_clock::now();
+  int64_t ticks = 0;
+  for (; ticks < o.tick_limit && !everyone_finished() && !quit_requested(); ticks++) {
+    int h = human_slot();
+    if (bike *b = bike_slot_bike(h)) {
+      if (o.human == HUMAN_SCRIPT) drive_by_script(b, ticks * TICK_LENGTH);
+      if (o.human == HUMAN_TEST_RIDER) drive_by_test_rider(h, b, o.rider_speed);
+    }
+    game_tick();
+    count_incidents();
+    if (o.learn || o.races > 1) note_chosen_lines();
+    if (o.trace_slot >= 0 && sim.sim_tick % 128 == 0) trace_slot(o.trace_slot);
+  }
+  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  double simulated = ticks * TICK_LENGTH;
+  print_results();
+  printf("simulated %.3f s, wall clock %.3f s, ratio %.1f\n", simulated, wall, wall > 0 ? simulated / wall : 0.0);
+}
+
+int finish(int status) {
+  session_shutdown();
+  controls_release();
+  script_stop();
+  name_list_free(&track_list);
+  return status;
+}
+
+// --list-series, --reset-series and --series: 0, or 1 for an unknown or
+// complete series.
+int run_series(const race_tool_options &o) {
+  if (o.list_series) {
+    print_series_list();
+    return 0;
+  }
+  int32_t i = series_find(o.series.c_str());
+  if (i < 0) {
+    fprintf(stderr, "korvath-race: no series '%s'\n", o.series.c_str());
+    return 1;
+  }
+  if (o.reset_series) {
+    series_reset(i);
+    print_series_list();
+    return 0;
+  }
+  for (int e = 0; e < o.events; e++) {
+    const series &x = series_table.items[i];
+    if (x.completed >= x.event_count) {
+      fprintf(stderr, "korvath-race: series '%s' is complete\n", o.series.c_str());
+      return 1;
+    }
+    printf("event %d: %s\n", (int)x.completed + 1, x.events[x.completed].name);
+    if (!series_start_event(i, o.practice_event)) {
+      fprintf(stderr, "korvath-race: can't set up the event\n");
+      return 1;
+    }
+    run_race(o);
+    series_record();  // the live standings when the race didn't end
+    print_series_standings(series_table.items[i]);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   race_tool_options o;
   int status = race_options_parse(argc, argv, &o);
   if (status) return status == 1 ? 0 : 2;
+  const bool series_mode = o.list_series || !o.series.empty();
   int32_t lineup[LINEUP_GATES];
-  if (!race_options_lineup(o, lineup)) {
+  if (!race_options_lineup(o, lineup) && !series_mode) {
     fprintf(stderr, "korvath-race: nobody in the lineup (use --robots, --lineup, --script or --test-rider)\n");
     return 2;
   }
@@ -157,7 +317,10 @@ int main(int argc, char **argv) {
 
   action_table_reset();
   run_options_defaults(&run_opts);
-  run_opts.learn_lines = false;  // a benchmark run leaves the riding lines alone
+  // As the game, robots learn for the run; only --learn saves (benchmark runs
+  // leave the lines files alone), and --no-learning keeps the store as loaded.
+  run_opts.learn_lines = o.learn && !o.no_learning;
+  learning_enabled = !o.no_learning;
   settings_defaults();
   controls_resolve();
   if (o.human == HUMAN_SCRIPT) {
@@ -172,35 +335,21 @@ int main(int argc, char **argv) {
   session_world_create();
   session_clear_slots();
   if (o.has_seed) sim.sim_tick = (int32_t)o.seed;  // the set-up seeds its generator with the tick count
+  if (series_mode) {
+    track_list_build();
+    series_list_build(0);
+    return finish(run_series(o));
+  }
   race_setup_args a = {lineup, false, o.record, (int32_t)(o.minutes * 60 / TICK_LENGTH), o.laps, o.skill,
                        o.track.c_str()};
-  if (!race_setup(a)) {
-    fprintf(stderr, "korvath-race: can't set up a race on '%s'\n", o.track.c_str());
-    session_shutdown();
-    controls_release();
-    return 1;
-  }
-  printf("gate drop at %.3f s\n", race_start_tick * TICK_LENGTH);
-
-  auto wall_start = std::chrono::steady_clock::now();
-  int64_t ticks = 0;
-  for (; ticks < o.tick_limit && !everyone_finished() && !quit_requested(); ticks++) {
-    int h = human_slot();
-    if (bike *b = bike_slot_bike(h)) {
-      if (o.human == HUMAN_SCRIPT) drive_by_script(b, ticks * TICK_LENGTH);
-      if (o.human == HUMAN_TEST_RIDER) drive_by_test_rider(h, b, o.rider_speed);
+  for (int race = 1; race <= o.races; race++) {
+    // Each set-up saves and reloads the lines and seeds itself with the ticks so far.
+    if (!race_setup(a)) {
+      fprintf(stderr, "korvath-race: can't set up a race on '%s'\n", o.track.c_str());
+      return finish(1);
     }
-    game_tick();
-    count_incidents();
-    if (o.trace_slot >= 0 && sim.sim_tick % 128 == 0) trace_slot(o.trace_slot);
+    run_race(o);
+    if (o.learn || o.races > 1) print_learning_summary(race);
   }
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-  double simulated = ticks * TICK_LENGTH;
-
-  print_results();
-  printf("simulated %.3f s, wall clock %.3f s, ratio %.1f\n", simulated, wall, wall > 0 ? simulated / wall : 0.0);
-  session_shutdown();
-  controls_release();
-  script_stop();
-  return 0;
+  return finish(0);
 }

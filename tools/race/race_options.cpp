@@ -21,7 +21,15 @@ void race_options_usage(FILE *out) {
       "  --record             record the race into demos/default.kvdemo\n"
       "  --ticks N            stop after N ticks of 1/128 s (default 230400)\n"
       "  --debug              verbose log lines\n"
-      "  --trace SLOT         print the slot's state once a simulated second\n",
+      "  --trace SLOT         print the slot's state once a simulated second\n"
+      "  --learn              save the riding lines learned, as the game does\n"
+      "  --no-learning        learn nothing (line statistics stay as loaded)\n"
+      "  --races N            N races back to back, each seeded by the last one's ticks\n"
+      "  --list-series        list the points series and exit\n"
+      "  --series NAME        run the series' next event (the player is gate-picked)\n"
+      "  --events K           run K series events back to back (default 1)\n"
+      "  --practice-event     ride the next event without recording it\n"
+      "  --reset-series       set the series back to no completed event and exit\n",
       out);
 }
 
@@ -90,9 +98,11 @@ int race_options_parse(int argc, char **argv, race_tool_options *o) {
       if (!v || !*v) return bad(a);
       o->track = v, i++;
     } else if (!strcmp(a, "--robots")) {
+      o->field_given = true;
       if (!to_long(v, 0, LINEUP_GATES, &n)) return bad(a);
       o->robots = (int)n, i++;
     } else if (!strcmp(a, "--lineup")) {
+      o->field_given = true;
       if (!v || !parse_lineup(v, o->lineup)) return bad(a);
       o->lineup_given = true, i++;
     } else if (!strcmp(a, "--script")) {
@@ -102,12 +112,15 @@ int race_options_parse(int argc, char **argv, race_tool_options *o) {
       o->human = HUMAN_TEST_RIDER;
       if (v && to_double(v, 0, 200, &d)) o->rider_speed = d, i++;
     } else if (!strcmp(a, "--laps")) {
+      o->field_given = true;
       if (!to_long(v, 1, 1000000, &n)) return bad(a);
       o->laps = (int32_t)n, i++;
     } else if (!strcmp(a, "--minutes")) {
+      o->field_given = true;
       if (!to_double(v, 0, 1000, &d)) return bad(a);
       o->minutes = d, i++;
     } else if (!strcmp(a, "--skill")) {
+      o->field_given = true;
       if (!to_long(v, 0, 2, &n)) return bad(a);
       o->skill = (int32_t)n, i++;
     } else if (!strcmp(a, "--seed")) {
@@ -121,12 +134,39 @@ int race_options_parse(int argc, char **argv, race_tool_options *o) {
     } else if (!strcmp(a, "--trace")) {
       if (!to_long(v, 0, LINEUP_GATES - 1, &n)) return bad(a);
       o->trace_slot = (int)n, i++;
+    } else if (!strcmp(a, "--learn")) {
+      o->learn = true;
+    } else if (!strcmp(a, "--no-learning")) {
+      o->no_learning = true;
+    } else if (!strcmp(a, "--races")) {
+      if (!to_long(v, 1, 100000, &n)) return bad(a);
+      o->races = (int)n, i++;
+    } else if (!strcmp(a, "--list-series")) {
+      o->list_series = true;
+    } else if (!strcmp(a, "--series")) {
+      if (!v || !*v) return bad(a);
+      o->series = v, i++;
+    } else if (!strcmp(a, "--events")) {
+      if (!to_long(v, 1, 100000, &n)) return bad(a);
+      o->events = (int)n, i++;
+    } else if (!strcmp(a, "--practice-event")) {
+      o->practice_event = true;
+    } else if (!strcmp(a, "--reset-series")) {
+      o->reset_series = true;
     } else if (!strcmp(a, "--debug")) {
       o->debug = 1;
     } else {
       fprintf(stderr, "korvath-race: unknown option '%s'\n", a);
       return 2;
     }
+  }
+  if (!o->series.empty() && o->field_given) {
+    fprintf(stderr, "korvath-race: a series event sets its own field and length\n");
+    return 2;
+  }
+  if ((o->practice_event || o->reset_series || o->events != 1) && o->series.empty()) {
+    fprintf(stderr, "korvath-race: --events, --practice-event and --reset-series need --series\n");
+    return 2;
   }
   return 0;
 }

@@ -25,6 +25,17 @@ struct race_tool_options {
   int64_t tick_limit = 128LL * 60 * 30;  // 30 simulated minutes
   int debug = 0;
   int trace_slot = -1;  // one line per simulated second for this slot
+  bool field_given = false;  // --laps, --minutes, --skill, --robots or --lineup
+  // Points series.
+  bool list_series = false;
+  std::string series;      // data name, "" for none
+  int events = 1;          // events run back to back
+  bool practice_event = false;
+  bool reset_series = false;
+  // Riding lines.
+  bool learn = false;  // save learned lines as the game does
+  bool no_learning = false;  // learn nothing at all, not even for this run
+  int races = 1;       // races back to back in one process
 };
 
 // Parses argv (program name skipped). Returns 0 to run, 1 after printing
