@@ -23,6 +23,7 @@
 #include "race/timing_gates.h"
 #include "race/turn_hooks.h"
 #include "race_options.h"
+#include "soak_report.h"
 #include "robot/autopilot.h"
 #include "robot/turn_target.h"
 #include "sim/drivetrain.h"
@@ -191,6 +192,7 @@ int main(int argc, char **argv) {
     }
     game_tick();
     count_incidents();
+    if (o.soak) soak_report_tick();
     if (o.trace_slot >= 0 && sim.sim_tick % 128 == 0) trace_slot(o.trace_slot);
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
