@@ -341,8 +341,8 @@ static int32_t cross_stride(int32_t n) {
 
 // Boxes reject most segment pairs before the side tests; a box that misses
 // cannot hide a crossing, so the outcome is that of testing every pair.
-static bool lines_cross(const riding_line &a, const riding_line &b) {
-  if (!boxes_meet(line_box(a), line_box(b))) return false;
+static bool lines_cross(const riding_line &a, const box2 &box_a, const riding_line &b, const box2 &box_b) {
+  if (!boxes_meet(box_a, box_b)) return false;
   const int32_t ka = cross_stride(a.n), kb = cross_stride(b.n);
   for (int32_t i = 0; i + 1 < a.n; i += ka) {
     const int32_t i2 = std::min(i + ka, a.n - 1);
@@ -372,10 +372,13 @@ void prune_crossing_lines(int32_t group) {
   while (count >= 44) {
     // Crossing is symmetric: each pair is tested once.
     static bool crosses[LINE_SLOTS][LINE_SLOTS];
+    box2 boxes[LINE_SLOTS] = {};
+    for (int32_t a = 0; a < LINE_SLOTS; a++)
+      if (g.slots[a].n >= 2) boxes[a] = line_box(g.slots[a]);
     for (int32_t a = 0; a < LINE_SLOTS; a++)
       for (int32_t b = a + 1; b < LINE_SLOTS; b++)
-        crosses[a][b] = crosses[b][a] =
-            g.slots[a].n >= 2 && g.slots[b].n >= 2 && lines_cross(g.slots[a], g.slots[b]);
+        crosses[a][b] = crosses[b][a] = g.slots[a].n >= 2 && g.slots[b].n >= 2 &&
+                                        lines_cross(g.slots[a], boxes[a], g.slots[b], boxes[b]);
     int32_t candidate = -1, most = 0;
     for (int32_t a = 0; a < LINE_SLOTS; a++) {
       if (g.slots[a].n < 2) continue;

@@ -22,7 +22,7 @@ enum {
   LINE_POINTS_MAX = 4096,
   // Longer lines are thinned to about this many points for the crossing test
   // of pruning, which then costs at most this squared per pair of lines.
-  LINE_CROSS_POINTS = 128,
+  LINE_CROSS_POINTS = 64,
   FAIL_PENALTY = 640,       // ticks
   LINE_RULES = 3,           // rules with a recommended route; rule 3 explores
   LINE_NO_TIME = 1000000,
