@@ -9,7 +9,9 @@
 const char *track_file_name(const char *name, char out[TRACK_FILE_NAME_SIZE]) {
   if (!name) return nullptr;
   char resolved[TRACK_FILE_NAME_SIZE];
-  if (data_name_from_file(name, track_state.folder[0] ? track_state.folder : "tracks", resolved, sizeof resolved)) {
+  // Outside a track load only the name itself is checked, against any folder.
+  const char *folder = track_state.folder[0] ? track_state.folder : "tracks";
+  if (data_name_from_file(name, folder, resolved, sizeof resolved)) {
     // Kept as written, so that a save writes back what was loaded.
     snprintf(out, TRACK_FILE_NAME_SIZE, "%s", name);
     return out;
