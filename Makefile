@@ -4,7 +4,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps build bench asan clean
+.PHONY: run test deps build bench asan fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -27,5 +27,13 @@ bench:
 	@$(MAKE) --no-print-directory build BUILD=build-bench BUILD_TYPE=Release CMAKE_FLAGS=-DKV_BENCH=ON
 	@for b in build-bench/bench/kv_bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
+# libFuzzer targets built with clang into build-fuzz, each run FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz:
+	@KV_FUZZ_DEPS=1 scripts/install-deps
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@scripts/fuzz build-fuzz $(FUZZ_SECONDS) $(BUILD)
+
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-fuzz

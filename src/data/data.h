@@ -39,6 +39,13 @@ int data_write(data_stream *s, const void *buf, int count);
 int data_printf(data_stream *s, const char *format, ...) __attribute__((format(printf, 2, 3)));
 int data_flush(data_stream *s);
 
+// A name read from a track, demo or lines file, as a data name that stays
+// inside the data roots: "@rest" is kept, any other name is taken relative to
+// the data folder `folder` ("@" + folder + "/" + name). False, and `out`
+// unusable, for an empty name, an absolute path, an empty, "." or ".." part,
+// "\" or ":" anywhere, or a result longer than size - 1.
+bool data_name_from_file(const char *name, const char *folder, char *out, size_t size);
+
 // Forgets the roots and the index so that the next call computes them again
 // (tests change KV_HOME and XDG_DATA_HOME between cases).
 void data_reset();

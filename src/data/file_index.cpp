@@ -131,7 +131,7 @@ char *member_name(const char *text, int length) {
 // Adds the members of one archive with the given source, or nothing when its
 // header is malformed.
 void read_archive(const char *archive_path, int64_t archive_length, int32_t source) {
-  FILE *f = fopen(archive_path, "rb");
+  FILE *f = fs_open_regular(archive_path);  // a FIFO named like an archive must not block
   if (!f) return;
   size_t first = state.entries.size();
   char line[MAX_HEADER_LINE + 1];

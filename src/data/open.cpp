@@ -20,8 +20,11 @@ constexpr size_t COPY_BLOCK = 65536;
 
 bool read_only(const char *mode) { return strchr(mode, 'r') && !strchr(mode, '+'); }
 
-// fopen that refuses folders (Linux opens them for reading).
+// fopen that refuses folders (Linux opens them for writing too), and reads
+// regular files only: a name that leads to a device or FIFO must not hang or
+// flood a reader.
 FILE *open_file(const char *path, const char *mode) {
+  if (read_only(mode)) return fs_open_regular(path);
   FILE *f = fopen(path, mode);
   if (f && fs_stream_is_folder(f)) {
     fclose(f);

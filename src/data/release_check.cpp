@@ -37,12 +37,8 @@ int parse_digest_hex(const char *hex, uint8_t digest[FILE_DIGEST_BYTES]) {
 }
 
 int file_digest(const char *path, uint8_t digest[FILE_DIGEST_BYTES]) {
-  FILE *f = fopen(path, "rb");
+  FILE *f = fs_open_regular(path);  // never a folder, device or FIFO
   if (!f) return 0;
-  if (fs_stream_is_folder(f)) {
-    fclose(f);
-    return 0;
-  }
   ripemd160_ctx ctx;
   ripemd160_init(&ctx);
   uint8_t block[DIGEST_BLOCK];

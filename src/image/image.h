@@ -15,6 +15,11 @@
 struct data_stream;
 
 enum { IMAGE_MAX_SIDE = 16384, IMAGE_MAGIC_SIZE = 16 };
+// Limits on what a picture file may make the readers allocate: one buffer
+// (a whole mip chain) and, in PNG, one ancillary chunk and the number of
+// ancillary chunks kept. A file beyond them is a bad file, never an exit.
+constexpr uint64_t IMAGE_MAX_BYTES = 128ull << 20;
+enum { IMAGE_MAX_CHUNK_BYTES = 1 << 20, IMAGE_MAX_CHUNKS = 1000 };
 
 // --- mip chains --------------------------------------------------------------
 // One buffer: level 0 (w x h), then each level of max(1, w/2) x max(1, h/2)

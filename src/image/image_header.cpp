@@ -51,6 +51,10 @@ bool image_size_ok(int width, int height) {
 
 unsigned char *image_alloc(uint64_t bytes, const char *what) {
   if (bytes == 0 || bytes > SIZE_MAX) return nullptr;
+  if (bytes > IMAGE_MAX_BYTES) {
+    log_printf("Refusing %llu bytes for %s\n", (unsigned long long)bytes, what);
+    return nullptr;
+  }
   unsigned char *p = (unsigned char *)malloc((size_t)bytes);
   if (!p) log_printf("Can't allocate %llu bytes for %s\n", (unsigned long long)bytes, what);
   return p;

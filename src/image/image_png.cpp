@@ -104,6 +104,12 @@ bool job_start(png_job *job) {
   png_set_read_fn(job->png, job, job_read);
   png_set_sig_bytes(job->png, PNG_SIGNATURE_BYTES);
   png_set_user_limits(job->png, IMAGE_MAX_SIDE, IMAGE_MAX_SIDE);
+  // A chunk that declares more than it holds is a benign error to libpng, a
+  // mere warning by default, after which it allocates the declared length:
+  // make it an error, and cap what any one ancillary chunk may allocate.
+  png_set_benign_errors(job->png, 0);
+  png_set_chunk_malloc_max(job->png, IMAGE_MAX_CHUNK_BYTES);
+  png_set_chunk_cache_max(job->png, IMAGE_MAX_CHUNKS);
   png_read_info(job->png, job->info);
   job->width = (int)png_get_image_width(job->png, job->info);
   job->height = (int)png_get_image_height(job->png, job->info);

@@ -18,6 +18,10 @@ struct fs_status {
 int fs_stat(const char *path, fs_status *out);
 // 1 when the open stream refers to a folder.
 int fs_stream_is_folder(FILE *f);
+// Opens `path` for binary reading when it is a regular file (links followed);
+// nullptr for anything else (folders, devices, FIFOs, sockets), without ever
+// blocking on the open.
+FILE *fs_open_regular(const char *path);
 
 // Calls fn for every entry of the folder except "." and "..", in the order the
 // system lists them. 0 when the folder can't be listed.

@@ -1,5 +1,6 @@
 #include "robot/lines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -308,10 +309,49 @@ static bool segments_cross(const line_point &p, const line_point &q, const line_
   return side_of(p, q, r) != side_of(p, q, s) && side_of(r, s, p) != side_of(r, s, q);
 }
 
-static bool lines_cross(const riding_line &a, const riding_line &b) {
-  for (int32_t i = 0; i + 1 < a.n; i++)
-    for (int32_t j = 0; j + 1 < b.n; j++)
-      if (segments_cross(a.points[i], a.points[i + 1], b.points[j], b.points[j + 1])) return true;
+struct box2 {
+  float x0, z0, x1, z1;
+};
+
+static box2 segment_box(const line_point &p, const line_point &q) {
+  return {std::min(p.x, q.x), std::min(p.z, q.z), std::max(p.x, q.x), std::max(p.z, q.z)};
+}
+
+// Closed boxes: segments that touch still reach the exact test.
+static bool boxes_meet(const box2 &a, const box2 &b) {
+  return a.x0 <= b.x1 && b.x0 <= a.x1 && a.z0 <= b.z1 && b.z0 <= a.z1;
+}
+
+static box2 line_box(const riding_line &l) {
+  box2 b = segment_box(l.points[0], l.points[0]);
+  for (int32_t i = 1; i < l.n; i++) {
+    const box2 s = segment_box(l.points[i], l.points[i]);
+    b = {std::min(b.x0, s.x0), std::min(b.z0, s.z0), std::max(b.x1, s.x1), std::max(b.z1, s.z1)};
+  }
+  return b;
+}
+
+// Step between the points a long line is tested with; 1 (every point, the
+// exact test) up to LINE_CROSS_POINTS points. The last point is always used.
+static int32_t cross_stride(int32_t n) {
+  return n <= LINE_CROSS_POINTS ? 1 : (n - 1 + LINE_CROSS_POINTS - 2) / (LINE_CROSS_POINTS - 1);
+}
+
+// Boxes reject most segment pairs before the side tests; a box that misses
+// cannot hide a crossing, so the outcome is that of testing every pair.
+static bool lines_cross(const riding_line &a, const box2 &box_a, const riding_line &b, const box2 &box_b) {
+  if (!boxes_meet(box_a, box_b)) return false;
+  const int32_t ka = cross_stride(a.n), kb = cross_stride(b.n);
+  for (int32_t i = 0; i + 1 < a.n; i += ka) {
+    const int32_t i2 = std::min(i + ka, a.n - 1);
+    const box2 sa = segment_box(a.points[i], a.points[i2]);
+    for (int32_t j = 0; j + 1 < b.n; j += kb) {
+      const int32_t j2 = std::min(j + kb, b.n - 1);
+      if (boxes_meet(sa, segment_box(b.points[j], b.points[j2])) &&
+          segments_cross(a.points[i], a.points[i2], b.points[j], b.points[j2]))
+        return true;
+    }
+  }
   return false;
 }
 
@@ -328,12 +368,21 @@ void prune_crossing_lines(int32_t group) {
   line_group &g = lines.groups[group];
   int32_t count = lines_in_group(group);
   while (count >= 44) {
+    // Crossing is symmetric: each pair is tested once.
+    static bool crosses[LINE_SLOTS][LINE_SLOTS];
+    box2 boxes[LINE_SLOTS] = {};
+    for (int32_t a = 0; a < LINE_SLOTS; a++)
+      if (g.slots[a].n >= 2) boxes[a] = line_box(g.slots[a]);
+    for (int32_t a = 0; a < LINE_SLOTS; a++)
+      for (int32_t b = a + 1; b < LINE_SLOTS; b++)
+        crosses[a][b] = crosses[b][a] = g.slots[a].n >= 2 && g.slots[b].n >= 2 &&
+                                        lines_cross(g.slots[a], boxes[a], g.slots[b], boxes[b]);
     int32_t candidate = -1, most = 0;
     for (int32_t a = 0; a < LINE_SLOTS; a++) {
       if (g.slots[a].n < 2) continue;
       int32_t crossed = 0;
       for (int32_t b = 0; b < LINE_SLOTS; b++)
-        if (b != a && g.slots[b].n >= 2 && lines_cross(g.slots[a], g.slots[b])) crossed++;
+        if (b != a && crosses[a][b]) crossed++;
       if (crossed == 0) continue;
       if (crossed > most || (crossed == most && better_candidate(g.slots[a], g.slots[candidate])))
         candidate = a, most = crossed;

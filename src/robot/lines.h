@@ -17,7 +17,12 @@ struct data_stream;
 enum {
   LINE_SLOTS = 45,
   LINE_GROUPS_MAX = 512,
-  LINE_POINTS_MAX = 65536,  // 4.5 hours of riding; a larger count is a bad entry
+  // 17 minutes of riding in one section, ten times what a lap needs; a larger
+  // count is a bad entry.
+  LINE_POINTS_MAX = 4096,
+  // Longer lines are thinned to about this many points for the crossing test
+  // of pruning, which then costs at most this squared per pair of lines.
+  LINE_CROSS_POINTS = 64,
   FAIL_PENALTY = 640,       // ticks
   LINE_RULES = 3,           // rules with a recommended route; rule 3 explores
   LINE_NO_TIME = 1000000,

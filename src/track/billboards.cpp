@@ -10,6 +10,7 @@
 #include "data/data.h"
 #include "platform/log.h"
 #include "track/heightfield.h"
+#include "track/track_names.h"
 #include "track/track_alloc.h"
 
 billboard_table billboards;
@@ -66,11 +67,21 @@ int billboard_add(float x, float y_offset, float z, float size, float aspect, co
   return index;
 }
 
+const char *billboard_spec_from_file(const char *spec, char out[BILLBOARD_SPEC_SIZE]) {
+  uint8_t tint[4];
+  const char *picture = split_colour(spec, tint);
+  char resolved[TRACK_FILE_NAME_SIZE];
+  const char *used = picture[0] ? track_file_name(picture, resolved) : "";
+  snprintf(out, BILLBOARD_SPEC_SIZE, "%.*s%s", (int)(picture - spec), spec, used ? used : "");
+  return out;
+}
+
 void billboards_read(data_stream *s) {
   float x, y, z, size, aspect;
   char name[1024];
   while (data_scanf(s, " [ %f %f %f ] %f %f %1023s ", &x, &y, &z, &size, &aspect, name) == 6) {
-    if (billboard_add(x, y, z, size, aspect, name) < 0)
+    char spec[BILLBOARD_SPEC_SIZE];
+    if (billboard_add(x, y, z, size, aspect, billboard_spec_from_file(name, spec)) < 0)
       log_printf("Skipping a billboard with a bad number\n");
   }
 }

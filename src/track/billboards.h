@@ -62,4 +62,10 @@ bool billboards_write(const char *name, const billboard_record *records, int cou
 // Object files read names as one word of at most 1023 bytes: true when
 // `name` is such a word (not empty, no white space).
 bool object_name_writable(const char *name);
+
+enum { BILLBOARD_SPEC_SIZE = 1120 };
+// A billboard picture spec read from a track file: the tint prefix kept, the
+// picture name made a data name inside the data (see track_file_name), or
+// dropped (no picture) when refused. Returns out.
+const char *billboard_spec_from_file(const char *spec, char out[BILLBOARD_SPEC_SIZE]);
 void billboards_clear();

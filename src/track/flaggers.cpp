@@ -1,6 +1,7 @@
 #include "track/flaggers.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/game_clock.h"
@@ -31,7 +32,13 @@ static bool all_finite(const float *v, int n) {
   return true;
 }
 
-static bool read_name(data_stream *s, char name[1024]) { return data_scanf(s, " %1023s ", name) == 1; }
+// A picture name; one that could lead outside the data loses its picture.
+static bool read_name(data_stream *s, char name[BILLBOARD_SPEC_SIZE]) {
+  char raw[1024];
+  if (data_scanf(s, " %1023s ", raw) != 1) return false;
+  billboard_spec_from_file(raw, name);
+  return true;
+}
 
 static int32_t clamp_gate(int g) {
   if (g < -1) return -1;
@@ -53,7 +60,7 @@ static void read_starter(data_stream *s, flagger_state &f) {
   a.size = v[6];
   a.aspect = v[7];
   a.travel_time = std::isfinite(v[8]) && v[8] > 0 ? v[8] : 1;
-  char name[1024];
+  char name[BILLBOARD_SPEC_SIZE];
   for (int k = 0; k < START_FLAGGER_PICTURES; k++) {
     if (!read_name(s, name)) return;
     if (k == 0) {
@@ -83,7 +90,7 @@ static void read_starter(data_stream *s, flagger_state &f) {
   for (;;) {
     float p[5];
     int g[4];
-    char normal[1024], alert[1024];
+    char normal[BILLBOARD_SPEC_SIZE], alert[BILLBOARD_SPEC_SIZE];
     if (data_scanf(s, " [ %f %f %f ] %f %f %d %d %d %d", &p[0], &p[1], &p[2], &p[3], &p[4], &g[0], &g[1], &g[2],
                    &g[3]) != 9)
       return;

@@ -12,8 +12,11 @@
 
 #include "track/surface.h"
 
-// size_shift range accepted from files: 12 gives 8193 x 8193 samples.
-enum { HF_MIN_SHIFT = 1, HF_MAX_SHIFT = 12 };
+// size_shift range accepted from files: 10 gives 2049 x 2049 samples, 4096
+// feet a side at 2-foot spacing, eight times the shipped tracks. A few bytes
+// of header make the whole grid, so a larger shift would let a stranger's
+// file take hundreds of megabytes.
+enum { HF_MIN_SHIFT = 1, HF_MAX_SHIFT = 10 };
 
 struct heightfield {
   bool loaded;

@@ -9,6 +9,7 @@
 #include "data/data.h"
 #include "track/billboards.h"
 #include "track/track_alloc.h"
+#include "track/track_names.h"
 
 lighting_state track_lighting;
 
@@ -75,6 +76,13 @@ static bool parse_vector(const char *text, float out[3]) {
   return true;
 }
 
+// A picture named in the file, or none when the name could lead outside the data.
+static texture_handle texture_from_file(const char *name) {
+  char resolved[TRACK_FILE_NAME_SIZE];
+  const char *used = track_file_name(name, resolved);
+  return used ? track_texture_load(used) : 0;
+}
+
 static void parse_element(const char *text, lens_flare &pending) {
   float v[6];
   if (!take_bracketed(&text, v, 2) || !take_bracketed(&text, v + 2, 3) || !take_number(&text, &v[5])) return;
@@ -89,7 +97,7 @@ static void parse_element(const char *text, lens_flare &pending) {
   e.b = v[1];
   set3(e.colour, v[2], v[3], v[4]);
   e.size = v[5];
-  e.texture = track_texture_load(name);
+  e.texture = texture_from_file(name);
 }
 
 static void close_flare(const char *text, lens_flare &pending, flare_kind kind) {
@@ -135,7 +143,7 @@ static bool apply_line(char *line, lens_flare &pending, bool sky_set[SKY_FACES],
   } else if (strcmp(word, "global_ambient") == 0) {
     parse_vector(value, l.global_ambient);
   } else if (strcmp(word, "sky_env") == 0) {
-    l.sky_env = track_texture_load(value);
+    l.sky_env = texture_from_file(value);
     env_set = true;
   } else if (strcmp(word, "flare_element") == 0) {
     parse_element(value, pending);
@@ -152,7 +160,7 @@ static bool apply_line(char *line, lens_flare &pending, bool sky_set[SKY_FACES],
   } else {
     for (int k = 0; k < SKY_FACES; k++)
       if (strcmp(word, SKY_KEYS[k]) == 0) {
-        l.sky[k] = track_texture_load(value);
+        l.sky[k] = texture_from_file(value);
         sky_set[k] = true;
         return true;
       }

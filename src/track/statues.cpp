@@ -14,6 +14,7 @@
 #include "track/billboards.h"
 #include "track/heightfield.h"
 #include "track/track_alloc.h"
+#include "track/track_names.h"
 
 statue_table statues;
 
@@ -99,8 +100,11 @@ void statues_read(data_stream *s) {
   char model[1024], texture[1024], shape[1024];
   while (data_scanf(s, " [ %f %f %f ] %f %1023s %1023s %1023s ", &x, &y, &z, &heading, model, texture, shape) ==
          7) {
-    const char *shape_name = strcmp(shape, "null") == 0 ? nullptr : shape;
-    if (statue_add(x, y, z, heading, model, texture, shape_name) < 0)
+    // A refused name leaves the statue without that piece.
+    char model_name[TRACK_FILE_NAME_SIZE], texture_name[TRACK_FILE_NAME_SIZE], shape_name[TRACK_FILE_NAME_SIZE];
+    const char *shape_used = strcmp(shape, "null") == 0 ? nullptr : track_file_name(shape, shape_name);
+    if (statue_add(x, y, z, heading, track_file_name(model, model_name), track_file_name(texture, texture_name),
+                   shape_used) < 0)
       log_printf("Skipping a statue with a bad number\n");
   }
 }

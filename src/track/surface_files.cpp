@@ -10,6 +10,7 @@
 #include "base/message_log.h"
 #include "data/data.h"
 #include "track/terrain_render.h"
+#include "track/track_names.h"
 
 enum { LINE_SIZE = 1024 };
 static const char ROOST_TEXTURE[] = "@roost.png";
@@ -78,13 +79,20 @@ static unsigned char low_byte(double v) {
   return (unsigned char)m;
 }
 
+// A picture named in a track file, or none when the name could lead outside the data.
+static uint32_t texture_from_file(const char *name) {
+  char resolved[TRACK_FILE_NAME_SIZE];
+  const char *used = track_file_name(name, resolved);
+  return used ? terrain_load_texture(used) : 0;
+}
+
 static void roost_token(const char *token, roost_params *r) {
   for (const roost_field &f : ROOST_FIELDS) {
     size_t n = strlen(f.prefix);
     if (strncmp(token, f.prefix, n) != 0) continue;
     const char *text = token + n;
     if (f.type == P_TEXTURE) {
-      r->texture = terrain_load_texture(text);
+      r->texture = texture_from_file(text);
       return;
     }
     char *end;
@@ -152,7 +160,7 @@ static void keep_name(char *dst, const char *name) {
 static void statement(pending_surface *p, const char *keyword, const char *arg, surface_type *out,
                       int *count) {
   if (strcmp(keyword, "texture") == 0) {
-    p->s.texture = arg[0] ? terrain_load_texture(arg) : 0;
+    p->s.texture = arg[0] ? texture_from_file(arg) : 0;
     keep_name(p->s.name, arg);
   } else if (strcmp(keyword, "friction") == 0) {
     const char *q = arg;
@@ -244,7 +252,7 @@ int texturelist_read(data_stream *s, surface_type *surfaces, int max) {
     set_constant_roll_resist(t, a, b);
     t->roost[0] = roost_defaults(ROOST_DIRT);
     t->roost[0].texture = terrain_load_texture(ROOST_TEXTURE);
-    t->texture = terrain_load_texture(name);
+    t->texture = texture_from_file(name);
     keep_name(t->name, name);
   }
   return count;

@@ -17,6 +17,7 @@
 #include "track/lighting.h"
 #include "track/placed_objects.h"
 #include "track/statues.h"
+#include "track/track_names.h"
 
 static const track_load_ops *load_ops;
 
@@ -35,13 +36,17 @@ static void track_file(char *out, const char *name) {
   snprintf(out, PATH_SIZE, "@%s/%s", track_state.folder, name);
 }
 
-// Feeds the whole file when it can be opened; a missing file adds nothing.
-static void digest_file(ripemd160_ctx *ctx, const char *path) {
+// Feeds the file, up to `limit` bytes, when it can be opened; a missing file
+// adds nothing.
+static void digest_file(ripemd160_ctx *ctx, const char *path, int64_t limit = INT64_MAX) {
   data_stream *s = data_open(path, "rb");
   if (!s) return;
   uint8_t buf[8192];
   int n;
-  while ((n = data_read(s, buf, sizeof buf)) > 0) ripemd160_update(ctx, (size_t)n, buf);
+  while (limit > 0 && (n = data_read(s, buf, (int)(limit < (int64_t)sizeof buf ? limit : (int64_t)sizeof buf))) > 0) {
+    ripemd160_update(ctx, (size_t)n, buf);
+    limit -= n;
+  }
   data_close(s);
 }
 
@@ -91,7 +96,8 @@ static void digest_models(ripemd160_ctx *ctx) {
     bool seen = false;
     for (int32_t j = 0; j < i && !seen; j++)
       seen = statues.items[j].model_name && strcmp(statues.items[j].model_name, name) == 0;
-    if (!seen) digest_file(ctx, name);
+    char open_name[TRACK_FILE_NAME_SIZE];
+    if (!seen && track_open_name(name, open_name)) digest_file(ctx, open_name, TRACK_MODEL_MAX_BYTES);
   }
 }
 

@@ -13,6 +13,9 @@
 #include "track/track_assets.h"
 
 enum { TRACK_NAME_SIZE = 256, TRACK_DIGEST_SIZE = 20, PARTICLE_BILLBOARDS = 2000 };
+// The most of a model file read: the model reader's limit, and what the
+// track digest takes of each statue's model.
+constexpr int64_t TRACK_MODEL_MAX_BYTES = 16 << 20;
 
 struct track_record {
   bool loaded;

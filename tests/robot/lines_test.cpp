@@ -318,3 +318,54 @@ TEST(robot_collisions, a_collision_forgets_both_riders_followed_lines) {
   for (int32_t id : robot_states[7].followed) EXPECT_EQ(id, 11);
   for (int32_t &id : robot_states[7].followed) id = 0;
 }
+
+namespace {
+
+// A two-group lines file whose first group holds `lines_count` entries of
+// `points` identical points.
+std::string crowded_lines_file(int lines_count, int points, int points_after = 0) {
+  std::string text = "ct03 2\n" + std::to_string(lines_count + (points_after > 0)) + "\n";
+  std::string point = "[10.000000 1.000000 10.000000] 20.000000 0.000000\n";
+  for (int k = 0; k < lines_count; k++) {
+    text += std::to_string(points) + " 100 " + std::to_string(200 + k) + " 0 1000000 1000000 0 0 0\n";
+    for (int i = 0; i < points; i++) text += point;
+  }
+  if (points_after > 0) text += std::to_string(points_after) + " 100 200 0 1000000 1000000 0 0 0\n" + point;
+  return text + "0\n";
+}
+
+}  // namespace
+
+// A stranger's lines file: a crowded group of the longest lines allowed, all
+// alike, so that no box rejects a pair. Pruning tests each pair on at most
+// LINE_CROSS_POINTS points; before that it never finished.
+TEST(LinesFile, CrowdedGroupOfLongIdenticalLinesLoadsAndIsThinned) {
+  temp_dir home;
+  scoped_env xdg("XDG_DATA_HOME", home.path.c_str());
+  scoped_env kv("KV_HOME", home.path.c_str());
+  data_reset();
+  lines_prepare_counts(1, 1);
+  ASSERT_TRUE(write_file(home.file("t/lines_novice"), crowded_lines_file(44, LINE_POINTS_MAX)));
+  EXPECT_TRUE(lines_load("t", 0));
+  // Alike lines never cross: only the one eviction thins the group.
+  EXPECT_EQ(lines_in_group(0), 43);
+  lines_clear();
+
+  // A count above the limit ends the reading there.
+  lines_prepare_counts(1, 1);
+  ASSERT_TRUE(write_file(home.file("t/lines_novice"), crowded_lines_file(1, 4, LINE_POINTS_MAX + 1)));
+  EXPECT_TRUE(lines_load("t", 0));
+  EXPECT_EQ(lines_in_group(0), 1);
+  lines_clear();
+  data_reset();
+}
+
+// Thinning long lines still finds their crossings.
+TEST_F(LinesTest, LongLinesThatCrossAreStillFound) {
+  for (int k = 0; k < 43; k++) add(0, k, straight(0, 10.0f * k, 3000, 30, 0.05f));
+  // One long diagonal across every other line.
+  add(0, 43, straight(50, -10, 3000, 30, 0.001f, 0.2f));
+  prune_crossing_lines(0);
+  EXPECT_EQ(line_slot(0, 43)->n, 0);
+  EXPECT_EQ(lines_in_group(0), 42);
+}

@@ -29,6 +29,7 @@
 #include "track/timing_gates.h"
 #include "race/turn_hooks.h"
 #include "race_options.h"
+#include "soak_report.h"
 #include "robot/autopilot.h"
 #include "race/line_learning.h"
 #include "robot/lines.h"
@@ -248,6 +249,7 @@ void run_race(const race_tool_options &o) {
     }
     game_tick();
     count_incidents();
+    if (o.soak) soak_report_tick();
     if (o.learn || o.races > 1) note_chosen_lines();
     if (o.trace_slot >= 0 && sim.sim_tick % 128 == 0) trace_slot(o.trace_slot);
   }

@@ -21,6 +21,7 @@ void race_options_usage(FILE *out) {
       "  --record             record the race into demos/default.kvdemo\n"
       "  --ticks N            stop after N ticks of 1/128 s (default 230400)\n"
       "  --debug              verbose log lines\n"
+      "  --soak               at every lap: resident memory, non-finite bikes, riders racing\n"
       "  --trace SLOT         print the slot's state once a simulated second\n"
       "  --learn              save the riding lines learned, as the game does\n"
       "  --no-learning        learn nothing (line statistics stay as loaded)\n"
@@ -153,6 +154,8 @@ int race_options_parse(int argc, char **argv, race_tool_options *o) {
       o->practice_event = true;
     } else if (!strcmp(a, "--reset-series")) {
       o->reset_series = true;
+    } else if (!strcmp(a, "--soak")) {
+      o->soak = true;
     } else if (!strcmp(a, "--debug")) {
       o->debug = 1;
     } else {

@@ -24,6 +24,7 @@ struct race_tool_options {
   bool record = false;
   int64_t tick_limit = 128LL * 60 * 30;  // 30 simulated minutes
   int debug = 0;
+  bool soak = false;     // report memory, finiteness and progress at every lap
   int trace_slot = -1;  // one line per simulated second for this slot
   bool field_given = false;  // --laps, --minutes, --skill, --robots or --lineup
   // Points series.

@@ -27,6 +27,21 @@ int fs_stream_is_folder(FILE *f) {
   return S_ISDIR(st.st_mode) ? 1 : 0;
 }
 
+FILE *fs_open_regular(const char *path) {
+  // Non-blocking, so that opening a FIFO with no writer returns at once.
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  FILE *f = fdopen(fd, "rb");
+  if (!f) close(fd);
+  return f;
+}
+
 int fs_list_folder(const char *path, fs_entry_fn fn, void *context) {
   DIR *d = opendir(path);
   if (!d) return 0;
