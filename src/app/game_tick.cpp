@@ -1,6 +1,7 @@
 #include "app/game_tick.h"
 
 #include "app/heap_sort.h"
+#include "app/net_wiring.h"
 #include "app/object_grid.h"
 #include "net/session.h"
 #include "race/race_session.h"
@@ -61,10 +62,12 @@ static void emit_roost() {
 void game_tick() {
   const bool online = net_session_active();
   time_trial_before_tick();
-  if (online)
+  if (online) {
     net_update_remote_bikes();
-  else
+    collide_online();
+  } else {
     collide_offline();
+  }
   emit_roost();
   if (online) net_save_remote_velocities();
   sim_world_step();

@@ -9,6 +9,7 @@
 #include "app/game_tick.h"
 #include "sim/world.h"
 #include "app/main_loop.h"
+#include "app/net_wiring.h"
 #include "app/message_log.h"
 #include "app/run_options.h"
 #include "app/screenshot.h"
@@ -49,7 +50,7 @@ static bool wait_for_drawable_size() {
 }
 
 static void shutdown_all() {
-  if (net_session_active()) net_disconnect();
+  net_drop();
   session_shutdown();
   controls_release();
   devices_close_all();
@@ -137,6 +138,7 @@ static int program_run(int argc, char **argv, const char *release_digest) {
     if (run_opts.has_track) race_setup_startup(run_opts.track, demo);
 
     // 25.
+    net_wiring_start();
     main_loop_begin(run_opts.has_server);
     log_printf("Main loop started\n");
     main_loop_run();

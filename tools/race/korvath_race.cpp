@@ -172,7 +172,7 @@ int main(int argc, char **argv) {
   session_clear_slots();
   if (o.has_seed) sim.sim_tick = (int32_t)o.seed;  // the set-up seeds its generator with the tick count
   race_setup_args a = {lineup, false, o.record, (int32_t)(o.minutes * 60 / TICK_LENGTH), o.laps, o.skill,
-                       o.track.c_str()};
+                       o.track.c_str(), nullptr, false, 0};
   if (!race_setup(a)) {
     fprintf(stderr, "korvath-race: can't set up a race on '%s'\n", o.track.c_str());
     session_shutdown();
