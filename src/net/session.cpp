@@ -22,6 +22,10 @@ double default_clock() { return 0; }
 
 bool now_before(double t) { return net_clock() < t; }
 
+// "Last action time = 0": the next step sends. The clock starts near 0 at
+// program start, so a plain 0 would hold the answer back for up to a second.
+void act_now() { net.last_action_time = -1e9; }
+
 // Peer-given differences are computed wide and kept within int range.
 int32_t clamp_ticks(int64_t v) {
   return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
@@ -63,7 +67,7 @@ void log_drop() {
 void protocol_error(const char *what) {
   post_messagef("Protocol error from server (%s)\n", what);
   net.state = NET_DISCONNECTING;
-  net.last_action_time = 0;
+  act_now();
 }
 
 void copy_text(char *dst, int capacity, const char *src, int length) {
@@ -161,12 +165,12 @@ void handle_track(const wire_message &m) {
   if (!fits || !net_game.track_known || !net_game.track_known(name)) {
     post_messagef("Can't find track '%.150s'\n", name);
     net.state = NET_DISCONNECTING;
-    net.last_action_time = 0;
+    act_now();
     return;
   }
   memcpy(net.server_track, name, sizeof name);
   net.state = NET_TRACK_ACK;
-  net.last_action_time = 0;
+  act_now();
   for (net_slot &s : net.slots) memset(&s, 0, sizeof s);
   net.last_server_tick = 0;
   net.race_slot = RACE_SLOT_NONE;
@@ -189,7 +193,7 @@ void handle_rider(const wire_message &m) {
   net.highest_rider_slot = s;
   net.slots[s].lineup = LINEUP_DEMO;
   net.state = NET_RIDER_ACK;
-  net.last_action_time = 0;
+  act_now();
 }
 
 void handle_start(const wire_message &m) {
@@ -213,16 +217,16 @@ void handle_start(const wire_message &m) {
   if (!net_game.setup_race || !net_game.setup_race(&r)) {
     post_messagef("Can't set up race on '%.150s'\n", net.server_track);
     net.state = NET_DISCONNECTING;
-    net.last_action_time = 0;
+    act_now();
     return;
   }
   net.state = NET_START_ACK;
-  net.last_action_time = 0;
+  act_now();
   uint8_t digest[DIGEST_SIZE];
   if (!net_game.track_digest || !net_game.track_digest(digest) || memcmp(digest, net.digest, DIGEST_SIZE) != 0) {
     post_messagef("Client track modified - does not match server's track (%.100s)\n", net.server_track);
     net.state = NET_DISCONNECTING;
-    net.last_action_time = 0;
+    act_now();
   }
 }
 
@@ -474,7 +478,7 @@ void net_handle_datagram(const uint8_t *bytes, int length) {
       } else {
         net.state = NET_SEND_INFO;
       }
-      net.last_action_time = 0;
+      act_now();
       break;
     case MSG_TRACK: handle_track(m); break;
     case MSG_RIDER: handle_rider(m); break;
@@ -513,7 +517,7 @@ void net_handle_datagram(const uint8_t *bytes, int length) {
       copy_text(text, sizeof text, m.text, m.text_length);
       post_message(text);
       net.state = NET_DISCONNECTING;
-      net.last_action_time = 0;
+      act_now();
       break;
     }
     case MSG_RELIABLE: handle_reliable(m); break;
@@ -561,7 +565,7 @@ void net_reset() {
   net.race_slot = RACE_SLOT_NONE;
   net.last_server_tick = net.server_tick_estimate = net.last_sent_gates = 0;
   net.next_reliable = net.expected_reliable = 0;
-  net.last_action_time = 0;
+  act_now();
   net.rider_info_changed = false;
   net.arcade_disabled = false;
   net.queue_count = 0;

@@ -5,6 +5,7 @@
 
 #include "config/settings.h"
 #include "net/session.h"
+#include "race/lineup.h"
 #include "race/race_setup.h"
 #include "race/rider_settings.h"
 #include "replay/demo.h"
@@ -31,7 +32,7 @@ bool setup_race(const net_race_request *r) {
     copy_field(x.wheel_texture, sizeof x.wheel_texture, d.wheels);
     copy_field(x.helmet_texture, sizeof x.helmet_texture, d.helmet);
     copy_field(x.plate, sizeof x.plate, d.plate);
-    demo_rider_check(&x);
+    if (r->lineup[s] == LINEUP_DEMO) demo_rider_check(&x);
   }
   race_setup_args a = {r->lineup, false, r->record_demo, r->time_limit, r->laps, 0, r->track, riders, true,
                        r->gate_drop_tick};

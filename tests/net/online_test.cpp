@@ -87,7 +87,7 @@ TEST_F(online, remote_bikes_are_carried_forward_at_most_64_ticks) {
   bike *b = bike_slot_bike(1);
   uint8_t s0[PACKED_STATE_SIZE], s1[PACKED_STATE_SIZE];
   pack_bike_state(b, s0);
-  bike_translate(b, 2, 0, 0);
+  bike_translate(b, -2, 0, 0);  // away from the local bike in slot 3
   pack_bike_state(b, s1);
   int32_t t = sim.sim_tick;
   states(t, 1, t - 4, s0);
@@ -99,11 +99,11 @@ TEST_F(online, remote_bikes_are_carried_forward_at_most_64_ticks) {
     game_tick();
     x[k] = chassis(1)[0];
   }
-  // 2 ft per 4 ticks, carried forward by k - 1 ticks on the k-th tick (the
+  // 2 ft per 4 ticks towards -x, carried forward by k - 1 ticks on the k-th tick (the
   // tick counter rises after the step), at most 64.
-  EXPECT_NEAR(x[11] - x0, 0.5 * 10, 0.5);
-  EXPECT_NEAR(x[65] - x0, 0.5 * 64, 1.5);
-  EXPECT_GT(x[65] - x[64], 0.4);
+  EXPECT_NEAR(x0 - x[11], 0.5 * 10, 0.5);
+  EXPECT_NEAR(x0 - x[65], 0.5 * 64, 1.5);
+  EXPECT_GT(x[64] - x[65], 0.4);
   EXPECT_NEAR(x[100], x[65], 1e-6);
 }
 
