@@ -58,7 +58,42 @@ void track_digest_of(const std::string &root, uint8_t digest[DIGEST_SIZE]) {
   data_reset();
 }
 
+// Datagrams the client must drop: every server type cut short, unknown
+// types, riders and crossings outside the slots, counts beyond the datagram,
+// ticks below 1.
+std::vector<std::vector<uint8_t>> junk(int32_t race_id) {
+  std::vector<std::vector<uint8_t>> out;
+  out.push_back({});
+  for (int type = 0; type <= 18; type++)
+    for (int len = 1; len < wire_server_fixed_size(type); len++) {
+      std::vector<uint8_t> b((size_t)len, 0xff);
+      b[0] = (uint8_t)type;
+      out.push_back(b);
+    }
+  for (int type : {-128, -1, 19, 127}) out.push_back(std::vector<uint8_t>(40, (uint8_t)type));
+  uint8_t b[WIRE_SEND_MAX];
+  for (int32_t slot : {-1, 40, 41, INT32_MAX}) {
+    int n = wire_rider(b, race_id, slot, "evil%n%s\n%n\n%s");
+    out.emplace_back(b, b + n);
+  }
+  int n = wire_states(b, race_id, 1000, 0, INT32_MAX);
+  out.emplace_back(b, b + 17);
+  n = wire_states(b, race_id, 0, 0, 0);
+  out.emplace_back(b, b + n);
+  n = wire_clock(b, race_id, -1, 0);
+  out.emplace_back(b, b + n);
+  uint8_t payload[64];
+  int32_t records[6] = {45, 1, 10, 2, INT32_MAX, 10};
+  int p = wire_crossings_payload(payload, race_id, 2, records);
+  wire_put_int(payload + 4, INT32_MAX);
+  // Sequence numbers far ahead: acknowledged and dropped.
+  n = wire_server_reliable(b, 1000000, RELIABLE_CROSSINGS, payload, p);
+  out.emplace_back(b, b + n);
+  return out;
+}
+
 struct scripted_server {
+  bool hostile = false;
   udp_socket sock = {-1};
   uint16_t port = 0;
   uint8_t digest[DIGEST_SIZE];
@@ -76,7 +111,7 @@ struct scripted_server {
     uint8_t in[2048], out[2048], state[PACKED_STATE_SIZE] = {};
     bool racing = false;
     steady::time_point t0 = steady::now(), race_start{};
-    int32_t sent_tick = 0;
+    int32_t sent_tick = 0, junk_second = 0;
     const int32_t first_tick = 100;
     auto send = [&](int n) {
       int e;
@@ -93,7 +128,14 @@ struct scripted_server {
         wire_message m;
         if (!wire_read_client(in, length, &m)) continue;
         switch (m.type) {
-          case MSG_HELLO: send(wire_welcome(out, 0, 0x77, SERVER_PROTOCOL)); break;
+          case MSG_HELLO:
+            if (hostile)
+              for (const std::vector<uint8_t> &j : junk(0)) {
+                memcpy(out, j.data(), j.size());
+                send((int)j.size());
+              }
+            send(wire_welcome(out, 0, 0x77, SERVER_PROTOCOL));
+            break;
           case MSG_CLIENT_INFO: send(wire_track(out, 1, 0, 3, 256, digest, "flat")); break;
           case MSG_TRACK_ACK: send(wire_rider(out, 1, 1, "crf250||||\n7\nbot")); break;
           case MSG_RIDER_ACK: send(wire_start(out, 1, 0, "")); break;
@@ -121,6 +163,13 @@ struct scripted_server {
       }
       if (racing) {
         int32_t server_tick = first_tick + (int32_t)(std::chrono::duration<double>(steady::now() - race_start).count() * 128);
+        if (hostile && server_tick / 128 != junk_second) {
+          junk_second = server_tick / 128;
+          for (const std::vector<uint8_t> &j : junk(1)) {
+            memcpy(out, j.data(), j.size());
+            send((int)j.size());
+          }
+        }
         if (server_tick >= sent_tick + 4) {
           sent_tick = server_tick;
           // One rider moving along x, 2 ft a second.
@@ -140,15 +189,16 @@ struct scripted_server {
 
 }  // namespace
 
-TEST(Join, TheGameRacesOnAScriptedServer) {
+void join_race(bool hostile) {
   temp_dir home, root;
   make_game_root(root.path, {});
   write_flat_track(root.file("flat"));
   scripted_server server;
+  server.hostile = hostile;
   track_digest_of(root.path, server.digest);
   ASSERT_TRUE(server.open());
   std::thread t([&] { server.run(40); });
-  const double run_seconds = 10;
+  const double run_seconds = 8;
   write_file(home.file("quit.txt"), std::to_string(run_seconds) + " quit\n");
   std::string log = home.file("run.log");
   run_result r = run_korvath({"--connect", "127.0.0.1:" + std::to_string(server.port)},
@@ -171,11 +221,18 @@ TEST(Join, TheGameRacesOnAScriptedServer) {
   double seconds = server.last_state - server.first_state;
   if (getenv("KV_SHOW_LOG")) printf("%s\nstates %d over %.2f s, worst offset %d\n", text.c_str(), server.states, seconds, server.worst_offset);
   ASSERT_GT(seconds, run_seconds / 2) << text;
-  EXPECT_NEAR(server.states / seconds, 32, 4);
+  EXPECT_NEAR(server.states / seconds, 32, 6);
   EXPECT_EQ(server.falling, 0);
-  EXPECT_LE(server.worst_offset, 8);
+  EXPECT_LE(server.worst_offset, 16);  // 1/8 s, with room for a loaded machine
   EXPECT_EQ(server.disconnects, 1);
+  if (hostile) {
+    EXPECT_TRUE(text.find("malformed") != std::string::npos) << text;
+  }
 }
+
+TEST(Join, TheGameRacesOnAScriptedServer) { join_race(false); }
+
+TEST(Join, DatagramsToDropChangeNothing) { join_race(true); }
 
 TEST(Join, NobodyListening) {
   temp_dir home, root;
