@@ -313,7 +313,8 @@ int wire_clock(uint8_t *out, int32_t race_id, int32_t server_tick, int32_t echo)
 int wire_states(uint8_t *out, int32_t race_id, int32_t server_tick, int32_t echo, int32_t count) {
   three(out, MSG_STATES, race_id, server_tick, echo);
   wire_put_int(out + 13, count);
-  return 17 + (count > 0 ? count : 0) * STATE_RECORD_SIZE;
+  const int fit = (WIRE_SEND_MAX - 17) / STATE_RECORD_SIZE;  // a count beyond the datagram is the caller's to test
+  return 17 + (count < 0 ? 0 : count < fit ? count : fit) * STATE_RECORD_SIZE;
 }
 
 int wire_put_state_record(uint8_t *out, int i, uint32_t slot, uint32_t ping, int32_t tick,
@@ -365,8 +366,10 @@ int wire_server_ack(uint8_t *out, int32_t number) {
 int wire_crossings_payload(uint8_t *out, int32_t race_id, int32_t n, const int32_t *records) {
   wire_put_int(out, race_id);
   wire_put_int(out + 4, n);
-  for (int i = 0; i < n * 3; i++) wire_put_int(out + 8 + 4 * i, records[i]);
-  return 8 + (n > 0 ? n : 0) * CROSSING_RECORD_SIZE;
+  const int fit = (WIRE_SEND_MAX - 14) / CROSSING_RECORD_SIZE;
+  int k = n < 0 ? 0 : n < fit ? n : fit;
+  for (int i = 0; i < k * 3; i++) wire_put_int(out + 8 + 4 * i, records[i]);
+  return 8 + k * CROSSING_RECORD_SIZE;
 }
 
 // ---- rider descriptions ---------------------------------------------------

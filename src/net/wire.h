@@ -110,7 +110,8 @@ int wire_track(uint8_t *out, int32_t race_id, int32_t time_limit, int32_t laps, 
 int wire_rider(uint8_t *out, int32_t race_id, int32_t slot, const char *description);
 int wire_start(uint8_t *out, int32_t race_id, int32_t race_slot, const char *description);
 int wire_clock(uint8_t *out, int32_t race_id, int32_t server_tick, int32_t echo);
-// The header of a states message with room for `count` records; records follow.
+// The header of a states message naming `count` records; the length returned
+// has room for as many of them as a datagram holds. Records follow.
 int wire_states(uint8_t *out, int32_t race_id, int32_t server_tick, int32_t echo, int32_t count);
 int wire_put_state_record(uint8_t *out, int i, uint32_t slot, uint32_t ping, int32_t tick,
                           const uint8_t state[PACKED_STATE_SIZE]);
@@ -120,7 +121,8 @@ int wire_disconnected(uint8_t *out);
 int wire_error(uint8_t *out, const char *text);
 int wire_server_reliable(uint8_t *out, int32_t number, int subtype, const uint8_t *payload, int payload_length);
 int wire_server_ack(uint8_t *out, int32_t number);
-// Payload of a gate-crossings reliable: race id, n, then n (slot, gate, tick).
+// Payload of a gate-crossings reliable: race id, n, then n (slot, gate, tick),
+// at most as many records as a datagram holds.
 int wire_crossings_payload(uint8_t *out, int32_t race_id, int32_t n, const int32_t *records);
 
 // ---- rider descriptions -------------------------------------------------

@@ -131,7 +131,7 @@ struct scripted_server {
           case MSG_HELLO:
             if (hostile)
               for (const std::vector<uint8_t> &j : junk(0)) {
-                memcpy(out, j.data(), j.size());
+                if (!j.empty()) memcpy(out, j.data(), j.size());
                 send((int)j.size());
               }
             send(wire_welcome(out, 0, 0x77, SERVER_PROTOCOL));
@@ -166,7 +166,7 @@ struct scripted_server {
         if (hostile && server_tick / 128 != junk_second) {
           junk_second = server_tick / 128;
           for (const std::vector<uint8_t> &j : junk(1)) {
-            memcpy(out, j.data(), j.size());
+            if (!j.empty()) memcpy(out, j.data(), j.size());
             send((int)j.size());
           }
         }
