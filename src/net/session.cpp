@@ -303,7 +303,7 @@ int32_t delay_head;  // the oldest entry of the delay ring
 
 // One datagram for this step, through the delay queue when lag or loss is
 // simulated. False when nothing is ready; *error names a failed receive.
-bool next_datagram(received *d, const char **error, bool *too_long) {
+bool next_datagram(received *d, const char **error, bool *too_long, int *budget) {
   const net_transport_ops *t = net_transport;
   int full = 0;
   if (net.fake_lag <= 0 && net.fake_loss <= 0) {
@@ -312,7 +312,9 @@ bool next_datagram(received *d, const char **error, bool *too_long) {
     if (full > WIRE_RECEIVE_MAX) *too_long = true;
     return true;
   }
-  while (net.delay_count < NET_DELAY_QUEUE) {
+  // Lost datagrams use up the step's budget too, so a flood can't hold the step.
+  while (net.delay_count < NET_DELAY_QUEUE && *budget > 0) {
+    --*budget;
     net_delay_entry &e = net.delay[(delay_head + net.delay_count) % NET_DELAY_QUEUE];
     e.arrival = net_clock();
     if (t->receive(e.bytes, NET_DELAY_BYTES, &e.length, &full, error) != NET_RECEIVED) break;
@@ -334,8 +336,9 @@ void receive_all() {
   static received d;
   const char *error = nullptr;
   bool too_long = false;
+  int budget = NET_DATAGRAMS_PER_STEP;
   for (int n = 0; n < NET_DATAGRAMS_PER_STEP && net.connected; n++) {
-    if (!next_datagram(&d, &error, &too_long)) break;
+    if (!next_datagram(&d, &error, &too_long, &budget)) break;
     net_handle_datagram(d.bytes, d.length);
   }
   if (error) post_message(error);
