@@ -36,6 +36,9 @@ udp_status udp_send(udp_socket *s, uint32_t address, uint16_t port, const uint8_
 // stored, *full_length the datagram's real length (larger when it was cut).
 udp_status udp_receive(udp_socket *s, uint8_t *bytes, int capacity, int *length, int *full_length,
                        uint32_t *from_address, uint16_t *from_port, int *error);
+// Waits at most `seconds` for a datagram to arrive (servers between ticks);
+// true when one is waiting.
+bool udp_wait(udp_socket *s, double seconds);
 // The name reported for a platform error code: "WSAE..." names, or
 // "Programmer too lazy error"; nullptr for the codes that are no error.
 const char *udp_error_name(int error);

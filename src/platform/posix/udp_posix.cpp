@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -90,6 +91,12 @@ udp_status udp_receive(udp_socket *s, uint8_t *bytes, int capacity, int *length,
   if (from_address) *from_address = ntohl(a.sin_addr.s_addr);
   if (from_port) *from_port = ntohs(a.sin_port);
   return UDP_DONE;
+}
+
+bool udp_wait(udp_socket *s, double seconds) {
+  pollfd p = {s->fd, POLLIN, 0};
+  int ms = seconds <= 0 ? 0 : seconds > 1 ? 1000 : (int)(seconds * 1000 + 0.999);
+  return poll(&p, 1, ms) > 0 && (p.revents & POLLIN);
 }
 
 const char *udp_error_name(int error) {
