@@ -2,6 +2,7 @@
 
 #include "base/heap_sort.h"
 #include "base/object_grid.h"
+#include "app/net_wiring.h"
 #include "net/session.h"
 #include "race/race_session.h"
 #include "render/particles.h"
@@ -60,10 +61,12 @@ static void emit_roost() {
 void game_tick() {
   const bool online = net_session_active();
   time_trial_before_tick();
-  if (online)
+  if (online) {
     net_update_remote_bikes();
-  else
+    collide_online();
+  } else {
     collide_offline();
+  }
   emit_roost();
   if (online) net_save_remote_velocities();
   sim_world_step();

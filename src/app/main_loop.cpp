@@ -131,7 +131,7 @@ double frame_time_grant(double *now, double previous, float lock_fps, bool warp)
 static double clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
 double scale_to_server(double frame_dt, int32_t server_tick, int32_t tick, int32_t start_tick) {
-  double lead = (double)(server_tick - tick - 1) * settings.tick_length;
+  double lead = (double)((int64_t)server_tick - tick - 1) * settings.tick_length;
   if (lead < 0) return frame_dt * (0.5 + 0.5 * clamp01(lead + 1));
   if (tick < start_tick) return frame_dt * (1 + 3 * clamp01(lead));
   return frame_dt * (1 + clamp01(8 * lead) / 8);
@@ -359,8 +359,7 @@ void main_loop_pass() {
 
   double now = clock_seconds();
   double frame_dt = frame_time_grant(&now, loop.previous_clock, run_opts.lock_fps, run_opts.warp);
-  if (net_session_active() && net_server_has_tick())
-    frame_dt = scale_to_server(frame_dt, net_server_tick(), sim.sim_tick, race_start_tick);
+  if (net_session_active()) frame_dt = scale_to_server(frame_dt, server_tick_estimate(), sim.sim_tick, race_start_tick);
   loop.previous_clock = now;
   loop.target_time += frame_dt;
   loop.clock += frame_dt;
@@ -369,7 +368,8 @@ void main_loop_pass() {
   handle_mouse();
   while (loop.sim_time < loop.target_time && !quit_requested()) run_tick(now);
 
-  if (run_opts.warp && track_is_loaded() && timing_is_active() && race_leader_finished()) race_restart_rotated();
+  // Online the server owns the race: no offline rotation replaces it.
+  if (run_opts.warp && !net_session_active() && track_is_loaded() && timing_is_active() && race_leader_finished()) race_restart_rotated();
   if (loop.view_mode != VIEW_EMPTY) terrain_frame_update();
   message_log_expire(loop.clock);
   loop.frames++;

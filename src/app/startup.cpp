@@ -12,6 +12,7 @@
 #include "base/message_log.h"
 #include "base/run_options.h"
 #include "config/run_options_derive.h"
+#include "app/net_wiring.h"
 #include "app/screenshot.h"
 #include "app/video_mode_list.h"
 #include "track/track_list.h"
@@ -52,7 +53,7 @@ static bool wait_for_drawable_size() {
 }
 
 static void shutdown_all() {
-  if (net_session_active()) net_disconnect();
+  net_drop();
   session_shutdown();
   controls_release();
   devices_close_all();
@@ -142,6 +143,7 @@ static int program_run(int argc, char **argv, const char *release_digest) {
     if (run_opts.has_track) race_setup_startup(run_opts.track, demo);
 
     // 25.
+    net_wiring_start();
     main_loop_begin(run_opts.has_server);
     log_printf("Main loop started\n");
     main_loop_run();

@@ -42,7 +42,7 @@ static int32_t configured_time_limit() {
 void race_restart_rotated() {
   lineup_rotate(race_lineup, 1);
   race_setup_args a = {race_lineup, false, settings.record.selected == 1, configured_time_limit(),
-                       (int32_t)settings.laps.value, settings.skill.selected, nullptr};
+                       (int32_t)settings.laps.value, settings.skill.selected, nullptr, nullptr, false, 0};
   if (!race_setup(a)) post_message("Can't start the next race");
 }
 
@@ -81,7 +81,7 @@ void lineup_set(int gate, int kind) {
 }
 
 bool race_setup_startup(const char *folder, bool demo_playing) {
-  race_setup_args a = {race_lineup, demo_playing, false, 0, 1000, settings.skill.selected, folder};
+  race_setup_args a = {race_lineup, demo_playing, false, 0, 1000, settings.skill.selected, folder, nullptr, false, 0};
   if (race_setup(a)) return true;
   post_messagef("Can't set up a race on '%s'", folder ? folder : "");
   return false;

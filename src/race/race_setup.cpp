@@ -105,7 +105,7 @@ bike *create_robot(int slot, int32_t value) {
 }
 
 // Step 10 for one gate: the bike and its kind; nullptr leaves the slot empty.
-bike *create_for_gate(int j, int32_t value, bool playing, int *kind) {
+bike *create_for_gate(int j, int32_t value, bool playing, const demo_rider *riders, int *kind) {
   if (value == LINEUP_HUMAN) {
     *kind = BIKE_LOCAL;
     return create_human(j, playing);
@@ -115,18 +115,23 @@ bike *create_for_gate(int j, int32_t value, bool playing, int *kind) {
     return create_robot(j, value);
   }
   *kind = BIKE_REMOTE;
+  if (value == LINEUP_DEMO && riders) {
+    bike *b = demo_create_described(&riders[j], j);
+    if (b) demo_set_slot_rider(j, &riders[j]);
+    return b;
+  }
   if (value == LINEUP_DEMO || (value == LINEUP_EMPTY && playing && j < demo_bike_count()))
     return demo_create_bike(j, j);
   return nullptr;
 }
 
-void create_field(const working_lineup &w, bool playing) {
+void create_field(const working_lineup &w, bool playing, const demo_rider *riders) {
   caption("Loading bikes...");
   for (int j = 0; j < LINEUP_GATES; j++) {
     race_session.slot_personality[j] = -1;
     if (w.gates[j] == LINEUP_EMPTY && !(playing && j < demo_bike_count())) continue;
     int kind;
-    bike *b = create_for_gate(j, w.gates[j], playing, &kind);
+    bike *b = create_for_gate(j, w.gates[j], playing, riders, &kind);
     if (!b) {
       bike_slot_set(j, nullptr, BIKE_REMOTE);
       continue;
@@ -245,7 +250,7 @@ bool race_setup(const race_setup_args &a) {
   race_session.time_limit = a.time_limit > 0 ? a.time_limit : 0;
   race_session.laps = a.laps > 0 ? a.laps : 1;
   race_session.skill = a.skill;
-  race_start_tick = drop;
+  race_start_tick = a.has_gate_drop ? a.gate_drop_tick : drop;
   if (playing) {
     race_start_tick = demo_gate_drop_tick();
     race_session.time_limit = demo_time_limit_ticks() > 0 ? demo_time_limit_ticks() : 0;
@@ -274,7 +279,7 @@ bool race_setup(const race_setup_args &a) {
   caption("Analyzing lines...");
 
   // 10.-12.
-  create_field(w, playing);
+  create_field(w, playing, a.riders);
 
   // 13.
   if (a.record_demo) {

@@ -46,6 +46,12 @@ struct race_setup_args {
   int32_t laps;
   int32_t skill;          // robot skill index 0..2
   const char *track;      // folder; nullptr: the played demo's or the "Track" choice
+  // A server's race: the riders of LINEUP_DEMO entries (40, textures already
+  // checked; nullptr: the played demo's bikes) and the server's gate-drop
+  // tick (used when has_gate_drop; otherwise drawn as offline).
+  const struct demo_rider *riders;
+  bool has_gate_drop;
+  int32_t gate_drop_tick;
 };
 
 // (Re)starts a session; false when the track can't be loaded (the old

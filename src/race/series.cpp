@@ -316,7 +316,7 @@ bool series_start_event(int32_t i, bool practice) {
   int32_t lineup[LINEUP_GATES];
   series_lineup(x, lineup);
   race_setup_args a = {lineup, false, settings.record.selected == 1, (int32_t)(e.minutes * 60 / TICK_LENGTH),
-                       e.laps, x.skill, known_tracks.folders[e.track]};
+                       e.laps, x.skill, known_tracks.folders[e.track], nullptr, false, 0};
   // The set-up records the event active until now; this one becomes active
   // only once its race stands ready.
   if (!race_setup(a)) return false;

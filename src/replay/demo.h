@@ -90,6 +90,12 @@ bool demo_slot_rider(int index, demo_rider *out);
 // nullptr when there is no such bike or it can't be built. The caller puts
 // it into the slot as a remote bike.
 bike *demo_create_bike(int index, int slot);
+// Creates a bike from a description (a server's rider) for `slot`, as above.
+bike *demo_create_described(const demo_rider *rider, int slot);
+// Cuts every field to its table, takes the model's current name and turns
+// texture names that are not local variants of their kind into "default"
+// (the check every rider line read from a demo gets).
+void demo_rider_check(demo_rider *r);
 // Time trial: creates the demo's bikes into slots first_slot, first_slot+1 ...
 // (up to slot 39) as remote bikes with their bodies disabled; the count made.
 int demo_create_ghosts(int first_slot);

@@ -202,6 +202,26 @@ bool demo_slot_rider(int index, demo_rider *out) {
 bike *demo_create_bike(int index, int slot) {
   demo_rider r;
   if (!demo_slot_rider(index, &r)) return nullptr;
+  return demo_create_described(&r, slot);
+}
+
+void demo_rider_check(demo_rider *r) {
+  r->model[DEMO_MODEL_CAPACITY - 1] = 0;
+  r->gear_texture[DEMO_TEXTURE_CAPACITY - 1] = r->graphics_texture[DEMO_TEXTURE_CAPACITY - 1] = 0;
+  r->wheel_texture[DEMO_TEXTURE_CAPACITY - 1] = r->helmet_texture[DEMO_TEXTURE_CAPACITY - 1] = 0;
+  r->plate[DEMO_PLATE_CAPACITY - 1] = 0;
+  const char *alias = demo_model_alias(r->model);
+  if (alias != r->model) demo_copy_field(r->model, DEMO_MODEL_CAPACITY, alias);
+  char prefix[DEMO_TEXTURE_CAPACITY + 8];
+  graphics_prefix(r->model, prefix, sizeof prefix);
+  check_variant(r->gear_texture, "rider_body-");
+  check_variant(r->graphics_texture, prefix);
+  check_variant(r->wheel_texture, "wheels-");
+  check_variant(r->helmet_texture, "rider_head-");
+}
+
+bike *demo_create_described(const demo_rider *rider, int slot) {
+  demo_rider r = *rider;
   char prefix[DEMO_TEXTURE_CAPACITY + 8];
   graphics_prefix(r.model, prefix, sizeof prefix);
   // bike_create wants "@" data names; nullptr picks the model's own texture.

@@ -163,7 +163,7 @@ struct session : ::testing::Test {
     data_reset();
   }
   bool setup(const int32_t *lineup, int32_t time_limit = 0, int32_t laps = 3) {
-    race_setup_args a = {lineup, false, false, time_limit, laps, 0, "flat"};
+    race_setup_args a = {lineup, false, false, time_limit, laps, 0, "flat", nullptr, false, 0};
     bool ok = race_setup(a);
     for (int i = 0; !ok && i < message_log.write_index; i++) printf("posted: %s\n", message_log.lines[i]);
     return ok;
@@ -281,7 +281,7 @@ TEST_F(session, time_trial_starts_and_restarts_two_gates_before_the_line) {
 
 TEST_F(session, a_track_that_does_not_load_fails_the_set_up) {
   int32_t lineup[LINEUP_GATES] = {LINEUP_ROBOT};
-  race_setup_args a = {lineup, false, false, 0, 3, 0, "missing"};
+  race_setup_args a = {lineup, false, false, 0, 3, 0, "missing", nullptr, false, 0};
   EXPECT_FALSE(race_setup(a));
   EXPECT_FALSE(track_is_loaded());
   EXPECT_EQ(bike_slot_bike(0), nullptr);

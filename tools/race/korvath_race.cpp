@@ -343,7 +343,7 @@ int main(int argc, char **argv) {
     return finish(run_series(o));
   }
   race_setup_args a = {lineup, false, o.record, (int32_t)(o.minutes * 60 / TICK_LENGTH), o.laps, o.skill,
-                       o.track.c_str()};
+                       o.track.c_str(), nullptr, false, 0};
   for (int race = 1; race <= o.races; race++) {
     // Each set-up saves and reloads the lines and seeds itself with the ticks so far.
     if (!race_setup(a)) {

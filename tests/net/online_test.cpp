@@ -1,0 +1,148 @@
+// The session with the real race set-up on a small flat track: the race the
+// server announces, and the game tick's online steps for remote bikes.
+#include <gtest/gtest.h>
+
+#include "app/game_tick.h"
+#include "config/settings.h"
+#include "data/data.h"
+#include "net/net_fixture.h"
+#include "race/lineup.h"
+#include "race/race_session.h"
+#include "race/race_setup.h"
+#include "race/timing.h"
+#include "sim/assembly.h"
+#include "sim/bike.h"
+#include "support/test_env.h"
+#include "track/terrain_files.h"
+#include "track/track_load.h"
+
+namespace {
+
+struct online : ::testing::Test {
+  temp_dir home;
+  scoped_env xdg{"XDG_DATA_HOME", home.path.c_str()};
+  scoped_env kv_home{"KV_HOME", home.path.c_str()};
+  net_fixture *f = nullptr;
+
+  void SetUp() override {
+    data_reset();
+    settings_defaults();
+    std::vector<uint16_t> flat(65 * 65, 0);
+    ASSERT_TRUE(write_terrain_raw(home.file("flat/terrain.hf").c_str(), 5, 2, 0, 10, flat.data()));
+    std::vector<unsigned char> shade(65 * 65 * 3, 64), tiles(32 * 32, 0);
+    ASSERT_TRUE(write_shading(home.file("flat/shading.ppm").c_str(), shade.data(), 65, true));
+    tileinfo_surface dirt = {};
+    dirt.texture = "@dirt.png";
+    ASSERT_TRUE(write_tileinfo(home.file("flat/tileinfo").c_str(), &dirt, 1));
+    ASSERT_TRUE(write_tilemap(home.file("flat/tilemap").c_str(), tiles.data(), (int)tiles.size()));
+    std::string gates = "startinggate:\n";
+    for (int k = 0; k < 6; k++) gates += "[" + std::to_string(30 + 10 * k) + " 0 100] 0\n";
+    gates += "checkpoints:\n8 [55 0 80] [0 0 -1]\n8 [55 0 50] [0 0 -1]\nfirstlap:\n0 1\nnormallap:\n0 1\n";
+    ASSERT_TRUE(write_file(home.file("flat/timing_gates"), gates));
+    session_world_create();
+    session_clear_slots();
+    f = new net_fixture;
+    // The real set-up and digest; only the network and the clock are fake.
+    net_game.setup_race = f->old_game.setup_race;
+    net_game.track_digest = f->old_game.track_digest;
+    // The track's real digest, as the server would announce it.
+    int32_t lineup[LINEUP_GATES] = {LINEUP_HUMAN};
+    race_setup_args a = {lineup, false, false, 0, 3, 0, "flat", nullptr, false, 0};
+    ASSERT_TRUE(race_setup(a));
+    memcpy(f->digest, track_state.digest, DIGEST_SIZE);
+  }
+  void TearDown() override {
+    delete f;
+    session_shutdown();
+    standings_rebuilt_hook = nullptr;
+    timing_lines_prepare_hook = nullptr;
+    data_reset();
+  }
+  const dReal *chassis(int slot) { return dBodyGetPosition(bike_slot_bike(slot)->chassis); }
+  void states(int32_t server_tick, int slot, int32_t tick, const uint8_t *state) {
+    f->server_build([&](uint8_t *b) {
+      wire_states(b, 7, server_tick, 0, 1);
+      return wire_put_state_record(b, 0, (uint32_t)slot, 3, tick, state);
+    });
+  }
+};
+
+}  // namespace
+
+TEST_F(online, the_announced_race_is_set_up) {
+  f->race(3);
+  ASSERT_EQ(net.state, NET_RACING) << (f->posted().empty() ? "" : f->posted().back());
+  EXPECT_EQ(race_start_tick, 1792);
+  EXPECT_EQ(bike_slot_kind(3), BIKE_LOCAL);
+  EXPECT_EQ(bike_slot_kind(1), BIKE_REMOTE);
+  ASSERT_NE(bike_slot_bike(1), nullptr);
+  EXPECT_STREQ(bike_slot_bike(1)->rider_number, "7");
+  EXPECT_EQ(bike_slot_bike(0), nullptr);
+  EXPECT_EQ(bike_slot_bike(2), nullptr);
+}
+
+TEST_F(online, remote_bikes_are_carried_forward_at_most_64_ticks) {
+  f->race(3);
+  ASSERT_EQ(net.state, NET_RACING);
+  bike *b = bike_slot_bike(1);
+  uint8_t s0[PACKED_STATE_SIZE], s1[PACKED_STATE_SIZE];
+  pack_bike_state(b, s0);
+  bike_translate(b, -2, 0, 0);  // away from the local bike in slot 3
+  pack_bike_state(b, s1);
+  int32_t t = sim.sim_tick;
+  states(t, 1, t - 4, s0);
+  states(t, 1, t, s1);
+  f->step();
+  double x0 = chassis(1)[0];
+  double x[101];
+  for (int k = 1; k <= 100; k++) {
+    game_tick();
+    x[k] = chassis(1)[0];
+  }
+  // 2 ft per 4 ticks towards -x, carried forward by k - 1 ticks on the k-th tick (the
+  // tick counter rises after the step), at most 64.
+  EXPECT_NEAR(x0 - x[11], 0.5 * 10, 0.5);
+  EXPECT_NEAR(x0 - x[65], 0.5 * 64, 1.5);
+  EXPECT_GT(x[64] - x[65], 0.4);
+  EXPECT_NEAR(x[100], x[65], 1e-6);
+}
+
+TEST_F(online, collisions_stop_after_one_silent_second) {
+  f->race(3);
+  ASSERT_EQ(net.state, NET_RACING);
+  uint8_t s[PACKED_STATE_SIZE];
+  pack_bike_state(bike_slot_bike(1), s);
+  int32_t t = sim.sim_tick;
+  states(t, 1, t, s);
+  f->step();
+  EXPECT_TRUE(net_slot_collides(1));
+  sim.sim_tick = t + 127;
+  EXPECT_TRUE(net_slot_collides(1));
+  sim.sim_tick = t + 128;
+  EXPECT_FALSE(net_slot_collides(1));
+}
+
+TEST_F(online, warm_up_shows_remote_bikes_127_ticks_late) {
+  f->race(RACE_SLOT_NONE);
+  ASSERT_EQ(net.state, NET_RACING);
+  EXPECT_FALSE(net_player_placed());
+  bike *b = bike_slot_bike(1);
+  ASSERT_NE(b, nullptr);
+  uint8_t s0[PACKED_STATE_SIZE], s1[PACKED_STATE_SIZE];
+  pack_bike_state(b, s0);
+  double start_x = chassis(1)[0];
+  bike_translate(b, 8, 0, 0);
+  pack_bike_state(b, s1);
+  int32_t t = sim.sim_tick;
+  states(t, 1, t, s0);
+  states(t + 4, 1, t + 64, s1);
+  f->step();
+  // Without a race slot states are only stored: the bike stays where it was put.
+  EXPECT_NEAR(chassis(1)[0], start_x + 8, 1e-3);
+  sim.sim_tick = t + 127;
+  net_update_remote_bikes();
+  EXPECT_NEAR(chassis(1)[0], start_x, 0.1);
+  sim.sim_tick = t + 127 + 32;
+  net_update_remote_bikes();
+  EXPECT_NEAR(chassis(1)[0], start_x + 4, 0.1);  // halfway between the two states
+}
