@@ -7,6 +7,7 @@
 
 #include "platform/video.h"
 #include "render/gl_caps.h"
+#include "render/render_assets.h"
 #include "render/shader_programs.h"
 #include "sim/bike.h"
 #include "sim/world.h"
@@ -22,6 +23,7 @@ bool render_startup(bool flat_shading) {
   if (!gl_proc_address("glGetString")) return false;
   probe_gl_capabilities();
   set_initial_gl_state(flat_shading);
+  render_assets_install();
   gl_ready = true;
   return true;
 }
@@ -30,6 +32,7 @@ bool render_ready() { return gl_ready; }
 
 void render_shutdown() {
   if (!gl_ready) return;
+  render_assets_release();
   delete_shader_programs();
   gl_ready = false;
 }
