@@ -215,6 +215,21 @@ TEST_F(model_files, environment_mesh_is_tinted_and_skipped_by_the_lit_pass) {
   glDeleteTextures(1, &id);
 }
 
+TEST(model_env_coords, a_vertical_reflection_points_along_x) {
+  // Straight up and reflected straight down: no horizontal part to normalise.
+  float position[3] = {0, 1, 0}, normal[3] = {0, 1, 0}, texcoords[2] = {-5, -5};
+  model_mesh mesh = {};
+  mesh.vertex_count = 1;
+  mesh.positions = position;
+  mesh.normals = normal;
+  mesh.texcoords = texcoords;
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float rows[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  model_env_coords(&mesh, identity, rows);
+  EXPECT_FLOAT_EQ(texcoords[0], 1.0f);  // the map's rim, along +x
+  EXPECT_FLOAT_EQ(texcoords[1], 0.5f);
+}
+
 TEST_F(model_files, display_list_arrays_and_immediate_mode_draw_the_same_pixels) {
   write_file(dir.file("quad.jm"), "JM1\n" + lit_mesh(0.5f));
   start(false);
