@@ -179,6 +179,7 @@ void plain_state() {
   glLoadIdentity();
   glDisable(GL_LIGHTING);
   glDisable(GL_DEPTH_TEST);
+  glColor4f(1, 1, 1, 1);
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -213,6 +214,26 @@ TEST_F(model_files, environment_mesh_is_tinted_and_skipped_by_the_lit_pass) {
   glDisable(GL_TEXTURE_2D);
   GLuint id = tex;
   glDeleteTextures(1, &id);
+}
+
+// Every prefix of a good two-mesh skinned file: a clean failure or fewer
+// meshes, never an index outside the vertices read.
+TEST_F(model_files, truncated_files_end_cleanly) {
+  const std::string whole = "JM2 2 rig\n10 0 1 1 1 3 1\n0 0 0 0 1 0 0 0 1 0\n1 0 0 0 1 0 1 0 0 1\n"
+                            "0 1 0 0 1 0 0 1 1 1\n0 1 2\n-1 0.5 1 1 1 3 1\n0 0 0 0 1 0 0 0 1 0\n"
+                            "1 0 0 0 1 0 1 0 0 1\n0 1 0 0 1 0 0 1 1 1\n2 1 0\n";
+  for (size_t n = 0; n <= whole.size(); n++) write_file(dir.file("cut" + std::to_string(n) + ".jm"), whole.substr(0, n));
+  data_reset();
+  for (size_t n = 0; n <= whole.size(); n++) {
+    model *m = model_read(("@cut" + std::to_string(n) + ".jm").c_str());
+    for (const model_mesh *k = m; k; k = k->next)
+      for (int i = 0; i < k->triangle_count * 3; i++) {
+        EXPECT_GE(k->triangles[i], 0);
+        EXPECT_LT(k->triangles[i], k->vertex_count);
+      }
+    if (n == whole.size()) EXPECT_EQ(mesh_count(m), 2);
+    model_free(m);
+  }
 }
 
 TEST(model_env_coords, a_vertical_reflection_points_along_x) {
