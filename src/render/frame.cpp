@@ -9,6 +9,7 @@
 #include "render/gl_caps.h"
 #include "render/render_assets.h"
 #include "render/shader_programs.h"
+#include "render/texture.h"
 #include "sim/bike.h"
 #include "sim/world.h"
 #include "track/heightfield.h"
@@ -79,6 +80,7 @@ static void draw_bike_markers() {
 
 void frame_draw_view(int) {
   if (!gl_ready) return;
+  update_texture_animations(sim.sim_tick);
   if (track_loaded()) {
     const float *c = track_lighting.fog_color;
     glClearColor(c[0], c[1], c[2], 0.0f);
