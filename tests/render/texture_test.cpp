@@ -165,7 +165,13 @@ TEST_F(texture_files, oversized_resamples_fail_instead_of_ending_the_program) {
   free(out);
   // 16383 x 16383 RGBA would need a chain of over 1 GiB.
   EXPECT_EQ(texture_resample(small.data(), 16383, 16383, 4, &w, &h), nullptr);
-  // A side above the driver's largest loses levels until it fits.
+  // A side above the driver's largest loses levels until it fits, even after "!".
+  png("wide.png", 256, 32);
+  data_reset();
+  textures.max_side = 64;
+  uint32_t id = load_texture("!@wide.png");
+  EXPECT_EQ(level_side(id, 0, GL_TEXTURE_WIDTH), 64);
+  EXPECT_EQ(level_side(id, 0, GL_TEXTURE_HEIGHT), 8);
   EXPECT_EQ(texture_levels_dropped(4096, 256, 0, 1024), 2);
   EXPECT_EQ(texture_levels_dropped(1024, 1024, 2, 16384), 2);
   EXPECT_EQ(texture_levels_dropped(256, 128, 3, 16384), 0);
