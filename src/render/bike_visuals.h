@@ -1,5 +1,5 @@
-// What a bike is drawn with: its spec's models (by stable id), its textures
-// (the rider's choice, else the spec's) with their companion maps, and its
+// What a bike is drawn with: its bike_spec models (by stable id), its textures
+// (the rider's choice, else the bike_spec one) with their companion maps, and its
 // number plate. Created with the bike and deleted with it; which part draws
 // with which texture is the world pass's business. Main thread only.
 #pragma once
