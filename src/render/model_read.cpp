@@ -232,22 +232,27 @@ static void rotate(const float *m, const float *v, float *out) {
 void model_skin(model_mesh *mesh, const model_bones *bones) {
   if (!bones || !bones->data || bones->count != mesh->bone_count || mesh->bone_count <= 0) return;
   const int nb = mesh->bone_count;
+  // Per bone once: M and the translation c - M o, so a vertex needs M p + t.
+  float shift[MODEL_BONES_MAX][3];
+  for (int b = 0; b < nb; b++) {
+    const float *bone = bones->data + b * BONE_FLOATS;
+    float r[3];
+    rotate(bone + 3, bone, r);
+    for (int k = 0; k < 3; k++) shift[b][k] = bone[12 + k] - r[k];
+  }
   for (int i = 0; i < mesh->vertex_count; i++) {
     const float *w = mesh->weights + i * nb;
     float p[3] = {0, 0, 0}, n[3] = {0, 0, 0}, t[3] = {0, 0, 0};
     const float *rp = mesh->rest_positions + i * 3, *rn = mesh->rest_normals + i * 3, *rt = mesh->rest_tangents + i * 3;
     for (int b = 0; b < nb; b++) {
-      if (!(w[b] > 0)) continue;
-      const float *bone = bones->data + b * BONE_FLOATS;
-      const float *o = bone, *rot = bone + 3, *c = bone + 12;
-      float d[3], r[3];
-      sub3(rp, o, d);
-      rotate(rot, d, r);
-      for (int k = 0; k < 3; k++) p[k] += w[b] * (r[k] + c[k]);
-      rotate(rot, rn, r);
-      for (int k = 0; k < 3; k++) n[k] += w[b] * r[k];
-      rotate(rot, rt, r);
-      for (int k = 0; k < 3; k++) t[k] += w[b] * r[k];
+      const float wb = w[b];
+      if (!(wb > 0)) continue;
+      const float *m = bones->data + b * BONE_FLOATS + 3;
+      for (int k = 0; k < 3; k++) {
+        p[k] += wb * (m[k] * rp[0] + m[3 + k] * rp[1] + m[6 + k] * rp[2] + shift[b][k]);
+        n[k] += wb * (m[k] * rn[0] + m[3 + k] * rn[1] + m[6 + k] * rn[2]);
+        t[k] += wb * (m[k] * rt[0] + m[3 + k] * rt[1] + m[6 + k] * rt[2]);
+      }
     }
     memcpy(mesh->positions + i * 3, p, sizeof p);
     memcpy(mesh->normals + i * 3, n, sizeof n);
