@@ -36,6 +36,7 @@ void (*race_line_stats_reset_hook)();
 void (*race_roost_reset_hook)();
 unsigned long (*race_texture_memory_hook)();
 void (*race_delete_stale_textures_hook)();
+void (*race_new_generation_hook)();
 bool (*race_editor_changed_hook)();
 
 namespace {
@@ -172,6 +173,7 @@ bool choose_track(const race_setup_args &a, bool playing) {
   char name[TRACK_NAME_SIZE];
   snprintf(name, sizeof name, "%s", folder);
   track_unload();
+  if (race_new_generation_hook) race_new_generation_hook();
   if (track_load(name)) return true;
   post_messagef("Can't load track '%s'", name);
   return false;

@@ -95,4 +95,7 @@ extern void (*race_line_stats_reset_hook)();            // the line learning's s
 extern void (*race_roost_reset_hook)();                 // the roost particles
 extern unsigned long (*race_texture_memory_hook)();     // bytes of texture memory
 extern void (*race_delete_stale_textures_hook)();
+// Before a track is (re)loaded: the texture and model generations rise and the
+// texture memory count starts again. Not called when the loaded track is kept.
+extern void (*race_new_generation_hook)();
 extern bool (*race_editor_changed_hook)();              // the editor changed the loaded track

@@ -7,7 +7,9 @@
 
 #include "platform/video.h"
 #include "render/gl_caps.h"
+#include "render/render_assets.h"
 #include "render/shader_programs.h"
+#include "render/texture.h"
 #include "sim/bike.h"
 #include "sim/world.h"
 #include "track/heightfield.h"
@@ -22,6 +24,7 @@ bool render_startup(bool flat_shading) {
   if (!gl_proc_address("glGetString")) return false;
   probe_gl_capabilities();
   set_initial_gl_state(flat_shading);
+  render_assets_install();
   gl_ready = true;
   return true;
 }
@@ -30,6 +33,7 @@ bool render_ready() { return gl_ready; }
 
 void render_shutdown() {
   if (!gl_ready) return;
+  render_assets_release();
   delete_shader_programs();
   gl_ready = false;
 }
@@ -76,6 +80,7 @@ static void draw_bike_markers() {
 
 void frame_draw_view(int) {
   if (!gl_ready) return;
+  update_texture_animations(sim.sim_tick);
   if (track_loaded()) {
     const float *c = track_lighting.fog_color;
     glClearColor(c[0], c[1], c[2], 0.0f);

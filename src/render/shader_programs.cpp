@@ -68,7 +68,7 @@ static const char ENV_VERTEX_BODY[] =
 static const char ENV_LOOKUP[] =
     "  vec3 v = normalize(envmat * reflect(normalize(viewer), n));\n"
     "  float r = length(v.xz);\n"
-    "  vec2 d = r > 1e-6 ? v.xz / r : vec2(0.0, 0.0);\n"
+    "  vec2 d = r > 1e-6 ? v.xz / r : vec2(1.0, 0.0);\n"
     "  vec2 uv = d * acos(clamp(v.y, -1.0, 1.0)) * 0.15915494309189535 + 0.5;\n"
     "  gl_FragColor = texture2D(tex, uv) * colour;\n";
 

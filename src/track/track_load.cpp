@@ -22,6 +22,7 @@
 static const track_load_ops *load_ops;
 
 void track_load_ops_install(const track_load_ops *ops) { load_ops = ops; }
+#include "track/terrain_render.h"
 
 track_record track_state;
 
@@ -131,7 +132,7 @@ bool track_load(const char *folder) {
     return false;
   }
   if (load_ops && load_ops->terrain_loaded) load_ops->terrain_loaded();
-  if (debug_level >= 1) log_printf("%lu bytes texture memory used after hf creation\n", 0UL);
+  if (debug_level >= 1) log_printf("%lu bytes texture memory used after hf creation\n", terrain_texture_memory());
 
   digest_track_file(&ctx, "timing_gates");
   track_file(path, "timing_gates");
@@ -143,16 +144,16 @@ bool track_load(const char *folder) {
   for (int k = 0; k < PARTICLE_BILLBOARDS; k++) billboards.items[track_state.particle_billboards[k]].y = 0;
 
   read_optional("flaggers", flaggers_read);
-  if (debug_level >= 1) log_printf("%lu bytes texture memory used after flagger creation\n", 0UL);
+  if (debug_level >= 1) log_printf("%lu bytes texture memory used after flagger creation\n", terrain_texture_memory());
 
   billboards.first_editable = billboards.count;
   statues.first_editable = statues.count;
   read_optional("billboards", billboards_read);
-  if (debug_level >= 1) log_printf("%lu bytes texture memory used after billboard creation\n", 0UL);
+  if (debug_level >= 1) log_printf("%lu bytes texture memory used after billboard creation\n", terrain_texture_memory());
 
   digest_track_file(&ctx, "statues");
   read_optional("statues", statues_read);
-  if (debug_level >= 1) log_printf("%lu bytes texture memory used after statue creation\n", 0UL);
+  if (debug_level >= 1) log_printf("%lu bytes texture memory used after statue creation\n", terrain_texture_memory());
 
   track_file(path, "lighting");
   lighting_load(path);

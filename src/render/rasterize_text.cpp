@@ -1,0 +1,3 @@
+#include "render/rasterize_text.h"
+
+void rasterize_text(unsigned char *, int, int, const char *) {}

@@ -1,0 +1,76 @@
+#include "render/render_assets.h"
+
+#include "race/race_setup.h"
+#include "render/bike_visuals.h"
+#include "render/model.h"
+#include "render/texture.h"
+#include "sim/visuals.h"
+#include "track/terrain_render.h"
+#include "track/track_assets.h"
+
+interface_picture_set interface_pictures;
+static bool installed;
+
+static texture_handle object_normal_map(const char *texture_name, const char *model_name) {
+  return find_normal_map(texture_name, model_name, MAP_RULE_OBJECT);
+}
+static texture_handle object_spec_map(const char *texture_name, const char *model_name) {
+  return find_spec_map(texture_name, model_name, MAP_RULE_OBJECT);
+}
+static model_handle load_model(const char *name) {
+  model *m = model_get(name);
+  return m ? m->id : 0;
+}
+static unsigned long texture_memory() { return (unsigned long)textures.texture_memory; }
+static void new_generation() {
+  texture_new_generation();
+  model_new_generation();
+}
+// Models first: their own clean-up comes before the textures'.
+static void delete_stale() {
+  delete_stale_models();
+  delete_stale_textures();
+}
+static void *load_visuals(const bike *b, const char *graphics, const char *wheels, const char *gear,
+                          const char *helmet) {
+  return bike_visuals_load(b, graphics, wheels, gear, helmet);
+}
+static void release_visuals(void *v) { bike_visuals_free((bike_visuals *)v, installed); }
+
+void render_assets_install() {
+  models.gl = true;
+  track_assets.load_texture = load_texture;
+  track_assets.normal_map = object_normal_map;
+  track_assets.spec_map = object_spec_map;
+  track_assets.load_model = load_model;
+  track_assets.start_animation = start_texture_animation;
+  track_assets.stop_animation = stop_texture_animation;
+  terrain_render.load_texture = load_texture;
+  terrain_render.texture_memory = texture_memory;
+  race_texture_memory_hook = texture_memory;
+  race_delete_stale_textures_hook = delete_stale;
+  race_new_generation_hook = new_generation;
+  bike_visual_ops_table.load = load_visuals;
+  bike_visual_ops_table.release = release_visuals;
+  installed = true;
+  interface_pictures.tach = load_texture("!@tach.png");
+  interface_pictures.shifter = load_texture("!@shifter.png");
+  interface_pictures.pitboard = load_texture("!@pitboard.png");
+  interface_pictures.title = load_texture("!@title.ppm");
+}
+
+void render_assets_release() {
+  if (!installed) return;
+  installed = false;
+  track_assets = {};
+  terrain_render.load_texture = nullptr;
+  terrain_render.texture_memory = nullptr;
+  race_texture_memory_hook = nullptr;
+  race_delete_stale_textures_hook = nullptr;
+  race_new_generation_hook = nullptr;
+  // Bikes released later still free their records, without GL.
+  bike_visual_ops_table.load = nullptr;
+  models_release_all();
+  textures_release_all();
+  interface_pictures = {};
+}

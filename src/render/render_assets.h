@@ -1,0 +1,19 @@
+// Connects the texture and model managers to the layers below, which reach
+// them only through operation tables: the track's assets, the terrain's
+// texture loads and memory figure, the race set-up's generation and clean-up
+// hooks, and the bikes' visuals. Installed once a GL context exists and its
+// capabilities are final; without GL nothing is installed and every load
+// below returns 0. Main thread only.
+#pragma once
+#include <cstdint>
+
+// The start-up pictures, permanent (stamp 0); 0 where a file is missing.
+struct interface_picture_set {
+  uint32_t tach, shifter, pitboard, title;
+};
+extern interface_picture_set interface_pictures;
+
+// Fills the operation tables and loads the interface pictures.
+void render_assets_install();
+// Empties the tables and deletes every texture and model.
+void render_assets_release();
