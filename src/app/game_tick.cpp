@@ -11,6 +11,7 @@
 #include "app/demo_seek.h"
 #include "robot/autopilot.h"
 #include "sim/bike.h"
+#include "sim/bike_bounds.h"
 #include "sim/collisions.h"
 #include "sim/contact.h"
 #include "sim/world.h"
@@ -45,8 +46,13 @@ static void collide_offline() {
     collide_with_objects(b);
   }
   heap_sort(bikes, n, sizeof bikes[0], compare_speed);
+  bike_bound bounds[BIKE_SLOT_COUNT];
+  for (int i = 0; i < n; i++) bounds[i] = bike_bound_of(bikes[i]);
+  // A pair being pulled apart still goes through the call, which ends that.
   for (int i = 0; i < n; i++)
-    for (int j = i + 1; j < n; j++) bike_collide_pair(bikes[i], bikes[j]);
+    for (int j = i + 1; j < n; j++)
+      if (bikes[i]->separating || bikes[j]->separating || !bike_bounds_apart(bounds[i], bounds[j]))
+        bike_collide_pair(bikes[i], bikes[j]);
 }
 
 static void emit_roost() {
