@@ -79,6 +79,8 @@ float refine(const circle_segment &cs, float lo, float hi, float t) {
 }
 
 constexpr int SEGMENT_SAMPLES = 32;
+// Slack on the cheap rejections ahead of the exact tests, for float rounding.
+constexpr float EDGE_MARGIN = 1.0f / 64;
 
 }  // namespace
 
@@ -231,6 +233,11 @@ static bool torus_edges(const torus_shape &t, const float *const v[3], const flo
     float q[3];
     for (int k = 0; k < 3; k++) q[k] = p0[k] + s * e[k] - c[k];
     if (dot(q, q) > reach * reach) continue;  // the whole edge is out of the tube's reach
+    // Both ends beyond the tube on one side of the wheel's plane: every point
+    // of the edge is farther than the minor radius from the circle.
+    float wa0 = -dot(w, a), wa1 = wa0 + dot(e, a);
+    const float side = small_r + EDGE_MARGIN;
+    if ((wa0 > side && wa1 > side) || (wa0 < -side && wa1 < -side)) continue;
 
     float cp[3], sp[3];
     float dist = circle_segment_distance(c, a, big_r, p0, p1, cp, sp);
