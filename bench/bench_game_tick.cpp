@@ -106,7 +106,7 @@ double floor_seconds(int bikes, int steps) {
   return t;
 }
 
-// The 40-bike floor of this run, measured once.
+// The 40-bike floor of this run, measured once for the floor table.
 double floor_40() {
   static double t = floor_seconds(40, 512);
   return t;
@@ -160,7 +160,9 @@ bool race_start(race_state which) {
 
 void BM_game_tick_40(benchmark::State &state) {
   const race_state which = (race_state)state.range(0);
-  const double floor = floor_40();
+  // The floor just before and just after the ticks: a shared machine's
+  // speed drifts, and the ratio should compare like with like.
+  const double floor_before = floor_seconds(40, 512);
   std::string home = make_home();
   if (!race_start(which)) {
     state.SkipWithError("no race on dozavurozu");
@@ -169,6 +171,11 @@ void BM_game_tick_40(benchmark::State &state) {
     remove_home(home);
     return;
   }
+  // The phase shares first: the profile's clock reads cost time.
+  game_tick_profile = {};
+  game_tick_profile.enabled = true;
+  for (int i = 0; i < 256; i++) game_tick();
+  game_tick_profile.enabled = false;
   int64_t ticks = 0;
   const double t0 = thread_cpu_seconds();
   for (auto _ : state) {
@@ -176,11 +183,8 @@ void BM_game_tick_40(benchmark::State &state) {
     ticks++;
   }
   const double per_tick = ticks ? (thread_cpu_seconds() - t0) / ticks : 0;
-  // The phase shares from further ticks: the profile's clock reads cost time.
-  game_tick_profile = {};
-  game_tick_profile.enabled = true;
-  for (int i = 0; i < 256; i++) game_tick();
-  game_tick_profile.enabled = false;
+  session_shutdown();
+  const double floor = 0.5 * (floor_before + floor_seconds(40, 512));
   state.counters["tick_ms"] = 1e3 * per_tick;
   state.counters["floor_ms"] = 1e3 * floor;
   state.counters["x_floor"] = floor > 0 ? per_tick / floor : 0;
@@ -190,7 +194,6 @@ void BM_game_tick_40(benchmark::State &state) {
                                                 "bike_step%", "timing%", "packing%", "other%"};
   for (int k = 0; k < PHASE_COUNT; k++)
     state.counters[keys[k]] = total > 0 ? 100 * game_tick_profile.seconds[k] / total : 0;
-  session_shutdown();
   controls_release();
   remove_home(home);
 }
