@@ -4,6 +4,7 @@
 #include "base/object_grid.h"
 #include "app/net_wiring.h"
 #include "net/session.h"
+#include "platform/clock.h"
 #include "race/race_session.h"
 #include "render/particles.h"
 #include "sim/assembly.h"
@@ -12,10 +13,29 @@
 #include "app/demo_seek.h"
 #include "robot/autopilot.h"
 #include "sim/bike.h"
+#include "sim/bike_bounds.h"
 #include "sim/collisions.h"
 #include "sim/contact.h"
 #include "sim/world.h"
 
+
+tick_profile game_tick_profile;
+
+const char *tick_phase_name(int phase) {
+  static const char *const names[PHASE_COUNT] = {"ground contacts", "bike contacts", "ODE step", "robots",
+                                                 "bike steps",      "timing",        "packing",  "other"};
+  return phase >= 0 && phase < PHASE_COUNT ? names[phase] : "";
+}
+
+static double phase_mark;
+
+// Charges the CPU time since the last mark to `phase`.
+static void phase_end(int phase) {
+  if (!game_tick_profile.enabled) return;
+  double now = thread_cpu_seconds();
+  game_tick_profile.seconds[phase] += now - phase_mark;
+  phase_mark = now;
+}
 
 // Fastest first: 1 when the first bike is slower.
 static int compare_speed(const void *a, const void *b) {
@@ -45,9 +65,16 @@ static void collide_offline() {
     bikes[n++] = b;
     collide_with_objects(b);
   }
+  phase_end(PHASE_GROUND);
   heap_sort(bikes, n, sizeof bikes[0], compare_speed);
+  bike_bound bounds[BIKE_SLOT_COUNT];
+  for (int i = 0; i < n; i++) bounds[i] = bike_bound_of(bikes[i]);
+  // A pair being pulled apart still goes through the call, which ends that.
   for (int i = 0; i < n; i++)
-    for (int j = i + 1; j < n; j++) bike_collide_pair(bikes[i], bikes[j]);
+    for (int j = i + 1; j < n; j++)
+      if (bikes[i]->separating || bikes[j]->separating || !bike_bounds_apart(bounds[i], bounds[j]))
+        bike_collide_pair(bikes[i], bikes[j]);
+  phase_end(PHASE_BIKES);
 }
 
 static void emit_roost() {
@@ -60,6 +87,7 @@ static void emit_roost() {
 
 void game_tick() {
   const bool online = net_session_active();
+  if (game_tick_profile.enabled) phase_mark = thread_cpu_seconds();
   time_trial_before_tick();
   if (online) {
     net_update_remote_bikes();
@@ -69,21 +97,31 @@ void game_tick() {
   }
   emit_roost();
   if (online) net_save_remote_velocities();
+  phase_end(PHASE_OTHER);
   sim_world_step();
+  phase_end(PHASE_STEP);
   if (online) net_restore_remote_velocities();
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
     bike *b = bike_slot_bike(s);
     if (!b) continue;
     int kind = bike_slot_kind(s);
+    phase_end(PHASE_OTHER);
     if (kind == BIKE_ROBOT) autopilot_step(s);
+    phase_end(PHASE_ROBOTS);
     if (online && kind == BIKE_REMOTE) bike_disable(b);
     if (online && kind == BIKE_LOCAL) false_start_check(s);
     sim_step_slot(s);
+    phase_end(PHASE_BIKE_STEP);
     if (!online || kind == BIKE_LOCAL) timing_and_learning_update(s);
+    phase_end(PHASE_TIMING);
   }
   roost_particles_step();
   if (sim.sim_tick * TICK_LENGTH <= race_start_tick * TICK_LENGTH + 10) start_gate_step();
   sim.sim_tick++;
+  phase_end(PHASE_OTHER);
   demo_tick();
+  phase_end(PHASE_PACKING);
   time_trial_after_tick();
+  phase_end(PHASE_OTHER);
+  if (game_tick_profile.enabled) game_tick_profile.ticks++;
 }

@@ -9,6 +9,27 @@
 struct bike;
 
 void game_tick();
+
+// Where the tick's CPU time goes, kept only while `enabled` (korvath-race
+// --debug, the benchmarks): thread CPU seconds per phase, summed over `ticks`.
+enum tick_phase {
+  PHASE_GROUND,    // terrain and placed-object contacts
+  PHASE_BIKES,     // bike against bike
+  PHASE_STEP,      // the world step
+  PHASE_ROBOTS,    // the autopilots
+  PHASE_BIKE_STEP, // each bike's own step
+  PHASE_TIMING,    // timing gates and line learning
+  PHASE_PACKING,   // the demo's packed states
+  PHASE_OTHER,     // roost, start gate, the rest
+  PHASE_COUNT
+};
+struct tick_profile {
+  bool enabled;
+  int64_t ticks;
+  double seconds[PHASE_COUNT];
+};
+extern tick_profile game_tick_profile;
+const char *tick_phase_name(int phase);  // "ODE step" and so on; "" out of range
 // The per-bike object collision: terrain contacts first, then the placed
 // objects near the bike.
 void collide_with_objects(bike *b);

@@ -40,3 +40,5 @@ void sleep_seconds(double s) {
   long long us = (long long)std::ceil(s * 1e6);
   sleep_until((int32_t)(us / 1000000), (int32_t)(us % 1000000));
 }
+
+double thread_cpu_seconds() { return posix_thread_cpu_seconds(); }

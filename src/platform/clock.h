@@ -19,6 +19,9 @@ kv_time time_from_seconds(double s);
 bool time_before(kv_time a, kv_time b);  // a strictly earlier than b
 double clock_seconds();                  // input_time() as seconds
 void sleep_seconds(double s);            // sleep_until for a length in seconds
+// CPU seconds the calling thread has used (never the fake clock): for
+// profiles that must not count other programs' time on a loaded machine.
+double thread_cpu_seconds();
 
 struct clock_ops {
   kv_time (*now)();

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "sim/bike.h"
+#include "sim/bike_bounds.h"
 #include "sim/collisions.h"
 #include "sim/crash.h"
 #include "track/shape.h"
@@ -45,12 +46,17 @@ bool bike_collide(bike *a, bike *b) {
                {BODY_FORK_LOWER, SHAPE_FORK_LOWER, PART_FORK_LOWER},
                {BODY_SWINGARM, SHAPE_SWINGARM, PART_SWINGARM},
                {BODY_RIDER, SHAPE_RIDER, PART_RIDER}};
+  // A part of A clear of B's whole bound touches nothing of B.
+  const bike_bound bound_b = bike_bound_of(b);
   int s = 0, t = 0;
   for (const auto &part : parts) {
     collision_shape *shape = a->shapes[part.shape];
     dBodyID body = bike_body(a, part.body);
     if (!shape || !body) continue;
-    int touched = shape_vs_bike(b, shape, pose_of_body(body), force_mode);
+    const part_pose pose = pose_of_body(body);
+    const bike_bound bound_part = {{pose.position[0], pose.position[1], pose.position[2]}, shape->bounding_radius};
+    if (bike_bounds_apart(bound_part, bound_b)) continue;
+    int touched = shape_vs_bike(b, shape, pose, force_mode);
     if (touched) {
       s |= part.bit;
       t |= touched;

@@ -13,6 +13,7 @@ namespace {
 // The torus' stand-in sphere on the wheel body.
 constexpr float WHEEL_FRICTION = 1, WHEEL_STIFFNESS = 25000, WHEEL_DAMPING = 2500;
 constexpr double FORCE_LIMIT = 1000;
+constexpr double PRUNE_MARGIN = 1.0 / 64;  // feet
 
 bool finite3(const float v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
@@ -140,11 +141,18 @@ bool shape_vs_shape(collision_shape *s1, const part_pose &p1, collision_shape *s
   world_centres(s1, p1);
   world_centres(s2, p2);
   bool touched = false;
-  for (int i = 0; i < s1->count; i++)
+  for (int i = 0; i < s1->count; i++) {
+    // A sphere clear of shape 2's whole bounding sphere meets none of its
+    // spheres; the margin covers the float world centres.
+    const float *c = s1->world_centres[i];
+    double d[3] = {c[0] - p2.position[0], c[1] - p2.position[1], c[2] - p2.position[2]};
+    double clear = (double)s1->spheres[i].radius + s2->bounding_radius + PRUNE_MARGIN;
+    if (dot(d, d) > clear * clear) continue;
     for (int j = 0; j < s2->count; j++)
       if (sphere_contact(s1->spheres[i], s1->world_centres[i], p1.body, s2->spheres[j], s2->world_centres[j],
                          p2.body, force_mode, nullptr))
         touched = true;
+  }
   return touched;
 }
 

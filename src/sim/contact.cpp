@@ -14,6 +14,8 @@ namespace {
 bool finite3(const double v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 bool finite3(const float v[3]) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
+constexpr float PART_REJECT_MARGIN = 1.0f / 32;  // feet
+
 void fill_geom(dContact *contact, const ground_contact &g) {
   for (int k = 0; k < 3; k++) {
     contact->geom.pos[k] = g.point[k];
@@ -88,6 +90,13 @@ bool shape_contact(dBodyID body, collision_shape *shape) {
   if (!body || !shape) return false;
   const dReal *p = dBodyGetPosition(body);
   const dReal *r = dBodyGetRotation(body);  // 3 x 4, row-major
+  // Every sphere lies within the bounding radius of the body: a part whose
+  // bounding sphere is above every vertex under it touches nothing (each
+  // sphere's own query would reject it; the margin covers the float centres).
+  const float bound = shape->bounding_radius, x = (float)p[0], y = (float)p[1], z = (float)p[2];
+  const float half = bound + PART_REJECT_MARGIN;  // the spheres' squares lie inside
+  if (bound >= 0 && y - bound > ground_max_height(x - half, x + half, z - half, z + half) + PART_REJECT_MARGIN)
+    return false;
   double erp, cfm;
   soft_erp_cfm(PART_CONTACT_STIFFNESS, PART_CONTACT_DAMPING, &erp, &cfm);
   bool touched = false;

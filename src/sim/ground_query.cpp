@@ -79,6 +79,8 @@ float refine(const circle_segment &cs, float lo, float hi, float t) {
 }
 
 constexpr int SEGMENT_SAMPLES = 32;
+// Slack on the cheap rejections ahead of the exact tests, for float rounding.
+constexpr float EDGE_MARGIN = 1.0f / 64;
 
 }  // namespace
 
@@ -231,6 +233,11 @@ static bool torus_edges(const torus_shape &t, const float *const v[3], const flo
     float q[3];
     for (int k = 0; k < 3; k++) q[k] = p0[k] + s * e[k] - c[k];
     if (dot(q, q) > reach * reach) continue;  // the whole edge is out of the tube's reach
+    // Both ends beyond the tube on one side of the wheel's plane: every point
+    // of the edge is farther than the minor radius from the circle.
+    float wa0 = -dot(w, a), wa1 = wa0 + dot(e, a);
+    const float side = small_r + EDGE_MARGIN;
+    if ((wa0 > side && wa1 > side) || (wa0 < -side && wa1 < -side)) continue;
 
     float cp[3], sp[3];
     float dist = circle_segment_distance(c, a, big_r, p0, p1, cp, sp);
@@ -373,6 +380,10 @@ bool sphere_triangle(const float centre[3], float radius, const float v0[3], con
 
 namespace {
 
+// A shape whose lowest point is this far above every vertex it could meet
+// touches nothing; the margin covers the float rounding of the exact tests.
+constexpr float REJECT_MARGIN = 1.0f / 64;
+
 struct query_state {
   const torus_shape *torus;
   const float *centre;
@@ -416,8 +427,12 @@ bool wheel_ground_query(const torus_shape &t, ground_contact *out) {
   if (!finite3(t.centre) || !finite3(t.axle) || !std::isfinite(t.major_radius) ||
       !std::isfinite(t.minor_radius))
     return false;
-  query_state q = {&t, nullptr, 0, false, {}};
   float half = t.major_radius + t.minor_radius;
+  // No point of the tyre is lower than the centre less both radii.
+  if (t.centre[1] - half > ground_max_height(t.centre[0] - half, t.centre[0] + half, t.centre[2] - half,
+                                             t.centre[2] + half) + REJECT_MARGIN)
+    return false;
+  query_state q = {&t, nullptr, 0, false, {}};
   for_each_ground_triangle(t.centre[0] - half, t.centre[0] + half, t.centre[2] - half, t.centre[2] + half,
                            visit_torus, &q);
   return finish(&q, out);
@@ -425,6 +440,9 @@ bool wheel_ground_query(const torus_shape &t, ground_contact *out) {
 
 bool sphere_ground_query(const float centre[3], float radius, ground_contact *out) {
   if (!finite3(centre) || !std::isfinite(radius) || !(radius > 0)) return false;
+  if (centre[1] - radius > ground_max_height(centre[0] - radius, centre[0] + radius, centre[2] - radius,
+                                             centre[2] + radius) + REJECT_MARGIN)
+    return false;
   query_state q = {nullptr, centre, radius, false, {}};
   for_each_ground_triangle(centre[0] - radius, centre[0] + radius, centre[2] - radius, centre[2] + radius,
                            visit_sphere, &q);

@@ -75,15 +75,46 @@ static int cell_bound(double v) {
   return (int)(v < -limit ? -limit : (v > limit ? limit : v));
 }
 
+// The cells a query square covers: i_lo <= i < i_hi, j_lo <= j < j_hi.
+struct cell_range {
+  int i_lo, i_hi, j_lo, j_hi;
+};
+static bool cells_of(const heightfield *hf, float x_lo, float x_hi, float z_lo, float z_hi, cell_range *r) {
+  if (!hf->heights) return false;
+  if (!std::isfinite(x_lo) || !std::isfinite(x_hi) || !std::isfinite(z_lo) || !std::isfinite(z_hi))
+    return false;
+  float s = hf->spacing;
+  r->i_lo = cell_bound(floor((double)x_lo / s));
+  r->i_hi = cell_bound(ceil((double)x_hi / s));
+  r->j_lo = cell_bound(floor((double)z_lo / s));
+  r->j_hi = cell_bound(ceil((double)z_hi / s));
+  return true;
+}
+
+float ground_max_height(float x_lo, float x_hi, float z_lo, float z_hi) {
+  const heightfield *hf = &terrain;
+  cell_range r;
+  if (!cells_of(hf, x_lo, x_hi, z_lo, z_hi, &r)) return -INFINITY;
+  if (r.i_hi <= r.i_lo || r.j_hi <= r.j_lo) return -INFINITY;
+  // A wide square is cheaper to visit than to scan twice.
+  if ((int64_t)(r.i_hi - r.i_lo) * (r.j_hi - r.j_lo) > 64) return INFINITY;
+  float top = -INFINITY;
+  for (int j = r.j_lo; j <= r.j_hi; j++)
+    for (int i = r.i_lo; i <= r.i_hi; i++) {
+      float h = sample_height(hf, i, j);
+      if (std::isnan(h)) return INFINITY;
+      if (h > top) top = h;
+    }
+  return top;
+}
+
 void for_each_ground_triangle(float x_lo, float x_hi, float z_lo, float z_hi,
                               ground_triangle_visitor visit, void *context) {
   const heightfield *hf = &terrain;
-  if (!hf->heights || !visit) return;
-  if (!std::isfinite(x_lo) || !std::isfinite(x_hi) || !std::isfinite(z_lo) || !std::isfinite(z_hi))
-    return;
+  cell_range r;
+  if (!visit || !cells_of(hf, x_lo, x_hi, z_lo, z_hi, &r)) return;
   float s = hf->spacing;
-  int i_lo = cell_bound(floor((double)x_lo / s)), i_hi = cell_bound(ceil((double)x_hi / s));
-  int j_lo = cell_bound(floor((double)z_lo / s)), j_hi = cell_bound(ceil((double)z_hi / s));
+  const int i_lo = r.i_lo, i_hi = r.i_hi, j_lo = r.j_lo, j_hi = r.j_hi;
   for (int j = j_lo; j < j_hi; j++) {
     for (int i = i_lo; i < i_hi; i++) {
       float x0 = (float)i * s, x1 = (float)(i + 1) * s;

@@ -69,6 +69,12 @@ typedef void (*ground_triangle_visitor)(const float a[3], const float b[3], cons
 void for_each_ground_triangle(float x_lo, float x_hi, float z_lo, float z_hi,
                               ground_triangle_visitor visit, void *context);
 
+// The highest vertex of the triangles for_each_ground_triangle would visit
+// for the same square: -inf when it visits none, +inf when the square is too
+// wide to be worth scanning or a sample is NaN. Always current: it
+// reads the samples themselves, so deformation needs no bookkeeping.
+float ground_max_height(float x_lo, float x_hi, float z_lo, float z_hi);
+
 // Adds `amount` feet spread over the 4 x 4 samples around (x, z) with smooth
 // weights summing to 1; samples off the grid are skipped. Nothing happens
 // while deformation_locked is set or for non-finite input.

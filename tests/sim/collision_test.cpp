@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <random>
 
 #include "collide_fixture.h"
+#include "sim/bike_bounds.h"
 #include "sim/crash.h"
 #include "race/race_setup.h"
 #include "track/placed_objects.h"
@@ -307,6 +309,41 @@ TEST_F(bike_pairs, a_packed_start_of_forty_stays_finite) {
     for (bike *b : bikes) bike_destroy(b);
     sim.sim_tick = 0;
   }
+}
+
+// The whole-bike bound and the per-part bound inside bike_collide only skip
+// work: on random poses of one bike round another, every part test run
+// without them agrees.
+TEST_F(bike_pairs, bounds_never_hide_a_touch) {
+  bike *a = place(0, 100, 100), *b = place(1, 100, 100);
+  ASSERT_TRUE(a && b);
+  std::mt19937 rng(36);
+  std::uniform_real_distribution<double> unit(0, 1);
+  static const int parts[][2] = {{BODY_FRONT_WHEEL, SHAPE_FRONT_WHEEL}, {BODY_REAR_WHEEL, SHAPE_REAR_WHEEL},
+                                 {BODY_CHASSIS, SHAPE_CHASSIS},         {BODY_FORK_UPPER, SHAPE_FORK_UPPER},
+                                 {BODY_FORK_LOWER, SHAPE_FORK_LOWER},   {BODY_SWINGARM, SHAPE_SWINGARM},
+                                 {BODY_RIDER, SHAPE_RIDER}};
+  int touching = 0, skipped = 0;
+  for (int trial = 0; trial < 600; trial++) {
+    bike_rotate(b, unit(rng) - 0.5, unit(rng) - 0.5, unit(rng) - 0.5, 6.3 * unit(rng));
+    const double *p = pos(b->chassis), *q = pos(a->chassis);
+    bike_translate(b, q[0] + 24 * (unit(rng) - 0.5) - p[0], q[1] + 4 * (unit(rng) - 0.5) - p[1],
+                   q[2] + 30 * (unit(rng) - 0.5) - p[2]);
+    int mask = 0;
+    for (const auto &part : parts)
+      mask |= shape_vs_bike(b, a->shapes[part[1]], pose_of_body(bike_body(a, part[0])), false);
+    dJointGroupEmpty(sim.contact_group);
+    const bool apart = bike_bounds_apart(bike_bound_of(a), bike_bound_of(b));
+    if (apart) {
+      ASSERT_EQ(mask, 0) << "trial " << trial;
+      skipped++;
+    }
+    ASSERT_EQ(bike_collide(a, b), mask != 0) << "trial " << trial;
+    dJointGroupEmpty(sim.contact_group);
+    if (mask) touching++;
+  }
+  EXPECT_GT(touching, 20);
+  EXPECT_GT(skipped, 100);
 }
 
 using object_hits = bike_pairs;

@@ -249,3 +249,84 @@ TEST_F(terrain_query, nothing_without_terrain) {
   ground_contact c;
   EXPECT_FALSE(wheel_ground_query(upright_wheel(10, 0.5f, 10), &c));
 }
+
+namespace {
+
+struct brute_state {
+  const torus_shape *torus;
+  const float *centre;
+  float radius;
+  bool found;
+  float depth;
+};
+
+// Every triangle of the square, no rejection ahead of the exact tests.
+void brute_visit(const float a[3], const float b[3], const float c[3], void *context) {
+  brute_state *q = (brute_state *)context;
+  ground_contact hit;
+  bool touched = q->torus ? torus_triangle(*q->torus, a, b, c, &hit) : sphere_triangle(q->centre, q->radius, a, b, c, &hit);
+  if (touched && (!q->found || hit.depth > q->depth)) q->found = true, q->depth = hit.depth;
+}
+
+}  // namespace
+
+// The highest-vertex rejection must never drop a contact the triangles give:
+// random shapes over a bumpy grid, many of them grazing its peaks.
+TEST_F(terrain_query, the_quick_rejection_agrees_with_every_triangle) {
+  std::mt19937 rng(36);
+  std::uniform_real_distribution<float> unit(0, 1);
+  const int n = terrain.samples_per_side;
+  for (int i = 0; i < n * n; i++) terrain.heights[i] = 3 * unit(rng);
+  int touches = 0, misses = 0;
+  for (int trial = 0; trial < 4000; trial++) {
+    float x = 4 + 56 * unit(rng), z = 4 + 56 * unit(rng);
+    float top = ground_max_height(x - 1.2f, x + 1.2f, z - 1.2f, z + 1.2f);
+    ground_contact c;
+    if (trial % 2) {
+      float r = 0.2f + unit(rng);
+      float centre[3] = {x, top + r - 0.3f + 0.4f * unit(rng), z};
+      brute_state q = {nullptr, centre, r, false, 0};
+      for_each_ground_triangle(x - r, x + r, z - r, z + r, brute_visit, &q);
+      bool got = sphere_ground_query(centre, r, &c);
+      ASSERT_EQ(got, q.found) << "sphere at " << x << " " << centre[1] << " " << z;
+      if (got) {
+        EXPECT_EQ(c.depth, q.depth);
+      }
+      got ? touches++ : misses++;
+    } else {
+      float tilt = unit(rng) - 0.5f;
+      torus_shape t = {{x, top + 1.1f + 0.3f * unit(rng), z}, {std::cos(tilt), std::sin(tilt), 0}, FRONT_R,
+                       FRONT_SMALL_R};
+      float half = t.major_radius + t.minor_radius;
+      brute_state q = {&t, nullptr, 0, false, 0};
+      for_each_ground_triangle(x - half, x + half, z - half, z + half, brute_visit, &q);
+      bool got = wheel_ground_query(t, &c);
+      ASSERT_EQ(got, q.found) << "wheel at " << x << " " << t.centre[1] << " " << z;
+      if (got) {
+        EXPECT_EQ(c.depth, q.depth);
+      }
+      got ? touches++ : misses++;
+    }
+  }
+  EXPECT_GT(touches, 40);
+  EXPECT_GT(misses, 400);
+}
+
+TEST_F(terrain_query, highest_vertex_under_a_square) {
+  terrain.heights[3 * terrain.samples_per_side + 5] = 7;  // sample (5, 3): x 10, z 6
+  struct {
+    float x_lo, x_hi, z_lo, z_hi, want;
+  } cases[] = {
+      {9.5f, 10.5f, 5.5f, 6.5f, 7},         // cells round the sample
+      {10.5f, 11.5f, 6.5f, 7.5f, 7},        // a cell whose corner it is
+      {12.5f, 13.5f, 6.5f, 7.5f, 0},        // a cell farther on
+      {-5.0f, -4.0f, -5.0f, -4.0f, 0},      // off the grid: the edge samples
+      {0, 0, 0, 0, -INFINITY},              // no cell at all
+      {0, 40, 0, 40, INFINITY},             // too wide to scan
+      {NAN, 1, 0, 1, -INFINITY},            // visits nothing
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(ground_max_height(c.x_lo, c.x_hi, c.z_lo, c.z_hi), c.want) << c.x_lo << " " << c.z_lo;
+  terrain.heights[0] = NAN;
+  EXPECT_EQ(ground_max_height(-1, 1, -1, 1), INFINITY);
+}

@@ -18,6 +18,7 @@
 #include "track/track_list.h"
 #include "config/controls.h"
 #include "config/settings.h"
+#include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/script.h"
@@ -207,6 +208,18 @@ void print_results() {
   }
 }
 
+// The game tick's CPU time per tick and each phase's share of it.
+void print_phase_shares() {
+  const tick_profile &p = game_tick_profile;
+  double total = 0;
+  for (double t : p.seconds) total += t;
+  if (p.ticks <= 0 || !(total > 0)) return;
+  printf("game tick CPU %.3f ms per tick\n", 1e3 * total / (double)p.ticks);
+  for (int k = 0; k < PHASE_COUNT; k++)
+    printf("  %-16s %5.1f %%  %.3f ms\n", tick_phase_name(k), 100 * p.seconds[k] / total,
+           1e3 * p.seconds[k] / (double)p.ticks);
+}
+
 void print_series_list() {
   for (int32_t i = 0; i < series_table.count; i++) {
     const series &x = series_table.items[i];
@@ -239,6 +252,9 @@ void run_race(const race_tool_options &o) {
   chosen_lines.clear();
   learning_counters_reset();
   printf("gate drop at %.3f s\n", race_start_tick * TICK_LENGTH);
+  game_tick_profile = {};
+  game_tick_profile.enabled = o.debug != 0;
+  const double cpu_start = thread_cpu_seconds();
   auto wall_start = std::chrono::steady_clock::now();
   int64_t ticks = 0;
   for (; ticks < o.tick_limit && !everyone_finished() && !quit_requested(); ticks++) {
@@ -254,9 +270,12 @@ void run_race(const race_tool_options &o) {
     if (o.trace_slot >= 0 && sim.sim_tick % 128 == 0) trace_slot(o.trace_slot);
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  double cpu = thread_cpu_seconds() - cpu_start;
   double simulated = ticks * TICK_LENGTH;
   print_results();
   printf("simulated %.3f s, wall clock %.3f s, ratio %.1f\n", simulated, wall, wall > 0 ? simulated / wall : 0.0);
+  printf("CPU %.3f s, simulated / CPU %.2f\n", cpu, cpu > 0 ? simulated / cpu : 0.0);
+  if (game_tick_profile.enabled) print_phase_shares();
 }
 
 int finish(int status) {

@@ -35,3 +35,9 @@ void posix_sleep_until(int32_t sec, int32_t usec) {
   }
   while (before_now(deadline)) sched_yield();
 }
+
+double posix_thread_cpu_seconds() {
+  timespec t;
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}

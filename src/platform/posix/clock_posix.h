@@ -7,3 +7,4 @@
 
 kv_time posix_time_now();
 void posix_sleep_until(int32_t sec, int32_t usec);
+double posix_thread_cpu_seconds();
