@@ -32,16 +32,17 @@ struct icon_pen {
 kit_picture icon_draw(int size) {
   kit_picture p = picture_make(size, size, 4, 0, 0, 0, 0);
   const float s = (float)size;
-  // A rounded square of sky, darker at the top.
+  // A rounded square of sky, darker at the top; everything drawn later is
+  // clipped to the same square at the end.
   const float corner = 0.16f * s;
+  auto inside = [&](float x, float y) {
+    float dx = std::fmax(std::fmax(corner - x, x - (s - corner)), 0.0f);
+    float dy = std::fmax(std::fmax(corner - y, y - (s - corner)), 0.0f);
+    return dx * dx + dy * dy <= corner * corner;
+  };
   for (int y = 0; y < size; y++) {
     float t = (y + 0.5f) / s;
-    float r = 70 + 150 * t, g = 110 + 90 * t, b = 190 - 40 * t;
-    picture_fill(&p, 0, y, size, y + 1, r, g, b, 1, [&](float x, float yy) {
-      float dx = std::fmax(std::fmax(corner - x, x - (s - corner)), 0.0f);
-      float dy = std::fmax(std::fmax(corner - yy, yy - (s - corner)), 0.0f);
-      return dx * dx + dy * dy <= corner * corner;
-    });
+    picture_fill(&p, 0, y, size, y + 1, 70 + 150 * t, 110 + 90 * t, 190 - 40 * t, 1, inside);
   }
   icon_pen pen{&p, s};
   // The berm: a dirt bank rising to the right, with a lighter lip.
@@ -75,6 +76,14 @@ kit_picture icon_draw(int size) {
   pen.disc(0.56f, 0.15f, 0.06f, k, k, k);  // helmet
   pen.line(0.52f, 0.22f, 0.64f, 0.30f, 0.04f, k, k, k);  // arm to the bars
   pen.line(0.44f, 0.50f, 0.52f, 0.56f, 0.045f, k, k, k);  // shin to the peg
+  for (int y = 0; y < size; y++)
+    for (int x = 0; x < size; x++) {
+      int n = 0;
+      for (int j = 0; j < 4; j++)
+        for (int i = 0; i < 4; i++) n += inside(x + (i + 0.5f) / 4, y + (j + 0.5f) / 4) ? 1 : 0;
+      unsigned char *a = picture_at(&p, x, y) + 3;
+      *a = (unsigned char)(*a * n / 16);
+    }
   return p;
 }
 
