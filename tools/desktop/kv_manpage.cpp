@@ -31,7 +31,7 @@ int main(int argc, char **argv) {
         ".SH FILES\n"
         ".TP\n.I $XDG_DATA_HOME/Korvath/\nThe personal folder: settings, demos, results, screenshots.\n"
         ".TP\n.I $XDG_DATA_HOME/Korvath/lastlog.txt\nThe log of the last run; attach it to a problem report.\n"
-        ".SH SEE ALSO\n.BR korvath-race (6)\n",
+        ".SH BUGS\nReport a problem with the output of \\fBkorvath \\-\\-version\\fR and the log file above.\n",
         f);
   return fclose(f) == 0 ? 0 : 1;
 }
