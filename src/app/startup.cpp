@@ -65,6 +65,7 @@ static void shutdown_all() {
 
 static int program_run(int argc, char **argv, const char *release_digest) {
   std::set_new_handler(out_of_memory);
+  if (parse_info_options(argc, argv) != PARSE_CONTINUE) return 0;
   install_quit_signals();
 
   // 1. Tables and local defaults.

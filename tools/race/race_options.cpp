@@ -5,34 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-void race_options_usage(FILE *out) {
-  fputs(
-      "usage: korvath-race [options]\n"
-      "  --track FOLDER       track folder (default dozavurozu)\n"
-      "  --robots N           N robot riders (0..40)\n"
-      "  --lineup LIST        gates in order, comma separated: empty, human, robot,\n"
-      "                       2t, 4t, or a robot rider number 20..99\n"
-      "  --script FILE        the human rider (gate 1) follows this input script\n"
-      "  --test-rider [FT/S]  the human rider is the built-in test rider (default 25 ft/s)\n"
-      "  --laps N             laps (default 3)\n"
-      "  --minutes M          time limit in minutes, then the laps (default 0: none)\n"
-      "  --skill N            robot skill 0 novice, 1 amateur, 2 expert (default 1)\n"
-      "  --seed N             seed of the race generator (gate drop, robot order)\n"
-      "  --record             record the race into demos/default.kvdemo\n"
-      "  --ticks N            stop after N ticks of 1/128 s (default 230400)\n"
-      "  --debug              verbose log lines\n"
-      "  --soak               at every lap: resident memory, non-finite bikes, riders racing\n"
-      "  --trace SLOT         print the slot's state once a simulated second\n"
-      "  --learn              save the riding lines learned, as the game does\n"
-      "  --no-learning        learn nothing (line statistics stay as loaded)\n"
-      "  --races N            N races back to back, each seeded by the last one's ticks\n"
-      "  --list-series        list the points series and exit\n"
-      "  --series NAME        run the series' next event (the player is gate-picked)\n"
-      "  --events K           run K series events back to back (default 1)\n"
-      "  --practice-event     ride the next event without recording it\n"
-      "  --reset-series       set the series back to no completed event and exit\n",
-      out);
-}
+#include "base/version.h"
 
 static bool to_long(const char *s, long long lo, long long hi, long long *out) {
   if (!s || !*s) return false;
@@ -82,86 +55,171 @@ static bool parse_lineup(const char *text, int32_t *lineup) {
   return gate > 0;
 }
 
+static race_tool_options *ro(void *t) { return (race_tool_options *)t; }
+
+static int whole(const char *v, long long lo, long long hi, long long *n) {
+  return to_long(v, lo, hi, n) ? OPTION_APPLIED : OPTION_BAD_VALUE;
+}
+
+static int opt_help(void *, const char *);
+static int opt_version(void *, const char *) {
+  printf("korvath-race %s\n", KV_VERSION);
+  return 1;
+}
+static int opt_track(void *t, const char *v) {
+  if (!v || !*v) return OPTION_BAD_VALUE;
+  ro(t)->track = v;
+  return OPTION_APPLIED;
+}
+static int opt_robots(void *t, const char *v) {
+  long long n;
+  ro(t)->field_given = true;
+  if (whole(v, 0, LINEUP_GATES, &n) == OPTION_BAD_VALUE) return OPTION_BAD_VALUE;
+  ro(t)->robots = (int)n;
+  return OPTION_APPLIED;
+}
+static int opt_lineup(void *t, const char *v) {
+  ro(t)->field_given = true;
+  if (!v || !parse_lineup(v, ro(t)->lineup)) return OPTION_BAD_VALUE;
+  ro(t)->lineup_given = true;
+  return OPTION_APPLIED;
+}
+static int opt_script(void *t, const char *v) {
+  if (!v || !*v) return OPTION_BAD_VALUE;
+  ro(t)->human = HUMAN_SCRIPT, ro(t)->script = v;
+  return OPTION_APPLIED;
+}
+static int opt_test_rider(void *t, const char *v) {
+  double d;
+  ro(t)->human = HUMAN_TEST_RIDER;
+  if (!v || !to_double(v, 0, 200, &d)) return OPTION_VALUE_UNUSED;
+  ro(t)->rider_speed = d;
+  return OPTION_APPLIED;
+}
+static int opt_laps(void *t, const char *v) {
+  long long n;
+  ro(t)->field_given = true;
+  if (whole(v, 1, 1000000, &n) == OPTION_BAD_VALUE) return OPTION_BAD_VALUE;
+  ro(t)->laps = (int32_t)n;
+  return OPTION_APPLIED;
+}
+static int opt_minutes(void *t, const char *v) {
+  double d;
+  ro(t)->field_given = true;
+  if (!to_double(v, 0, 1000, &d)) return OPTION_BAD_VALUE;
+  ro(t)->minutes = d;
+  return OPTION_APPLIED;
+}
+static int opt_skill(void *t, const char *v) {
+  long long n;
+  ro(t)->field_given = true;
+  if (whole(v, 0, 2, &n) == OPTION_BAD_VALUE) return OPTION_BAD_VALUE;
+  ro(t)->skill = (int32_t)n;
+  return OPTION_APPLIED;
+}
+static int opt_seed(void *t, const char *v) {
+  long long n;
+  if (whole(v, 0, 0xffffffffLL, &n) == OPTION_BAD_VALUE) return OPTION_BAD_VALUE;
+  ro(t)->has_seed = true, ro(t)->seed = (uint32_t)n;
+  return OPTION_APPLIED;
+}
+static int opt_record(void *t, const char *) { return ro(t)->record = true, OPTION_APPLIED; }
+static int opt_ticks(void *t, const char *v) {
+  long long n;
+  if (whole(v, 1, 1LL << 40, &n) == OPTION_BAD_VALUE) return OPTION_BAD_VALUE;
+  ro(t)->tick_limit = n;
+  return OPTION_APPLIED;
+}
+static int opt_debug(void *t, const char *) { return ro(t)->debug = 1, OPTION_APPLIED; }
+static int opt_soak(void *t, const char *) { return ro(t)->soak = true, OPTION_APPLIED; }
+static int opt_trace(void *t, const char *v) {
+  long long n;
+  if (whole(v, 0, LINEUP_GATES - 1, &n) == OPTION_BAD_VALUE) return OPTION_BAD_VALUE;
+  ro(t)->trace_slot = (int)n;
+  return OPTION_APPLIED;
+}
+static int opt_learn(void *t, const char *) { return ro(t)->learn = true, OPTION_APPLIED; }
+static int opt_no_learning(void *t, const char *) { return ro(t)->no_learning = true, OPTION_APPLIED; }
+static int opt_races(void *t, const char *v) {
+  long long n;
+  if (whole(v, 1, 100000, &n) == OPTION_BAD_VALUE) return OPTION_BAD_VALUE;
+  ro(t)->races = (int)n;
+  return OPTION_APPLIED;
+}
+static int opt_list_series(void *t, const char *) { return ro(t)->list_series = true, OPTION_APPLIED; }
+static int opt_series(void *t, const char *v) {
+  if (!v || !*v) return OPTION_BAD_VALUE;
+  ro(t)->series = v;
+  return OPTION_APPLIED;
+}
+static int opt_events(void *t, const char *v) {
+  long long n;
+  if (whole(v, 1, 100000, &n) == OPTION_BAD_VALUE) return OPTION_BAD_VALUE;
+  ro(t)->events = (int)n;
+  return OPTION_APPLIED;
+}
+static int opt_practice_event(void *t, const char *) { return ro(t)->practice_event = true, OPTION_APPLIED; }
+static int opt_reset_series(void *t, const char *) { return ro(t)->reset_series = true, OPTION_APPLIED; }
+
+static const option_row ROWS[] = {
+    {"--help", "-h", OPTION_FLAG, nullptr, nullptr, opt_help},
+    {"--version", nullptr, OPTION_FLAG, nullptr, nullptr, opt_version},
+    {"--track", nullptr, OPTION_VALUE, "FOLDER", "track folder (default dozavurozu)", opt_track},
+    {"--robots", nullptr, OPTION_VALUE, "N", "N robot riders (0..40)", opt_robots},
+    {"--lineup", nullptr, OPTION_VALUE, "LIST",
+     "gates in order, comma separated: empty, human, robot,\n2t, 4t, or a robot rider number 20..99", opt_lineup},
+    {"--script", nullptr, OPTION_VALUE, "FILE", "the human rider (gate 1) follows this input script", opt_script},
+    {"--test-rider", nullptr, OPTION_OPTIONAL_VALUE, "FT/S",
+     "the human rider is the built-in test rider (default 25 ft/s)", opt_test_rider},
+    {"--laps", nullptr, OPTION_VALUE, "N", "laps (default 3)", opt_laps},
+    {"--minutes", nullptr, OPTION_VALUE, "M", "time limit in minutes, then the laps (default 0: none)", opt_minutes},
+    {"--skill", nullptr, OPTION_VALUE, "N", "robot skill 0 novice, 1 amateur, 2 expert (default 1)", opt_skill},
+    {"--seed", nullptr, OPTION_VALUE, "N", "seed of the race generator (gate drop, robot order)", opt_seed},
+    {"--record", nullptr, OPTION_FLAG, nullptr, "record the race into demos/default.kvdemo", opt_record},
+    {"--ticks", nullptr, OPTION_VALUE, "N", "stop after N ticks of 1/128 s (default 230400)", opt_ticks},
+    {"--debug", nullptr, OPTION_FLAG, nullptr, "verbose log lines", opt_debug},
+    {"--soak", nullptr, OPTION_FLAG, nullptr, "at every lap: resident memory, non-finite bikes, riders racing",
+     opt_soak},
+    {"--trace", nullptr, OPTION_VALUE, "SLOT", "print the slot's state once a simulated second", opt_trace},
+    {"--learn", nullptr, OPTION_FLAG, nullptr, "save the riding lines learned, as the game does", opt_learn},
+    {"--no-learning", nullptr, OPTION_FLAG, nullptr, "learn nothing (line statistics stay as loaded)",
+     opt_no_learning},
+    {"--races", nullptr, OPTION_VALUE, "N", "N races back to back, each seeded by the last one's ticks", opt_races},
+    {"--list-series", nullptr, OPTION_FLAG, nullptr, "list the points series and exit", opt_list_series},
+    {"--series", nullptr, OPTION_VALUE, "NAME", "run the series' next event (the player is gate-picked)",
+     opt_series},
+    {"--events", nullptr, OPTION_VALUE, "K", "run K series events back to back (default 1)", opt_events},
+    {"--practice-event", nullptr, OPTION_FLAG, nullptr, "ride the next event without recording it",
+     opt_practice_event},
+    {"--reset-series", nullptr, OPTION_FLAG, nullptr, "set the series back to no completed event and exit",
+     opt_reset_series},
+};
+
+const option_table RACE_OPTIONS = {"korvath-race", "[options]", ROWS, (int32_t)(sizeof ROWS / sizeof ROWS[0])};
+
+void race_options_usage(FILE *out) { option_print_usage(out, &RACE_OPTIONS); }
+
+static int opt_help(void *, const char *) {
+  race_options_usage(stdout);
+  return 1;
+}
+
 int race_options_parse(int argc, char **argv, race_tool_options *o) {
   for (int i = 1; i < argc; i++) {
     const char *a = argv[i];
-    const char *v = i + 1 < argc ? argv[i + 1] : nullptr;
-    long long n;
-    double d;
-    auto bad = [&](const char *what) {
-      fprintf(stderr, "korvath-race: bad value for %s\n", what);
-      return 2;
-    };
-    if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
-      race_options_usage(stdout);
-      return 1;
-    } else if (!strcmp(a, "--track")) {
-      if (!v || !*v) return bad(a);
-      o->track = v, i++;
-    } else if (!strcmp(a, "--robots")) {
-      o->field_given = true;
-      if (!to_long(v, 0, LINEUP_GATES, &n)) return bad(a);
-      o->robots = (int)n, i++;
-    } else if (!strcmp(a, "--lineup")) {
-      o->field_given = true;
-      if (!v || !parse_lineup(v, o->lineup)) return bad(a);
-      o->lineup_given = true, i++;
-    } else if (!strcmp(a, "--script")) {
-      if (!v || !*v) return bad(a);
-      o->human = HUMAN_SCRIPT, o->script = v, i++;
-    } else if (!strcmp(a, "--test-rider")) {
-      o->human = HUMAN_TEST_RIDER;
-      if (v && to_double(v, 0, 200, &d)) o->rider_speed = d, i++;
-    } else if (!strcmp(a, "--laps")) {
-      o->field_given = true;
-      if (!to_long(v, 1, 1000000, &n)) return bad(a);
-      o->laps = (int32_t)n, i++;
-    } else if (!strcmp(a, "--minutes")) {
-      o->field_given = true;
-      if (!to_double(v, 0, 1000, &d)) return bad(a);
-      o->minutes = d, i++;
-    } else if (!strcmp(a, "--skill")) {
-      o->field_given = true;
-      if (!to_long(v, 0, 2, &n)) return bad(a);
-      o->skill = (int32_t)n, i++;
-    } else if (!strcmp(a, "--seed")) {
-      if (!to_long(v, 0, 0xffffffffLL, &n)) return bad(a);
-      o->has_seed = true, o->seed = (uint32_t)n, i++;
-    } else if (!strcmp(a, "--record")) {
-      o->record = true;
-    } else if (!strcmp(a, "--ticks")) {
-      if (!to_long(v, 1, 1LL << 40, &n)) return bad(a);
-      o->tick_limit = n, i++;
-    } else if (!strcmp(a, "--trace")) {
-      if (!to_long(v, 0, LINEUP_GATES - 1, &n)) return bad(a);
-      o->trace_slot = (int)n, i++;
-    } else if (!strcmp(a, "--learn")) {
-      o->learn = true;
-    } else if (!strcmp(a, "--no-learning")) {
-      o->no_learning = true;
-    } else if (!strcmp(a, "--races")) {
-      if (!to_long(v, 1, 100000, &n)) return bad(a);
-      o->races = (int)n, i++;
-    } else if (!strcmp(a, "--list-series")) {
-      o->list_series = true;
-    } else if (!strcmp(a, "--series")) {
-      if (!v || !*v) return bad(a);
-      o->series = v, i++;
-    } else if (!strcmp(a, "--events")) {
-      if (!to_long(v, 1, 100000, &n)) return bad(a);
-      o->events = (int)n, i++;
-    } else if (!strcmp(a, "--practice-event")) {
-      o->practice_event = true;
-    } else if (!strcmp(a, "--reset-series")) {
-      o->reset_series = true;
-    } else if (!strcmp(a, "--soak")) {
-      o->soak = true;
-    } else if (!strcmp(a, "--debug")) {
-      o->debug = 1;
-    } else {
+    const option_row *r = option_find(&RACE_OPTIONS, a);
+    if (!r) {
       fprintf(stderr, "korvath-race: unknown option '%s'\n", a);
       return 2;
     }
+    const char *v = r->takes != OPTION_FLAG && i + 1 < argc ? argv[i + 1] : nullptr;
+    int status = r->apply(o, v);
+    if (status == OPTION_BAD_VALUE) {
+      fprintf(stderr, "korvath-race: bad value for %s\n", a);
+      return 2;
+    }
+    if (status >= 0) return status;
+    if (status == OPTION_APPLIED && v) i++;
   }
   if (!o->series.empty() && o->field_given) {
     fprintf(stderr, "korvath-race: a series event sets its own field and length\n");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/option_table.h"
 #include "race/lineup.h"
 
 enum race_human_driver { HUMAN_NONE, HUMAN_SCRIPT, HUMAN_TEST_RIDER };
@@ -39,8 +40,11 @@ struct race_tool_options {
   int races = 1;       // races back to back in one process
 };
 
+// The tool's options, in one table with the game's row format.
+extern const option_table RACE_OPTIONS;
+
 // Parses argv (program name skipped). Returns 0 to run, 1 after printing
-// the usage (--help), 2 after an error message on standard error.
+// the usage (--help) or the version, 2 after an error message on standard error.
 int race_options_parse(int argc, char **argv, race_tool_options *o);
 // Builds the race lineup: the explicit --lineup, else the human (gate 1)
 // followed by the robots. False when no gate holds a rider.
