@@ -81,7 +81,7 @@ void game_tick() {
     sim_step_slot(s);
     if (!online || kind == BIKE_LOCAL) timing_and_learning_update(s);
   }
-  roost_particles_step();
+  particles_step();
   if (sim.sim_tick * TICK_LENGTH <= race_start_tick * TICK_LENGTH + 10) start_gate_step();
   sim.sim_tick++;
   demo_tick();
