@@ -2,6 +2,7 @@
 // window size and the recorded video frames of the three cameras.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -63,7 +64,7 @@ TEST(window_run, windowed_run_records_the_world_from_three_cameras) {
         const unsigned char *p = f.at(x, y);
         kept += p[0] == 50 && p[1] == 153 && p[2] == 204;
       }
-    EXPECT_EQ(kept, 0);
+    EXPECT_EQ(kept, 0) << "frame " << (&f - frames.data()) << " of " << frames.size();
   }
   // The trackside camera looks level: sky above (blue strongest), not below.
   const video_frame &last = frames.back();
@@ -73,13 +74,16 @@ TEST(window_run, windowed_run_records_the_world_from_three_cameras) {
       for (int x = 0; x < last.width; x += 8) sum += (int)last.at(x, y)[2] - (int)last.at(x, y)[0];
     return sum / ((y1 - y0) * (last.width / 8));
   };
-  EXPECT_GT(blue_excess(0, 40), 40);
+  EXPECT_GT(blue_excess(0, 40), 40) << frames.size() << " frames";
   EXPECT_LT(blue_excess(680, 720), 20);
-  // Ride (first frame), orbit (a second in) and trackside (last) differ.
-  const video_frame &ride = frames.front(), &orbit = frames[frames.size() / 2];
-  EXPECT_GT(mean_difference(ride, orbit), 4);
-  EXPECT_GT(mean_difference(orbit, last), 4);
-  EXPECT_GT(mean_difference(ride, last), 4);
+  // Ride (first frame) and trackside (last) differ, and some frame between
+  // (the orbit) differs from both; the script runs on real time, so which
+  // frame that is depends on the machine's load.
+  const video_frame &ride = frames.front();
+  EXPECT_GT(mean_difference(ride, last), 4) << frames.size() << " frames";
+  double orbit = 0;
+  for (const video_frame &f : frames) orbit = std::max(orbit, std::min(mean_difference(f, ride), mean_difference(f, last)));
+  EXPECT_GT(orbit, 4) << frames.size() << " frames";
   std::string text = read_file(log);
   const char *order[] = {"Options:", "Creating window", "Choosing pixel format", "Setting pixel format 0",
                          "Creating OpenGL context", "8 texture units", "GL_VENDOR: ", "GL_RENDERER: ",
