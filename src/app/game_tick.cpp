@@ -115,7 +115,7 @@ void game_tick() {
     if (!online || kind == BIKE_LOCAL) timing_and_learning_update(s);
     phase_end(PHASE_TIMING);
   }
-  roost_particles_step();
+  particles_step();
   if (sim.sim_tick * TICK_LENGTH <= race_start_tick * TICK_LENGTH + 10) start_gate_step();
   sim.sim_tick++;
   phase_end(PHASE_OTHER);

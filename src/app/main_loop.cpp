@@ -13,6 +13,7 @@
 #include "base/message_log.h"
 #include "base/run_options.h"
 #include "app/screenshot.h"
+#include "app/view_draw.h"
 #include "app/apply_controls.h"
 #include "config/controls.h"
 #include "config/settings.h"
@@ -268,7 +269,7 @@ static void draw_frame() {
     settings.yres = height;
   }
   frame_set_viewport(width, height);
-  frame_draw_view(loop.view_mode);
+  draw_view(loop.view_mode);
   if (run_opts.show_hud) {
     if (loop.view_mode == VIEW_RIDE || loop.view_mode == VIEW_ORBIT) frame_draw_hud(loop.view_mode);
     frame_draw_overlays();

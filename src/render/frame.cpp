@@ -3,18 +3,13 @@
 #include <cstring>
 
 #include <GL/gl.h>
-#include <ode/ode.h>
 
 #include "platform/video.h"
 #include "render/gl_caps.h"
 #include "render/render_assets.h"
 #include "render/shader_programs.h"
 #include "render/texture.h"
-#include "sim/bike.h"
 #include "sim/world.h"
-#include "track/heightfield.h"
-#include "track/lighting.h"
-#include "track/track_load.h"
 
 static bool gl_ready;
 static int view_width, view_height;
@@ -44,51 +39,11 @@ void frame_set_viewport(int width, int height) {
   if (gl_ready) glViewport(0, 0, width, height);
 }
 
-// A square marker per bike, seen from above over the whole terrain.
-static void draw_bike_markers() {
-  float extent = terrain.extent > 0 ? terrain.extent : 1.0f;
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  // Looking down: x to the right, z down the screen.
-  glOrtho(0, extent, extent, 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_FOG);
-  glDisable(GL_TEXTURE_2D);
-  float half = extent / 160.0f;
-  glBegin(GL_QUADS);
-  for (int slot = 0; slot < BIKE_SLOT_COUNT; slot++) {
-    bike *b = bike_slot_bike(slot);
-    if (!b) continue;
-    const dReal *p = dBodyGetPosition(bike_body(b, 0));
-    if (bike_slot_kind(slot) == BIKE_LOCAL)
-      glColor3f(1.0f, 0.85f, 0.1f);
-    else
-      glColor3f(0.9f, 0.1f, 0.1f);
-    float x = (float)p[0], z = (float)p[2];
-    glVertex2f(x - half, z - half);
-    glVertex2f(x - half, z + half);
-    glVertex2f(x + half, z + half);
-    glVertex2f(x + half, z - half);
-  }
-  glEnd();
-  glEnable(GL_CULL_FACE);
-}
-
 void frame_draw_view(int) {
   if (!gl_ready) return;
   update_texture_animations(sim.sim_tick);
-  if (track_loaded()) {
-    const float *c = track_lighting.fog_color;
-    glClearColor(c[0], c[1], c[2], 0.0f);
-  } else {
-    glClearColor(0.196078f, 0.6f, 0.8f, 0.0f);
-  }
+  glClearColor(0.196078f, 0.6f, 0.8f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (track_loaded()) draw_bike_markers();
 }
 
 void frame_draw_hud(int) {}

@@ -4,8 +4,8 @@
 #pragma once
 
 void frame_set_viewport(int width, int height);
-// Until the scene is drawn for real: the track's fog colour behind a top-down
-// plan with a marker per bike, or the start-up colour without a track.
+// The view without a world (no track, the caption screen): the start-up
+// colour. With a track the main loop draws the world pass instead.
 void frame_draw_view(int view_mode);
 void frame_draw_hud(int view_mode);
 void frame_draw_overlays();

@@ -62,6 +62,7 @@ static void draw_arrays(const model_mesh *m) {
 static void draw_mesh(const model_mesh *m) {
   render_stats.triangles += m->triangle_count;
   render_stats.vertices += m->vertex_count;
+  render_stats.draw_calls++;
   if (m->display_list)
     glCallList(m->display_list);
   else if (run_opts.no_vertex_arrays)

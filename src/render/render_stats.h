@@ -4,8 +4,12 @@
 #include <cstdint>
 
 struct render_statistics {
-  int64_t triangles, vertices;
+  int64_t triangles, vertices;  // models
+  int64_t fan_vertices;         // ground
   int32_t texture_binds;
+  int32_t program_changes;      // shader program switches
+  int32_t billboards;           // billboards and particles drawn
+  int32_t draw_calls;           // model meshes, billboard batches, sky faces, flares
 };
 extern render_statistics render_stats;
 

@@ -7,3 +7,7 @@ void particle_sink_install(const particle_sink_ops *ops) { sink = ops; }
 void particle_sink_add(const roost_particle_spawn &p) {
   if (sink && sink->add) sink->add(p);
 }
+
+void particle_sink_clear() {
+  if (sink && sink->clear) sink->clear();
+}

@@ -15,7 +15,10 @@ struct roost_particle_spawn {
 
 struct particle_sink_ops {
   void (*add)(const roost_particle_spawn &p);
+  // Every particle forgotten: the track (and its billboard pool) goes away.
+  void (*clear)();
 };
 // The table must outlive its use; nullptr removes it.
 void particle_sink_install(const particle_sink_ops *ops);
 void particle_sink_add(const roost_particle_spawn &p);
+void particle_sink_clear();

@@ -1,4 +1,5 @@
 #include "track/track_load.h"
+#include "track/particle_sink.h"
 
 #include <nettle/ripemd160.h>
 
@@ -171,6 +172,7 @@ bool track_load(const char *folder) {
 
 void track_unload() {
   log_printf("Deallocating track\n");
+  particle_sink_clear();
   free_objects();
   heightfield_release();
   if (load_ops && load_ops->terrain_released) load_ops->terrain_released();

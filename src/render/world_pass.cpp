@@ -1,0 +1,284 @@
+#include "render/world_pass.h"
+
+#include <GL/gl.h>
+#include <ode/ode.h>
+
+#include <cmath>
+
+#include "base/run_options.h"
+#include "config/settings.h"
+#include "platform/log.h"
+#include "race/flaggers_update.h"
+#include "render/billboard_draw.h"
+#include "render/bike_draw.h"
+#include "render/camera.h"
+#include "render/flares.h"
+#include "render/frame.h"
+#include "render/gl_caps.h"
+#include "render/model.h"
+#include "render/render_stats.h"
+#include "render/scene_rig.h"
+#include "render/shader_programs.h"
+#include "render/texture.h"
+#include "sim/bike.h"
+#include "sim/world.h"
+#include "track/lighting.h"
+#include "track/statues.h"
+#include "track/track_load.h"
+
+world_ground_ops world_ground;
+
+static const float CLEAR_COLOUR[3] = {0.196078f, 0.6f, 0.8f};
+
+bool statue_in_detail(double d2, double model_detail) {
+  if (model_detail > 10) return true;
+  double limit = 20 * model_detail * model_detail;
+  return d2 <= limit * limit;
+}
+
+static void draw_sky() {
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
+  bool textured = track_lighting.sky_loaded;
+  for (int f = 0; f < SKY_FACE_COUNT && textured; f++) textured = track_lighting.sky[f] != 0;
+  if (textured) {
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  } else {
+    glDisable(GL_TEXTURE_2D);
+    glColor3fv(CLEAR_COLOUR);
+  }
+  const float corner_st[4][2] = {{SKY_TEXEL_LOW, SKY_TEXEL_LOW},
+                                 {SKY_TEXEL_LOW, SKY_TEXEL_HIGH},
+                                 {SKY_TEXEL_HIGH, SKY_TEXEL_HIGH},
+                                 {SKY_TEXEL_HIGH, SKY_TEXEL_LOW}};
+  for (int f = 0; f < SKY_FACE_COUNT; f++) {
+    if (textured) bind_texture(track_lighting.sky[f]);
+    glBegin(GL_QUADS);
+    for (int c = 0; c < 4; c++) {
+      glTexCoord2fv(corner_st[c]);
+      const float *p = SKY_CORNERS[f][c];
+      glVertex3f(p[0] * SKY_BOX_HALF_SIZE, p[1] * SKY_BOX_HALF_SIZE, p[2] * SKY_BOX_HALF_SIZE);
+    }
+    glEnd();
+    render_stats.draw_calls++;
+  }
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glEnable(GL_CULL_FACE);
+}
+
+static void set_fog() {
+  if (!(track_lighting.fog_density > 0)) {
+    glDisable(GL_FOG);
+    return;
+  }
+  const float c[4] = {track_lighting.fog_color[0], track_lighting.fog_color[1], track_lighting.fog_color[2], 1};
+  glFogi(GL_FOG_MODE, GL_EXP);
+  glFogf(GL_FOG_DENSITY, track_lighting.fog_density);
+  glFogfv(GL_FOG_COLOR, c);
+  glEnable(GL_FOG);
+}
+
+static void set_light() {
+  const lighting_state &l = track_lighting;
+  const float position[4] = {l.sun_vector[0], l.sun_vector[1], l.sun_vector[2], 0};
+  const float ambient[4] = {l.ambient[0], l.ambient[1], l.ambient[2], 1};
+  const float sun[4] = {l.sun_color[0], l.sun_color[1], l.sun_color[2], 1};
+  // Alpha 0 here: the shader programs take a faded bike's alpha from the
+  // material's ambient alpha times light 0's plus this.
+  const float global[4] = {l.global_ambient[0], l.global_ambient[1], l.global_ambient[2], 0};
+  glLightfv(GL_LIGHT0, GL_POSITION, position);
+  glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+  glLightfv(GL_LIGHT0, GL_DIFFUSE, sun);
+  glLightfv(GL_LIGHT0, GL_SPECULAR, sun);
+  glLightModelfv(GL_LIGHT_MODEL_AMBIENT, global);
+  glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+  glEnable(GL_LIGHT0);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_ALPHA_TEST);
+  glAlphaFunc(GL_GREATER, 0.75f);
+}
+
+// The first local player's bike, for the ghosts' fade.
+static const bike *player_bike() {
+  for (int s = 0; s < BIKE_SLOT_COUNT; s++)
+    if (bike_slot_kind(s) == BIKE_LOCAL && bike_slot_bike(s)) return bike_slot_bike(s);
+  return nullptr;
+}
+
+static float bike_fade(int slot, const world_view &view, const bike *player) {
+  if (!view.ghosts || bike_slot_kind(slot) != BIKE_REMOTE || !player) return 1;
+  const bike *b = bike_slot_bike(slot);
+  const dReal *p = dBodyGetPosition(b->chassis), *q = dBodyGetPosition(player->chassis);
+  double d2 = 0;
+  for (int k = 0; k < 3; k++) d2 += (p[k] - q[k]) * (p[k] - q[k]);
+  return ghost_fade((float)std::sqrt(d2), (float)settings.ghost_fade_distance.value);
+}
+
+static void draw_bikes(const world_view &view, const float rotation[9], bool faded_pass) {
+  const bike *player = player_bike();
+  for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
+    const bike *b = bike_slot_bike(s);
+    if (!b) continue;
+    float fade = bike_fade(s, view, player);
+    if (fade <= 0 || (fade < 1) != faded_pass) continue;
+    int mode = s != view.viewed_slot ? BIKE_DRAW_NORMAL : view.first_person ? BIKE_DRAW_FIRST_PERSON : BIKE_DRAW_VIEWED;
+    bike_draw(b, mode, fade, rotation, track_lighting.sky_env);
+  }
+}
+
+static void statue_matrix(const statue &st, float m[16]) {
+  for (int col = 0; col < 3; col++) {
+    for (int row = 0; row < 3; row++) m[col * 4 + row] = st.orientation[row * 3 + col];
+    m[col * 4 + 3] = 0;
+  }
+  m[12] = st.x, m[13] = st.y, m[14] = st.z, m[15] = 1;
+}
+
+// Far enough, a statue with a facing distance turns upright towards the camera.
+static void face_camera(statue &st, const float camera[3], double d2) {
+  if (st.face_distance == 0) return;
+  double t = (double)st.face_distance - run_opts.lod_bias, scale = run_opts.lod_scale;
+  if (!(t * t < d2 * scale * scale)) return;
+  float zx = camera[0] - st.x, zz = camera[2] - st.z;
+  float l = std::sqrt(zx * zx + zz * zz);
+  if (!(l > 1e-4f)) return;  // straight above: the orientation stays
+  zx /= l, zz /= l;
+  // Columns x, y, z: x = y cross z.
+  const float o[9] = {zz, 0, zx, 0, 1, 0, -zx, 0, zz};
+  for (int k = 0; k < 9; k++) st.orientation[k] = o[k];
+}
+
+static void draw_statues(const float camera[3], const float rotation[9]) {
+  const float white[4] = {1, 1, 1, 1};
+  glMaterialfv(GL_FRONT, GL_AMBIENT, white);
+  glMaterialfv(GL_FRONT, GL_DIFFUSE, white);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  bool any_env = false;
+  for (int pass = 0; pass < 2; pass++) {
+    if (pass == 1) {
+      if (!any_env) break;
+      glDisable(GL_LIGHTING);
+      glBlendFunc(GL_ONE, GL_ONE);
+      glDepthMask(GL_FALSE);
+      bind_texture(track_lighting.sky_env);
+    }
+    for (int i = 0; i < statues.count; i++) {
+      statue &st = statues.items[i];
+      const model *m = model_by_id(st.model);
+      if (!m || (pass == 1 && !m->has_env)) continue;
+      double d2 = 0;
+      const float p[3] = {st.x, st.y, st.z};
+      for (int k = 0; k < 3; k++) d2 += (double)(p[k] - camera[k]) * (p[k] - camera[k]);
+      if (!statue_in_detail(d2, settings.model_detail.value)) continue;
+      if (pass == 0) face_camera(st, camera, d2);
+      float matrix[16];
+      statue_matrix(st, matrix);
+      glPushMatrix();
+      glMultMatrixf(matrix);
+      if (pass == 0) {
+        if (st.texture) bind_texture(st.texture);
+        bind_lit_material(st.texture, st.normal_map, st.spec_map);
+        model_draw_lit(m, p, nullptr);
+        any_env = any_env || m->has_env;
+      } else {
+        bind_env_material(st.normal_map);
+        model_draw_env(m, p, rotation, nullptr);
+      }
+      glPopMatrix();
+    }
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glEnable(GL_LIGHTING);
+}
+
+void world_pass(const float camera_position[3], const float camera_rotation[9], const world_view &view) {
+  // 1. Statistics, flaggers and picture animations.
+  render_stats_reset();
+  shaders.shader_changes = 0;
+  for (int k = 0; k < 3; k++) scene_camera.position[k] = camera_position[k];
+  for (int k = 0; k < 9; k++) scene_camera.rotation[k] = camera_rotation[k];
+  for (int k = 0; k < 3; k++) model_view.camera[k] = camera_position[k];
+  update_flaggers(sim.sim_tick);
+  if (!render_ready()) return;
+  update_texture_animations(sim.sim_tick);
+
+  // 2. The ground's update.
+  const float forward[3] = {-camera_rotation[2], -camera_rotation[5], -camera_rotation[8]};
+  if (world_ground.update) world_ground.update(camera_position, forward);
+
+  // 3. Projection and the camera's rotation.
+  int width = projection.width, height = projection.height;
+  set_projection(width, height);
+  glMatrixMode(GL_MODELVIEW);
+  float rotation[16] = {camera_rotation[0], camera_rotation[1], camera_rotation[2], 0,
+                        camera_rotation[3], camera_rotation[4], camera_rotation[5], 0,
+                        camera_rotation[6], camera_rotation[7], camera_rotation[8], 0,
+                        0, 0, 0, 1};
+  glLoadMatrixf(rotation);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_ALWAYS);
+  glDisable(GL_ALPHA_TEST);
+
+  // 4. The sky doubles as the clear.
+  if (run_opts.flat_shading) {
+    glClearColor(CLEAR_COLOUR[0], CLEAR_COLOUR[1], CLEAR_COLOUR[2], 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else {
+    // Without a ground the view below the sky box would keep old pixels:
+    // the fog colour stands in for the distant ground.
+    if (!world_ground.draw) {
+      const float *f = track_lighting.fog_color;
+      glClearColor(f[0], f[1], f[2], 0);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    draw_sky();
+  }
+
+  // 5. Fog, and the environment matrix of the shader programs.
+  set_fog();
+  if (gl_caps.shaders_active) set_env_matrix(camera_rotation);
+
+  // 6. The ground.
+  glDepthFunc(GL_LEQUAL);
+  glTranslatef(-camera_position[0], -camera_position[1], -camera_position[2]);
+  if (world_ground.draw) world_ground.draw();
+
+  // 7. Light 0.
+  set_light();
+
+  // 8-9. Bikes, statues.
+  draw_bikes(view, camera_rotation, false);
+  draw_statues(camera_position, camera_rotation);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_LIGHTING);
+
+  // 10. Billboards and particles.
+  select_program(PROGRAM_NONE);
+  billboards_draw(camera_position, camera_rotation);
+
+  // 11. Partly faded bikes.
+  glEnable(GL_LIGHTING);
+  draw_bikes(view, camera_rotation, true);
+  glDisable(GL_LIGHTING);
+
+  // 12. Back to the fixed-function pipeline.
+  select_program(PROGRAM_NONE);
+
+  // 13. Lens flares, in view space.
+  glDisable(GL_FOG);
+  glLoadIdentity();
+  glDepthFunc(GL_ALWAYS);
+  flares_draw(camera_position, camera_rotation);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_TEXTURE_2D);
+  render_stats.program_changes = shaders.shader_changes;
+}

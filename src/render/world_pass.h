@@ -1,0 +1,32 @@
+// The world pass: everything of the scene drawn from one camera, in a fixed
+// order: statistics, flaggers and picture animations; the ground's update;
+// projection and camera rotation; the sky box as the clear; fog; the ground;
+// light 0; bikes; statues; billboards and particles; faded bikes; the
+// robots' lines ("--super-debug"); lens flares.
+//
+// The ground is drawn by whoever fills `world_ground` (both entries may stay
+// null: no ground). Any camera works (the editor's too). The pass owns the
+// statistics record and keeps the camera in `scene_camera`; statues that
+// turned to face the camera keep their orientation. Without GL only the
+// flaggers, statistics and camera record are updated. Main thread only.
+#pragma once
+
+struct world_ground_ops {
+  // Step 2: the camera position and forward direction; the ground's texture update.
+  void (*update)(const float camera_position[3], const float camera_forward[3]);
+  // Step 6: the ground, with the camera's model view in place.
+  void (*draw)();
+};
+extern world_ground_ops world_ground;
+
+// What the main loop tells the pass beyond the camera.
+struct world_view {
+  int viewed_slot;    // -1: none
+  bool first_person;  // the viewed slot's bike is drawn in first-person mode
+  bool ghosts;        // offline: remote slots are ghosts faded near the player
+};
+
+void world_pass(const float camera_position[3], const float camera_rotation[9], const world_view &view);
+
+// Whether a statue at squared distance d2 is drawn at `model_detail`.
+bool statue_in_detail(double d2, double model_detail);
