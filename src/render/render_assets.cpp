@@ -2,6 +2,7 @@
 
 #include "race/race_setup.h"
 #include "render/bike_visuals.h"
+#include "render/ground.h"
 #include "render/model.h"
 #include "render/texture.h"
 #include "sim/visuals.h"
@@ -47,6 +48,7 @@ void render_assets_install() {
   track_assets.stop_animation = stop_texture_animation;
   terrain_render.load_texture = load_texture;
   terrain_render.texture_memory = texture_memory;
+  ground_install();
   race_texture_memory_hook = texture_memory;
   race_delete_stale_textures_hook = delete_stale;
   race_new_generation_hook = new_generation;
@@ -65,6 +67,7 @@ void render_assets_release() {
   track_assets = {};
   terrain_render.load_texture = nullptr;
   terrain_render.texture_memory = nullptr;
+  ground_uninstall();
   race_texture_memory_hook = nullptr;
   race_delete_stale_textures_hook = nullptr;
   race_new_generation_hook = nullptr;
