@@ -84,14 +84,14 @@ TEST_F(ground_fixture, FromAboveTilesSitWhereTheMapSays) {
   load();
   EXPECT_TRUE(ground.use_fbo);
   std::vector<unsigned char> pic = draw(above, down);
-  const unsigned char *red = at(pic, 40, 120), *green = at(pic, 200, 120), *marker = at(pic, 21, 81);
+  const unsigned char *red = at(pic, 40, 120), *green = at(pic, 200, 120), *marker = at(pic, 42, 162);
   EXPECT_NEAR(red[0], 200, 3);
   EXPECT_LT(red[1], 4);
   EXPECT_NEAR(green[1], 200, 3);
   EXPECT_LT(green[0], 4);
   EXPECT_NEAR(marker[2], 200, 3) << (int)marker[0] << " " << (int)marker[1];
   // Beside the marker tile: red again.
-  EXPECT_NEAR(at(pic, 27, 81)[0], 200, 3);
+  EXPECT_NEAR(at(pic, 49, 162)[0], 200, 3);
 }
 
 TEST_F(ground_fixture, StoredShadingHalvesAndDecalBlends) {
@@ -100,10 +100,10 @@ TEST_F(ground_fixture, StoredShadingHalvesAndDecalBlends) {
   decal_add(200, 60, 0, 20, 1, load_texture("@half.png"));
   std::vector<unsigned char> pic = draw(above, down);
   EXPECT_NEAR(at(pic, 40, 120)[0], 100, 3);
-  // Half-transparent white over green, then halved.
+  // Half-transparent white over green (200 + 55 / 2), then halved.
   const unsigned char *d = at(pic, 200, 60);
   EXPECT_NEAR(d[0], 64, 4);
-  EXPECT_NEAR(d[1], 100 + 28, 4);
+  EXPECT_NEAR(d[1], 114, 4);
 }
 
 TEST_F(ground_fixture, CopyPathAgreesWithFramebufferPath) {
@@ -129,12 +129,13 @@ TEST_F(ground_fixture, DepthAlwaysMatchesDepthLessAndArraysMatchImmediate) {
   } cams[] = {{{60, 90, 60}, {0.6f, -0.5f, 0.62f}},
               {{400, 70, 300}, {-0.7f, -0.3f, -0.64f}},
               {{256, 120, 20}, {0.1f, -0.6f, 0.8f}}};
+  // Only the lower half looks at ground for sure (the top sees the sky).
   for (const cam &c : cams) {
     std::vector<unsigned char> always = draw(c.eye, c.fwd), less = draw(c.eye, c.fwd, 1, true);
     size_t differ = 0, clear = 0;
     for (size_t k = 0; k < always.size(); k += 3) {
       if (std::abs(always[k] - less[k]) + std::abs(always[k + 1] - less[k + 1]) > 6) differ++;
-      if (always[k] == 50 && always[k + 1] == 153 && always[k + 2] == 204) clear++;
+      if (k < always.size() / 2 && always[k] == 50 && always[k + 1] == 153 && always[k + 2] == 204) clear++;
     }
     EXPECT_LE(differ, always.size() / 3 / 2000) << c.eye[0];
     EXPECT_EQ(clear, 0u) << c.eye[0];
