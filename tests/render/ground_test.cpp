@@ -11,7 +11,9 @@
 #include "render/ground.h"
 #include "render/render_stats.h"
 #include "render/texture.h"
+#include "sim/world.h"
 #include "track/heightfield.h"
+#include "track/lighting.h"
 #include "track/terrain_files.h"
 
 namespace {
@@ -200,6 +202,29 @@ TEST_F(ground_fixture, SmallTerrainFailsTheLoad) {
   start(false);
   EXPECT_FALSE(heightfield_load(dir.file("s").c_str()));
   EXPECT_EQ(count_posted("Bad height field parameters"), 1);
+}
+
+TEST_F(ground_fixture, DiggingConvergesToTheBrownOffsetAndShows) {
+  track(6, false);
+  load();
+  track_lighting.sun_vector[0] = 0, track_lighting.sun_vector[1] = 1, track_lighting.sun_vector[2] = 0;
+  for (int c = 0; c < 3; c++) track_lighting.sun_color[c] = 0.5f, track_lighting.ambient[c] = 0.2f;
+  std::vector<unsigned char> before = draw(above, down);
+  // One dig per tick, as the bikes dig (the rounding hashes the tick).
+  for (int k = 0; k < 2000; k++) {
+    sim.sim_tick = k;
+    heightfield_deform(64, 64, -1e-5f);
+  }
+  sim.sim_tick = 0;
+  // Flat ground computes (0.5 + 0.2) * 127.5 = 89; the offset ends at (-32, -64, -64).
+  const unsigned char *dug = &terrain.shading[((size_t)32 * terrain.samples_per_side + 32) * 3];
+  EXPECT_NEAR(dug[0], 57, 3);
+  EXPECT_NEAR(dug[1], 25, 3);
+  EXPECT_NEAR(dug[2], 25, 3);
+  shading_refresh(0);
+  EXPECT_TRUE(ground.block_dirty[0]);
+  std::vector<unsigned char> after = draw(above, down, 100);  // one recomposition a frame
+  EXPECT_LT(at(after, 64, 64)[0] + 20, at(before, 64, 64)[0]) << "dug ground shows";
 }
 
 TEST(ground_shading, OneSampleByHand) {
