@@ -1,9 +1,14 @@
 #include "render/render_assets.h"
 
+#include <GL/gl.h>
+
+
 #include "race/race_setup.h"
 #include "render/bike_visuals.h"
+#include "render/ground.h"
 #include "render/model.h"
 #include "render/texture.h"
+#include "render/world_pass.h"
 #include "sim/visuals.h"
 #include "track/terrain_render.h"
 #include "track/track_assets.h"
@@ -37,6 +42,19 @@ static void *load_visuals(const bike *b, const char *graphics, const char *wheel
 }
 static void release_visuals(void *v) { bike_visuals_free((bike_visuals *)v, installed); }
 
+// The world pass reaches the ground through these: its textures follow the
+// camera before the view is set up, and it draws with depth ALWAYS (its fans
+// are ordered far to near), leaving its depth for everything drawn after it.
+static void ground_update(const float position[3], const float forward[3]) {
+  ground_textures_update();
+  ground_set_camera(position, forward);
+}
+static void ground_draw_always() {
+  glDepthFunc(GL_ALWAYS);
+  ground_draw();
+  glDepthFunc(GL_LEQUAL);
+}
+
 void render_assets_install() {
   models.gl = true;
   track_assets.load_texture = load_texture;
@@ -47,6 +65,8 @@ void render_assets_install() {
   track_assets.stop_animation = stop_texture_animation;
   terrain_render.load_texture = load_texture;
   terrain_render.texture_memory = texture_memory;
+  ground_install();
+  world_ground = {ground_update, ground_draw_always};
   race_texture_memory_hook = texture_memory;
   race_delete_stale_textures_hook = delete_stale;
   race_new_generation_hook = new_generation;
@@ -65,6 +85,8 @@ void render_assets_release() {
   track_assets = {};
   terrain_render.load_texture = nullptr;
   terrain_render.texture_memory = nullptr;
+  world_ground = {};
+  ground_uninstall();
   race_texture_memory_hook = nullptr;
   race_delete_stale_textures_hook = nullptr;
   race_new_generation_hook = nullptr;

@@ -38,5 +38,7 @@ float ground_height_near(float x, float z) {
 }
 
 void terrain_frame_update() {
-  if (terrain.loaded) terrain_shading_refresh(1);
+  if (!terrain.loaded) return;
+  if (terrain_render.compute_activation) terrain_render.compute_activation(1000);
+  terrain_shading_refresh(1);
 }

@@ -26,6 +26,8 @@ struct terrain_render_ops {
   void (*shading_before)(int i, int j);
   void (*shading_after)(int i, int j, float weight);
   void (*shading_refresh)(int count);
+  // Once per frame: resumes the level-of-detail pass with this work budget.
+  int (*compute_activation)(int budget);
   unsigned long (*texture_memory)();
   // Frees what the other operations made for this terrain; also called when
   // they made nothing (every release of the record).

@@ -25,10 +25,11 @@ namespace {
 
 struct two_tracks : asset_fixture {
   void track(const std::string &folder, const std::string &statues) {
-    std::vector<uint16_t> flat(65 * 65, 0);
-    ASSERT_TRUE(write_terrain_raw(dir.file(folder + "/terrain.hf").c_str(), 5, 2, 0, 10, flat.data()));
-    std::vector<unsigned char> shade(65 * 65 * 3, 64), tiles(32 * 32, 0);
-    ASSERT_TRUE(write_shading(dir.file(folder + "/shading.ppm").c_str(), shade.data(), 65, true));
+    // The ground renderer needs 64 tiles a side.
+    std::vector<uint16_t> flat(129 * 129, 0);
+    ASSERT_TRUE(write_terrain_raw(dir.file(folder + "/terrain.hf").c_str(), 6, 2, 0, 10, flat.data()));
+    std::vector<unsigned char> shade(129 * 129 * 3, 64), tiles(64 * 64, 0);
+    ASSERT_TRUE(write_shading(dir.file(folder + "/shading.ppm").c_str(), shade.data(), 129, true));
     tileinfo_surface dirt = {};
     dirt.texture = "@dirt.png";
     ASSERT_TRUE(write_tileinfo(dir.file(folder + "/tileinfo").c_str(), &dirt, 1));
