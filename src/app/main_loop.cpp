@@ -279,6 +279,7 @@ static void draw_frame() {
   if (viewed_is_player() && net_session_active() && !net_player_placed())
     frame_draw_caption("Warmup mode - collisions disabled", 28);
   menu_draw();
+  screenshot_frame(width, height);
   if (run_opts.glfinish) frame_finish();
   if (!frame_end()) loop.window_closed = true;
 }
