@@ -26,6 +26,7 @@
 
 float hud_tan_x = 0.5f * 4 / 3, hud_tan_y = 0.5f;
 bool render_stats_shown;
+int hud_pixels[2];
 
 static uint32_t tach_picture, shifter_picture, pitboard_picture, title_picture;
 
@@ -44,6 +45,8 @@ void hud_load_pictures() {
 void hud_begin(int width, int height) {
   // Any fixed field of view will do: everything here scales with tan_y.
   hud_tan_y = 0.5f;
+  hud_pixels[0] = width;
+  hud_pixels[1] = height;
   hud_tan_x = height > 0 ? hud_tan_y * (float)width / (float)height : hud_tan_y;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();

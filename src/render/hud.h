@@ -7,6 +7,8 @@
 #include <cstdint>
 
 extern float hud_tan_x, hud_tan_y;
+// The view's size in pixels, as hud_begin was given it.
+extern int hud_pixels[2];
 
 // What the overlays read from the main loop, passed each frame.
 struct overlay_input {
