@@ -107,7 +107,7 @@ static void flat_rect(float r, float g, float b, float a, float x0, float y0, fl
   glEnd();
 }
 
-static void rev_counter_draw(const bike *b) {
+void rev_counter_draw(double rpm, int g) {
   float r = 0.23340251273656992f * hud_tan_y;
   part_begin();
   glTranslatef(hud_tan_x, -hud_tan_y, -1);
@@ -117,7 +117,6 @@ static void rev_counter_draw(const bike *b) {
     textured(tach_picture);
     picture_quad(-1, -1, 1, 1, 0, 0, 1, 1);
   }
-  double rpm = bike_engine_rpm(b);
   glPushMatrix();
   glRotatef((float)((rpm * 0.000046875 - 0.375) * 360), 0, 0, -1);
   glDisable(GL_BLEND);
@@ -131,7 +130,6 @@ static void rev_counter_draw(const bike *b) {
   glPopMatrix();
   glEnable(GL_BLEND);
   if (shifter_picture) {
-    int g = bike_gear(b);
     if (g < 0) g = 0;
     float s0 = (float)(g % 3) / 3, t0 = (float)((g / 3) % 3) / 3;
     textured(shifter_picture);
@@ -313,7 +311,7 @@ static void title_draw() {
 void hud_draw(int slot) {
   bike *b = bike_slot_bike(slot);
   if (b) {
-    rev_counter_draw(b);
+    rev_counter_draw(bike_engine_rpm(b), bike_gear(b));
     pitboard_draw(slot, b);
     banner_draw(slot);
     if (strcmp(choice_name(&settings.lean_indicator), "Yes") == 0) lean_indicator_draw(b);

@@ -29,6 +29,9 @@ void overlay_begin(int lines);
 void overlay_end();
 
 void hud_draw(int slot);
+// The dial in the bottom-right corner, its needle and the gear cell (gear 0
+// is first gear: cell column g mod 3, row g div 3 of the shifter picture).
+void rev_counter_draw(double rpm, int gear);
 void lean_indicator_draw(const struct bike *b);
 void overlay_draw(const overlay_input &in);
 // Clears to the title picture and writes the caption (also to the log, once).

@@ -1,6 +1,7 @@
 // The caption screen, drawn text and status lines on the offscreen window.
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "asset_fixture.h"
@@ -112,4 +113,46 @@ TEST_F(hud_screen, a_missing_sheet_draws_nothing) {
   overlay_end();
   std::vector<unsigned char> rgb = read();
   for (size_t k = 0; k < rgb.size(); k += 3) ASSERT_EQ(rgb[k + 2], 255);
+}
+
+TEST_F(hud_screen, needle_points_by_rpm_and_the_gear_picks_its_cell) {
+  // A shifter picture of 3 x 3 cells of 2 px, each cell its own grey level.
+  std::vector<unsigned char> cells(6 * 6 * 4, 255);
+  for (int y = 0; y < 6; y++)
+    for (int x = 0; x < 6; x++)
+      for (int c = 0; c < 3; c++) cells[((size_t)y * 6 + x) * 4 + c] = (unsigned char)(20 + 25 * ((y / 2) * 3 + x / 2));
+  write_file(dir.file("shifter.png"), "");
+  ASSERT_TRUE(write_png_rgba(dir.file("shifter.png").c_str(), cells.data(), 6, 6, nullptr));
+  begin();
+  hud_load_pictures();
+  // The dial's centre and radius in pixels from the bottom-right corner.
+  float r = 0.23340251273656992f * h / 2;
+  float cx = w - r, cy = h - r;  // y from the top
+  struct {
+    double rpm;
+    float degrees;  // clockwise from straight up
+  } cases[] = {{0, -135}, {8000, 0}, {16000, 135}};
+  for (auto &c : cases) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    hud_begin(w, h);
+    rev_counter_draw(c.rpm, 0);
+    std::vector<unsigned char> rgb = read();
+    // Half way along the needle (0.5 of the radius) it is red.
+    float a = c.degrees * 3.14159265f / 180;
+    const unsigned char *p = at(rgb, (int)(cx + 0.5f * r * sinf(a)), (int)(cy - 0.5f * r * cosf(a)));
+    EXPECT_GT(p[0], 150) << c.rpm;
+    EXPECT_LT(p[2], 50) << c.rpm;
+  }
+  // Gear g shows cell (g mod 3, g div 3): 1 -> cell 1, 2 -> cell 2, 4 -> the
+  // middle cell of the second row.
+  struct {
+    int gear, cell;
+  } gears[] = {{0, 0}, {1, 1}, {2, 2}, {4, 4}};
+  for (auto &g : gears) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    hud_begin(w, h);
+    rev_counter_draw(0, g.gear);
+    std::vector<unsigned char> rgb = read();
+    EXPECT_NEAR(at(rgb, (int)cx, (int)cy)[1], 20 + 25 * g.cell, 6) << g.gear;
+  }
 }
