@@ -57,6 +57,8 @@ void frame(bool hud) {
     frame_draw_overlays(0, &min_t, &max_t);
     frame_draw_caption("Paused", 1);
   }
+  // The software driver draws lazily: wait for the pixels in both cases.
+  frame_finish();
   frame_end();
 }
 
