@@ -184,12 +184,39 @@ static void banner_draw(int slot) {
   draw_text_centred(1, 1, 1, 1, 0, width, text);
 }
 
+namespace {
+struct ground_normal_search {
+  float x, z;
+  float normal[3];
+  bool found;
+};
+}
+
+// The upward normal of the ground triangle whose x-z projection holds (x, z).
+static void ground_normal_visit(const float a[3], const float b[3], const float c[3], void *context) {
+  ground_normal_search *g = (ground_normal_search *)context;
+  if (g->found) return;
+  float d = (b[2] - c[2]) * (a[0] - c[0]) + (c[0] - b[0]) * (a[2] - c[2]);
+  if (d == 0) return;
+  float l1 = ((b[2] - c[2]) * (g->x - c[0]) + (c[0] - b[0]) * (g->z - c[2])) / d;
+  float l2 = ((c[2] - a[2]) * (g->x - c[0]) + (a[0] - c[0]) * (g->z - c[2])) / d;
+  const float eps = -1e-5f;
+  if (l1 < eps || l2 < eps || 1 - l1 - l2 < eps) return;
+  float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+  float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  float s = n[1] < 0 ? -1.0f : 1.0f;
+  for (int i = 0; i < 3; i++) g->normal[i] = n[i] * s;
+  g->found = true;
+}
+
 void lean_indicator_draw(const bike *b) {
   if (!b) return;
   dBodyID chassis = bike_body(b, BODY_CHASSIS);
-  // Flat ground's normal until the ground triangle lookup is shared here.
+  const dReal *p = dBodyGetPosition(chassis);
+  ground_normal_search g = {(float)p[0], (float)p[2], {0, 1, 0}, false};
+  for_each_ground_triangle(g.x - 0.01f, g.x + 0.01f, g.z - 0.01f, g.z + 0.01f, ground_normal_visit, &g);
   dVector3 n;
-  dBodyVectorFromWorld(chassis, 0, 1, 0, n);
+  dBodyVectorFromWorld(chassis, g.normal[0], g.normal[1], g.normal[2], n);
   double e = atan2(n[0], n[1]);
   part_begin();
   glTranslatef(0, 0, -1);
