@@ -19,6 +19,7 @@
 #include "render/render_stats.h"
 #include "render/shader_programs.h"
 #include "render/texture.h"
+#include "render/widgets.h"
 #include "sim/bike.h"
 #include "sim/world.h"
 #include "track/heightfield.h"
@@ -79,7 +80,13 @@ static void part_begin() {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+// A picture that failed to load leaves its quad untextured.
 static void textured(uint32_t texture) {
+  glColor4f(1, 1, 1, 1);
+  if (!texture) {
+    glDisable(GL_TEXTURE_2D);
+    return;
+  }
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   bind_texture(texture);
@@ -113,10 +120,8 @@ void rev_counter_draw(double rpm, int g) {
   glTranslatef(hud_tan_x, -hud_tan_y, -1);
   glScalef(r, r, r);
   glTranslatef(-1, 1, 0);
-  if (tach_picture) {
-    textured(tach_picture);
-    picture_quad(-1, -1, 1, 1, 0, 0, 1, 1);
-  }
+  textured(tach_picture);
+  picture_quad(-1, -1, 1, 1, 0, 0, 1, 1);
   glPushMatrix();
   glRotatef((float)((rpm * 0.000046875 - 0.375) * 360), 0, 0, -1);
   glDisable(GL_BLEND);
@@ -129,7 +134,7 @@ void rev_counter_draw(double rpm, int g) {
   glEnd();
   glPopMatrix();
   glEnable(GL_BLEND);
-  if (shifter_picture) {
+  {
     if (g < 0) g = 0;
     float s0 = (float)(g % 3) / 3, t0 = (float)((g / 3) % 3) / 3;
     textured(shifter_picture);
@@ -143,10 +148,8 @@ static void pitboard_draw(int slot, const bike *b) {
   part_begin();
   glTranslatef(-hud_tan_x, -hud_tan_y, -1);
   glScalef(s, s, s);
-  if (pitboard_picture) {
-    textured(pitboard_picture);
-    picture_quad(0, 0.125f, 1, 0.8125f, 0, 0.1875f, 1, 0.875f);
-  }
+  textured(pitboard_picture);
+  picture_quad(0, 0.125f, 1, 0.8125f, 0, 0.1875f, 1, 0.875f);
   char line[128];
   int position = hud_position(slot);
   glTranslatef(0.37109375f, 0.6796875f, 0);
@@ -492,10 +495,9 @@ void caption_screen_draw(const char *caption) {
   glVertex3f(hud_tan_x, hud_tan_y, -1);
   glVertex3f(-hud_tan_x, hud_tan_y, -1);
   glEnd();
-  if (title_picture) {
-    glEnable(GL_TEXTURE_2D);
+  {
+    textured(title_picture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    bind_texture(title_picture);
     float h = hud_tan_y / 2;
     glPushMatrix();
     glTranslatef(0, 0, -1);
@@ -516,4 +518,36 @@ void caption_screen_draw(const char *caption) {
   glScalef(s, s, s);
   draw_text_right(0.75f, 0.75f, 0.75f, 1, 0, "2011-01-20 snapshot");
   glPopMatrix();
+}
+
+int (*chat_view_offset)();
+text_item *(*chat_view_text)();
+int (*chat_view_selected)();
+
+void chat_screen_draw() {
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslatef(0, 0, -1);
+  flat_rect(0, 0, 0, 0.75f, -hud_tan_x, -hud_tan_y, hud_tan_x, hud_tan_y);
+  glPopMatrix();
+  menu_frame_begin(53, 0.67f, -1);
+  int offset = chat_view_offset ? chat_view_offset() : 0;
+  const float width = 70.666664f;
+  for (int l = 0; l < 50; l++) {
+    if (l == 49 && offset > 0) {
+      draw_text_centred_shadowed(0.75f, 0.75f, 0.75f, 1, 0, width, "^    ^    ^    ^    ^");
+    } else {
+      // A non-negative remainder: the ring index never goes below 0.
+      int i = ((message_log.write_index - (50 - l + offset)) % MESSAGE_LINES + MESSAGE_LINES) % MESSAGE_LINES;
+      draw_text_shadowed(0.75f, 0.75f, 0.75f, 1, message_log.lines[i]);
+    }
+    pen_move(0, -1);
+  }
+  text_item *text = chat_view_text ? chat_view_text() : nullptr;
+  if (text) {
+    pen_move(-0.67f, -0.375f);
+    bool highlighted = chat_view_selected && chat_view_selected() == 0;
+    widget_text(text, highlighted, width, 1, 0.009481132f, (int)strnlen(text->text, sizeof text->text));
+  }
+  menu_frame_end();
 }
