@@ -261,6 +261,7 @@ static void write_video_frame(int width, int height) {
 static void draw_frame() {
   int rect[4];
   if (!frame_begin(rect)) return;
+  frame_mark_drawing(true);
   int width = rect[2], height = rect[3];
   loop.viewport[0] = width;
   loop.viewport[1] = height;
@@ -270,9 +271,10 @@ static void draw_frame() {
   }
   frame_set_viewport(width, height);
   draw_view(loop.view_mode);
+  if (loop.view_mode == VIEW_EMPTY) frame_draw_empty();
   if (run_opts.show_hud) {
-    if (loop.view_mode == VIEW_RIDE || loop.view_mode == VIEW_ORBIT) frame_draw_hud(loop.view_mode);
-    frame_draw_overlays();
+    if (loop.view_mode == VIEW_RIDE || loop.view_mode == VIEW_ORBIT) frame_draw_hud(loop.view_mode, loop.viewed_slot);
+    frame_draw_overlays(loop.viewed_slot, &loop.min_frame_time, &loop.max_frame_time);
   }
   if (run_opts.record_video && !loop.paused && loop.view_mode != VIEW_EMPTY) write_video_frame(width, height);
   if (loop.paused && run_opts.show_paused) frame_draw_caption("Paused", 1);
@@ -281,6 +283,7 @@ static void draw_frame() {
   menu_draw();
   screenshot_frame(width, height);
   if (run_opts.glfinish) frame_finish();
+  frame_mark_drawing(false);
   if (!frame_end()) loop.window_closed = true;
 }
 

@@ -16,6 +16,7 @@ struct choice_item {
   const char *const *data_names;
   int32_t count;
   int32_t selected;
+  int32_t rect[4] = {};  // hit rectangle in window pixels, y down; written when drawn
 };
 
 struct number_item {
@@ -24,6 +25,8 @@ struct number_item {
   double step;
   double minimum;
   double maximum;
+  int32_t rect[4] = {};  // hit rectangle in window pixels, y down; written when drawn
+  int32_t bar[2] = {};   // the slider bar's pixel span, x0 and x1
 };
 
 enum { TEXT_ITEM_CAPACITY = 128 };
@@ -32,6 +35,7 @@ struct text_item {
   const char *label;
   int32_t max_length;  // at most TEXT_ITEM_CAPACITY - 1
   char text[TEXT_ITEM_CAPACITY];
+  int32_t rect[4] = {};  // hit rectangle in window pixels, y down; written when drawn
 };
 
 enum { BINDING_NAME_CAPACITY = 128 };
@@ -46,6 +50,7 @@ struct binding_item {
   axis_handle *axis;  // resolved at start-up, nullptr when none
   float low;
   float high;
+  int32_t rect[4] = {};  // hit rectangle in window pixels, y down; written when drawn
 };
 
 enum { GATE_COUNT = 40, SERVER_HISTORY_COUNT = 16, SERVER_HISTORY_SIZE = 128, BINDING_COUNT = 20 };

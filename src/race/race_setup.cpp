@@ -44,8 +44,11 @@ namespace {
 constexpr float FLAGGER_CUE_SECONDS = 5;
 
 void caption(const char *text) {
-  if (debug_level >= 1) log_printf("%s\n", text);
-  if (race_caption_hook) race_caption_hook(text);
+  // The caption screen logs what it shows; each caption reaches the log once.
+  if (race_caption_hook)
+    race_caption_hook(text);
+  else if (debug_level >= 1)
+    log_printf("%s\n", text);
 }
 
 // Texture choice of a settings item as a data name, nullptr for "default".

@@ -4,12 +4,18 @@
 
 #include <GL/gl.h>
 
+#include "base/run_options.h"
+#include "platform/log.h"
 #include "platform/video.h"
+#include "race/race_setup.h"
+#include "render/font.h"
 #include "render/gl_caps.h"
+#include "render/hud.h"
 #include "render/render_assets.h"
 #include "render/shader_programs.h"
 #include "render/texture.h"
 #include "sim/world.h"
+#include "track/track_load.h"
 
 static bool gl_ready;
 static int view_width, view_height;
@@ -20,6 +26,11 @@ bool render_startup(bool flat_shading) {
   probe_gl_capabilities();
   set_initial_gl_state(flat_shading);
   render_assets_install();
+  fonts_load(true);
+  hud_load_pictures();
+  render_stats_shown = run_opts.draw_render_stats != 0;
+  race_caption_hook = frame_show_caption;
+  track_caption_hook = frame_show_caption;
   gl_ready = true;
   return true;
 }
@@ -28,6 +39,9 @@ bool render_ready() { return gl_ready; }
 
 void render_shutdown() {
   if (!gl_ready) return;
+  if (race_caption_hook == frame_show_caption) race_caption_hook = nullptr;
+  if (track_caption_hook == frame_show_caption) track_caption_hook = nullptr;
+  fonts_release(true);
   render_assets_release();
   delete_shader_programs();
   gl_ready = false;
@@ -46,9 +60,59 @@ void frame_draw_view(int) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void frame_draw_hud(int) {}
-void frame_draw_overlays() {}
-void frame_draw_caption(const char *, int) {}
+static bool frame_drawing;
+
+void frame_mark_drawing(bool drawing) { frame_drawing = drawing; }
+
+void frame_render_stats(bool on) {
+  render_stats_shown = on;
+  render_stats_maxima_reset();
+}
+
+void frame_draw_hud(int, int viewed_slot) {
+  if (!gl_ready) return;
+  hud_begin(view_width, view_height);
+  hud_draw(viewed_slot);
+}
+
+void frame_draw_overlays(int viewed_slot, double *min_frame_time, double *max_frame_time) {
+  if (!gl_ready) {
+    // The frame-time range still restarts every frame.
+    if (min_frame_time) *min_frame_time = 1.0;
+    if (max_frame_time) *max_frame_time = 0;
+    return;
+  }
+  hud_begin(view_width, view_height);
+  overlay_input in = {viewed_slot, min_frame_time, max_frame_time};
+  overlay_draw(in);
+}
+
+void frame_draw_caption(const char *text, int line_from_top) {
+  if (!gl_ready || !text) return;
+  hud_begin(view_width, view_height);
+  overlay_begin(30);
+  glTranslatef(0, (float)-line_from_top, 0);
+  draw_text_shadowed(1, 1, 1, 1, text);
+  overlay_end();
+}
+
+void frame_draw_empty() {
+  if (!gl_ready) return;
+  hud_begin(view_width, view_height);
+  caption_screen_draw("");
+}
+
+void frame_show_caption(const char *caption) {
+  int rect[4];
+  if (!gl_ready || frame_drawing || !frame_begin(rect)) {
+    if (caption && caption[0]) log_printf("%s\n", caption);
+    return;
+  }
+  frame_set_viewport(rect[2], rect[3]);
+  hud_begin(rect[2], rect[3]);
+  caption_screen_draw(caption);
+  frame_end();
+}
 
 void frame_finish() {
   if (gl_ready) glFinish();

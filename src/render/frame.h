@@ -7,9 +7,22 @@ void frame_set_viewport(int width, int height);
 // The view without a world (no track, the caption screen): the start-up
 // colour. With a track the main loop draws the world pass instead.
 void frame_draw_view(int view_mode);
-void frame_draw_hud(int view_mode);
-void frame_draw_overlays();
+// The riding HUD of the viewed slot, then the overlays; the overlays reset the
+// frame-time range (min to 1.0, max to 0) every call.
+void frame_draw_hud(int view_mode, int viewed_slot);
+void frame_draw_overlays(int viewed_slot, double *min_frame_time, double *max_frame_time);
+// White shadowed text on a line of a 30-line overlay, the top line being 0.
 void frame_draw_caption(const char *text, int line_from_top);
+// The caption screen as a frame of its own (begin, draw, swap); nothing while
+// the main loop is inside a frame (see frame_mark_drawing) or headless.
+void frame_show_caption(const char *caption);
+// The empty view's background: the caption screen without a caption.
+void frame_draw_empty();
+// The main loop brackets each frame with these, so a caption shown from deep
+// inside a tick never nests a frame.
+void frame_mark_drawing(bool drawing);
+// The render statistics switch and the reset of its maxima ("renderstats").
+void frame_render_stats(bool on);
 // glFinish ("--glfinish").
 void frame_finish();
 // Reads the back buffer (before the swap) as 8-bit RGB rows from the bottom

@@ -21,6 +21,7 @@
 #include "track/track_names.h"
 
 static const track_load_ops *load_ops;
+void (*track_caption_hook)(const char *caption);
 
 void track_load_ops_install(const track_load_ops *ops) { load_ops = ops; }
 #include "track/terrain_render.h"
@@ -121,7 +122,8 @@ bool track_load(const char *folder) {
 
   ripemd160_ctx ctx;
   ripemd160_init(&ctx);
-  // The drawing of the "Loading track..." screen belongs to the renderer.
+  // The renderer draws the "Loading track..." screen.
+  if (track_caption_hook) track_caption_hook("Loading track...");
   static const char *const terrain_files[] = {"terrain.hf", "terrain.png", "texturelist", "tilemap", "tileinfo"};
   for (const char *name : terrain_files) digest_track_file(&ctx, name);
 

@@ -29,6 +29,10 @@ struct track_record {
 
 extern track_record track_state;
 
+// Shows a progress caption while loading ("Loading track..."); filled in by
+// the renderer, nullptr for none.
+extern void (*track_caption_hook)(const char *caption);
+
 // Loads the folder; false (no track loaded, nothing allocated) when the
 // terrain fails to load. Any loaded track is released first.
 bool track_load(const char *folder);

@@ -1,0 +1,553 @@
+#include "render/hud.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include <GL/gl.h>
+#include <ode/ode.h>
+
+#include "base/game_clock.h"
+#include "base/message_log.h"
+#include "base/run_options.h"
+#include "config/settings.h"
+#include "platform/log.h"
+#include "race/race_setup.h"
+#include "race/timing.h"
+#include "render/font.h"
+#include "render/hud_text.h"
+#include "render/render_stats.h"
+#include "render/shader_programs.h"
+#include "render/texture.h"
+#include "render/widgets.h"
+#include "sim/bike.h"
+#include "sim/world.h"
+#include "track/heightfield.h"
+#include "track/track_load.h"
+
+float hud_tan_x = 0.5f * 4 / 3, hud_tan_y = 0.5f;
+bool render_stats_shown;
+int hud_pixels[2];
+
+static uint32_t tach_picture, shifter_picture, pitboard_picture, title_picture;
+
+enum { STAT_LINES = 6 };
+static int32_t stat_maxima[STAT_LINES];
+
+void render_stats_maxima_reset() { memset(stat_maxima, 0, sizeof stat_maxima); }
+
+void hud_load_pictures() {
+  tach_picture = load_texture("!@tach.png");
+  shifter_picture = load_texture("!@shifter.png");
+  pitboard_picture = load_texture("!@pitboard.png");
+  title_picture = load_texture("!@title.ppm");
+}
+
+void hud_begin(int width, int height) {
+  // Any fixed field of view will do: everything here scales with tan_y.
+  hud_tan_y = 0.5f;
+  hud_pixels[0] = width;
+  hud_pixels[1] = height;
+  hud_tan_x = height > 0 ? hud_tan_y * (float)width / (float)height : hud_tan_y;
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-hud_tan_x, hud_tan_x, -hud_tan_y, hud_tan_y, 0.5, 2.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  // The map lies in a rotated plane: culling would drop half the 2D quads.
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_ALPHA_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void overlay_begin(int lines) {
+  float s = 2 * hud_tan_y / (float)lines;
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslatef(-hud_tan_x, hud_tan_y - s, -1);
+  glScalef(s, s, s);
+}
+
+void overlay_end() { glPopMatrix(); }
+
+static void part_begin() {
+  glLoadIdentity();
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// A picture that failed to load leaves its quad untextured.
+static void textured(uint32_t texture) {
+  glColor4f(1, 1, 1, 1);
+  if (!texture) {
+    glDisable(GL_TEXTURE_2D);
+    return;
+  }
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  bind_texture(texture);
+  glColor4f(1, 1, 1, 1);
+}
+
+// A textured rectangle; (s0, t0) at the top-left, t = 0 the picture's top row.
+static void picture_quad(float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1) {
+  glBegin(GL_QUADS);
+  glTexCoord2f(s0, t0); glVertex2f(x0, y1);
+  glTexCoord2f(s0, t1); glVertex2f(x0, y0);
+  glTexCoord2f(s1, t1); glVertex2f(x1, y0);
+  glTexCoord2f(s1, t0); glVertex2f(x1, y1);
+  glEnd();
+}
+
+static void flat_rect(float r, float g, float b, float a, float x0, float y0, float x1, float y1) {
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(r, g, b, a);
+  glBegin(GL_QUADS);
+  glVertex2f(x0, y0);
+  glVertex2f(x1, y0);
+  glVertex2f(x1, y1);
+  glVertex2f(x0, y1);
+  glEnd();
+}
+
+void rev_counter_draw(double rpm, int g) {
+  float r = 0.23340251273656992f * hud_tan_y;
+  part_begin();
+  glTranslatef(hud_tan_x, -hud_tan_y, -1);
+  glScalef(r, r, r);
+  glTranslatef(-1, 1, 0);
+  textured(tach_picture);
+  picture_quad(-1, -1, 1, 1, 0, 0, 1, 1);
+  glPushMatrix();
+  glRotatef((float)((rpm * 0.000046875 - 0.375) * 360), 0, 0, -1);
+  glDisable(GL_BLEND);
+  glDisable(GL_TEXTURE_2D);
+  glColor4f(0.75f, 0, 0, 1);
+  glBegin(GL_TRIANGLES);
+  glVertex2f(0, 0.75f);
+  glVertex2f(-0.1f, 0.25f);
+  glVertex2f(0.1f, 0.25f);
+  glEnd();
+  glPopMatrix();
+  glEnable(GL_BLEND);
+  {
+    if (g < 0) g = 0;
+    float s0 = (float)(g % 3) / 3, t0 = (float)((g / 3) % 3) / 3;
+    textured(shifter_picture);
+    const float third = 1.0f / 3;
+    picture_quad(-third, -third, third, third, s0, t0, s0 + third, t0 + third);
+  }
+}
+
+static void pitboard_draw(int slot, const bike *b) {
+  float s = 0.6227179039811686f * hud_tan_y;
+  part_begin();
+  glTranslatef(-hud_tan_x, -hud_tan_y, -1);
+  glScalef(s, s, s);
+  textured(pitboard_picture);
+  picture_quad(0, 0.125f, 1, 0.8125f, 0, 0.1875f, 1, 0.875f);
+  char line[128];
+  int position = hud_position(slot);
+  glTranslatef(0.37109375f, 0.6796875f, 0);
+  glScalef(0.0703125f, 0.0703125f, 1);
+  snprintf(line, sizeof line, "%s", b->rider_number);
+  draw_text(0, 0, 0, 1, line);
+  glTranslatef(0, -2, 0);
+  glScalef(1.25f, 1.25f, 1);
+  draw_text(0, 0, 0, 1, hud_position_text(line, sizeof line, slot, position));
+  glTranslatef(0, -1, 0);
+  draw_text(0, 0, 0, 1, hud_gap_text(line, sizeof line, hud_gap_seconds(position)));
+  glTranslatef(-2, -1, 0);
+  double last = hud_last_lap_seconds(slot);
+  if (last > 0) {
+    draw_text(0, 0, 0, 1, hud_lap_text(line, sizeof line, "Last - ", last, " "));
+    glTranslatef(0, -1, 0);
+  }
+  double best = hud_best_lap_seconds(slot);
+  if (best > 0) {
+    draw_text(0, 0, 0, 1, hud_lap_text(line, sizeof line, "Best - ", best, ""));
+    glTranslatef(0, -1, 0);
+  }
+}
+
+static void banner_draw(int slot) {
+  char text[1024];
+  hud_banner_text(text, sizeof text, slot, hud_position(slot));
+  if (!text[0]) return;
+  part_begin();
+  glTranslatef(-hud_tan_x, -hud_tan_y, -1);
+  float s = hud_tan_y / 15;
+  glScalef(s, s, s);
+  float width = 2 * hud_tan_x / s;
+  flat_rect(0, 0.5f, 1, 0.5f, 0, 0, width, 1);
+  draw_text_centred(1, 1, 1, 1, 0, width, text);
+}
+
+namespace {
+struct ground_normal_search {
+  float x, z;
+  float normal[3];
+  bool found;
+};
+}
+
+// The upward normal of the ground triangle whose x-z projection holds (x, z).
+static void ground_normal_visit(const float a[3], const float b[3], const float c[3], void *context) {
+  ground_normal_search *g = (ground_normal_search *)context;
+  if (g->found) return;
+  float d = (b[2] - c[2]) * (a[0] - c[0]) + (c[0] - b[0]) * (a[2] - c[2]);
+  if (d == 0) return;
+  float l1 = ((b[2] - c[2]) * (g->x - c[0]) + (c[0] - b[0]) * (g->z - c[2])) / d;
+  float l2 = ((c[2] - a[2]) * (g->x - c[0]) + (a[0] - c[0]) * (g->z - c[2])) / d;
+  const float eps = -1e-5f;
+  if (l1 < eps || l2 < eps || 1 - l1 - l2 < eps) return;
+  float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+  float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  float s = n[1] < 0 ? -1.0f : 1.0f;
+  for (int i = 0; i < 3; i++) g->normal[i] = n[i] * s;
+  g->found = true;
+}
+
+void lean_indicator_draw(const bike *b) {
+  if (!b) return;
+  dBodyID chassis = bike_body(b, BODY_CHASSIS);
+  const dReal *p = dBodyGetPosition(chassis);
+  ground_normal_search g = {(float)p[0], (float)p[2], {0, 1, 0}, false};
+  for_each_ground_triangle(g.x - 0.01f, g.x + 0.01f, g.z - 0.01f, g.z + 0.01f, ground_normal_visit, &g);
+  dVector3 n;
+  dBodyVectorFromWorld(chassis, g.normal[0], g.normal[1], g.normal[2], n);
+  double e = atan2(n[0], n[1]);
+  part_begin();
+  glTranslatef(0, 0, -1);
+  float s = 0.9336100509462797f * hud_tan_y;
+  glScalef(s, s, s);
+  glDisable(GL_TEXTURE_2D);
+  float c = fabs(e) > M_PI / 5 ? 1.0f : 0.0f;
+  double from = e >= 0 ? e - M_PI / 2 : M_PI / 2, to = e >= 0 ? -M_PI / 2 : e + M_PI / 2;
+  int pairs = (int)(fabs(to - from) * 62 / (2 * M_PI)) + 2;
+  glBegin(GL_QUAD_STRIP);
+  for (int i = 0; i < pairs; i++) {
+    double th = from + (to - from) * i / (pairs - 1);
+    float sx = (float)sin(th), cy = (float)cos(th);
+    glColor4f(c, 0, 0, 0);
+    glVertex2f(0.5f * sx, 0.5f * cy);
+    glColor4f(c, 0, 0, 0.25f);
+    glVertex2f(sx, cy);
+  }
+  glEnd();
+}
+
+static void map_square(float x, float z, float h) {
+  glVertex3f(x - h, 0, z - h);
+  glVertex3f(x - h, 0, z + h);
+  glVertex3f(x + h, 0, z + h);
+  glVertex3f(x + h, 0, z - h);
+}
+
+static void map_draw(int slot) {
+  uint32_t map = track_state.map_picture;
+  if (!map || !track_loaded()) return;
+  float q = 0.46680502547313985f * hud_tan_y;
+  part_begin();
+  glTranslatef(hud_tan_x, hud_tan_y, -1);
+  glScalef(q, q, q);
+  glTranslatef(-1, 0, 0);
+  glRotatef(90, 1, 0, 0);
+  textured(map);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0); glVertex3f(0, 0, 0);
+  glTexCoord2f(0, 1); glVertex3f(0, 0, 1);
+  glTexCoord2f(1, 1); glVertex3f(1, 0, 1);
+  glTexCoord2f(1, 0); glVertex3f(1, 0, 0);
+  glEnd();
+  float side = terrain.extent > 0 ? terrain.extent : 1;
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+  glBegin(GL_QUADS);
+  glColor3f(0, 0, 0);
+  for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
+    bike *b = bike_slot_bike(s);
+    if (!b) continue;
+    const dReal *p = dBodyGetPosition(bike_body(b, BODY_CHASSIS));
+    map_square((float)(p[0] / side), (float)(p[2] / side), 1.0f / 64);
+  }
+  for (int i = race_timing.standings_count - 1; i >= 0; i--) {
+    int s = race_timing.standings[i].slot;
+    bike *b = bike_slot_bike(s);
+    if (!b) continue;
+    if (race_timing.bikes[s].finished)
+      glColor3f(0.25f, 0.25f, 0.25f);
+    else if (i == 0)
+      glColor3f(0, 1, 0);
+    else
+      glColor3f(1, 1, 1);
+    const dReal *p = dBodyGetPosition(bike_body(b, BODY_CHASSIS));
+    map_square((float)(p[0] / side), (float)(p[2] / side), 1.0f / 128);
+  }
+  glEnd();
+  bike *b = bike_slot_bike(slot);
+  if (b) {
+    dBodyID body = bike_body(b, BODY_CHASSIS);
+    const dReal *p = dBodyGetPosition(body);
+    const dReal *r = dBodyGetRotation(body);
+    // The body's z axis is the rotation matrix's third column.
+    float zx = (float)r[2], zz = (float)r[10];
+    float len = sqrtf(zx * zx + zz * zz);
+    if (len > 0) {
+      zx /= len;
+      zz /= len;
+    } else {
+      zx = 0;
+      zz = 1;
+    }
+    // Local x is perpendicular to z in the ground plane.
+    const GLfloat m[16] = {zz, 0, -zx, 0, 0, 1, 0, 0, zx, 0, zz, 0, (float)(p[0] / side), 0, (float)(p[2] / side), 1};
+    glMultMatrixf(m);
+    const float black[2][6] = {{0, -0.03515625f, -0.03515625f, 0.03515625f, 0.03515625f, 0.03515625f},
+                               {0, -0.03515625f, -0.0234375f, 0.05859375f, 0.0234375f, 0.05859375f}};
+    const float red[2][6] = {{0, -0.0234375f, -0.0234375f, 0.0234375f, 0.0234375f, 0.0234375f},
+                             {0, -0.0234375f, -0.01171875f, 0.046875f, 0.01171875f, 0.046875f}};
+    glBegin(GL_TRIANGLES);
+    glColor3f(0, 0, 0);
+    for (const auto &t : black)
+      for (int v = 0; v < 3; v++) glVertex3f(t[2 * v], 0, t[2 * v + 1]);
+    glColor3f(1, 0, 0);
+    for (const auto &t : red)
+      for (int v = 0; v < 3; v++) glVertex3f(t[2 * v], 0, t[2 * v + 1]);
+    glEnd();
+  }
+  glEnable(GL_BLEND);
+}
+
+static void title_draw() {
+  double t = sim.sim_tick * TICK_LENGTH;
+  if (t >= 3 || race_session.time_trial || !track_loaded()) return;
+  float a = hud_title_alpha(t);
+  part_begin();
+  glTranslatef(0, 0, -1);
+  glScalef(0.1f, 0.1f, 0.1f);
+  char line[TRACK_NAME_SIZE + 32];
+  snprintf(line, sizeof line, "%s", track_state.title);
+  draw_text_centred_shadowed(1, 1, 1, a, -10, 10, line);
+  glTranslatef(0, -1, 0);
+  hud_race_length_text(line, sizeof line, race_session.time_limit, race_session.laps);
+  draw_text_centred_shadowed(1, 1, 1, a, -10, 10, line);
+}
+
+void hud_draw(int slot) {
+  bike *b = bike_slot_bike(slot);
+  if (b) {
+    rev_counter_draw(bike_engine_rpm(b), bike_gear(b));
+    pitboard_draw(slot, b);
+    banner_draw(slot);
+    if (strcmp(choice_name(&settings.lean_indicator), "Yes") == 0) lean_indicator_draw(b);
+  }
+  map_draw(slot);
+  title_draw();
+  glLoadIdentity();
+}
+
+// Gap of the list entry i behind entry i - 1, in seconds; 0 for the leader.
+static double board_gap(const standings_entry *list, int i) {
+  if (i <= 0) return 0;
+  const standings_entry &me = list[i], &ahead = list[i - 1];
+  int32_t mine, theirs;
+  if (me.gates_passed == ahead.gates_passed) {
+    mine = me.latest_tick;
+    theirs = ahead.latest_tick;
+  } else {
+    int32_t k = (me.gates_passed < ahead.gates_passed ? me.gates_passed : ahead.gates_passed) - 1;
+    if (k < 0) return 0;
+    mine = crossing_tick(me.slot, k);
+    theirs = crossing_tick(ahead.slot, k);
+  }
+  if (mine <= 0 || theirs <= 0) return 0;
+  return (double)(mine - theirs) * TICK_LENGTH;
+}
+
+static bool results_board_draw(int viewed_slot) {
+  int count = race_timing.standings_count;
+  if (count < 1 || !race_timing.bikes[race_timing.standings[0].slot].finished) return false;
+  const standings_entry *list = race_timing.standings;
+  glPushMatrix();
+  glTranslatef(0.25f, -0.25f, 0);
+  flat_rect(0, 0, 0, 0.25f, 0, -0.5f, 17, 1);
+  draw_text_centred_shadowed(1, 1, 1, 1, 0, 17, race_timing.results_final ? "Final Results" : "Unofficial Results");
+  glTranslatef(0, -1, 0);
+  glPushMatrix();
+  glScalef(0.5f, 0.5f, 1);
+  draw_text_centred_shadowed(1, 1, 1, 1, 0, 4, "No.");
+  draw_text_centred_shadowed(1, 1, 1, 1, 4, 8.5f, "Lap");
+  draw_text_centred_shadowed(1, 1, 1, 1, 8.5f, 19, "Gap");
+  draw_text_centred_shadowed(1, 1, 1, 1, 19, 29, "Best Time");
+  draw_text_centred_shadowed(1, 1, 1, 1, 29, 34, "BLap");
+  glPopMatrix();
+  glTranslatef(0, -1, 0);
+  int drawn = 0;
+  char text[64];
+  for (int i = 0; i < count; i++) {
+    int s = list[i].slot;
+    if (!race_timing.bikes[s].finished) continue;
+    if (++drawn % 2 == 0) flat_rect(1, 1, 1, 0.25f, 0, 0, 17, 1);
+    float c = s == viewed_slot ? 1.0f : 0.75f;
+    bike *b = bike_slot_bike(s);
+    snprintf(text, sizeof text, "%3s", b ? b->rider_number : "");
+    draw_text_right(c, c, c, 1, 2, text);
+    snprintf(text, sizeof text, "L%d", laps_from_gates(list[i].gates_passed));
+    draw_text_right(c, c, c, 1, 4.25f, text);
+    snprintf(text, sizeof text, "%7.3f", board_gap(list, i));
+    draw_text_right(c, c, c, 1, 9, text);
+    int32_t lap = laps_completed(s) < 2 ? 0 : best_lap(s);
+    double best = lap ? lap_time(s, lap) : 0;
+    draw_text_right(c, c, c, 1, 14.5f, hud_millis_text(text, sizeof text, (int32_t)(best * 1000)));
+    snprintf(text, sizeof text, "(%d)", lap);
+    draw_text_right(c, c, c, 1, 17, text);
+    glTranslatef(0, -1, 0);
+  }
+  if (race_timing.results_final && list[0].latest_tick > 0) {
+    cut_penalty p0 = track_cut_penalty(list[0].slot);
+    int32_t ms = (int32_t)((p0.total_time - race_start_tick) * TICK_LENGTH * 1000);
+    char line[96];
+    char t[32];
+    snprintf(line, sizeof line, "Total Race Time: %s", hud_millis_text(t, sizeof t, ms));
+    draw_text_shadowed(0.75f, 0.75f, 0.75f, 1, line);
+    glTranslatef(0, -2, 0);
+    glScalef(0.5f, 0.5f, 1);
+    for (int i = 0; i < count; i++) {
+      int s = list[i].slot;
+      int32_t g = list[i].gates_passed;
+      if (g < 1) continue;
+      cut_penalty p = track_cut_penalty(s);
+      int32_t last = crossing_tick(s, g - 1);
+      if (last < 0 || last >= p.total_time) continue;
+      bike *b = bike_slot_bike(s);
+      char row[256];
+      int used = snprintf(row, sizeof row, "%3s penalized ", b ? b->rider_number : "");
+      int32_t lost = laps_completed(s) - laps_from_gates(g);
+      if (lost > 0 && used >= 0 && used < (int)sizeof row)
+        used += snprintf(row + used, sizeof row - used, "%d %s ", lost, lost == 1 ? "lap" : "laps");
+      if (used >= 0 && used < (int)sizeof row)
+        snprintf(row + used, sizeof row - used, "%.2f seconds for cutting track", (p.total_time - last) * TICK_LENGTH);
+      draw_text_shadowed(1, 0, 0, 1, row);
+      glTranslatef(0, -1, 0);
+    }
+    glScalef(2, 2, 1);
+    glTranslatef(0, -0.5f, 0);
+  }
+  glPopMatrix();
+  return true;
+}
+
+void overlay_draw(const overlay_input &in) {
+  overlay_begin(50);
+  bool board = results_board_draw(in.viewed_slot);
+  glTranslatef(hud_status_x(board), 0, 0);
+  char line[128];
+  // The frame-time range restarts every frame, whether the rate is shown or not.
+  int fps = hud_frame_rate(in.max_frame_time ? *in.max_frame_time : 0);
+  if (in.min_frame_time) *in.min_frame_time = 1.0;
+  if (in.max_frame_time) *in.max_frame_time = 0;
+  if (run_opts.draw_fps) {
+    draw_text_shadowed(1, 1, 1, 1, hud_fps_text(line, sizeof line, fps));
+    glTranslatef(0, -1, 0);
+  }
+  if (run_opts.draw_time) {
+    draw_text_shadowed(1, 1, 1, 1, hud_time_text(line, sizeof line, sim.sim_tick, race_start_tick));
+    glTranslatef(0, -1, 0);
+  }
+  if (render_stats_shown) {
+    static const char *const formats[STAT_LINES] = {
+        "Ground polygons - %d max=%d", "Model polygons - %d max=%d",    "Billboards - %d max=%d",
+        "Decals - %d max=%d",          "Texture Changes - %d max=%d", "Shader Changes - %d max=%d"};
+    // Counts not produced yet read 0.
+    const int32_t counts[STAT_LINES] = {0, (int32_t)render_stats.triangles, 0, 0, render_stats.texture_binds,
+                                        shaders.shader_changes};
+    for (int i = 0; i < STAT_LINES; i++) {
+      if (counts[i] > stat_maxima[i]) stat_maxima[i] = counts[i];
+      snprintf(line, sizeof line, formats[i], counts[i], stat_maxima[i]);
+      draw_text_shadowed(1, 1, 1, 1, line);
+      glTranslatef(0, -1, 0);
+    }
+  }
+  for (int i = 0;; i++) {
+    const char *m = message_log_visible(i);
+    if (!m) break;
+    draw_text_shadowed(1, 1, 1, 1, m);
+    glTranslatef(0, -1, 0);
+  }
+  overlay_end();
+}
+
+void caption_screen_draw(const char *caption) {
+  glLoadIdentity();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+  glColor4f(0, 0, 0, 1);
+  glBegin(GL_QUADS);
+  glVertex3f(-hud_tan_x, -hud_tan_y, -1);
+  glVertex3f(hud_tan_x, -hud_tan_y, -1);
+  glVertex3f(hud_tan_x, hud_tan_y, -1);
+  glVertex3f(-hud_tan_x, hud_tan_y, -1);
+  glEnd();
+  {
+    textured(title_picture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    float h = hud_tan_y / 2;
+    glPushMatrix();
+    glTranslatef(0, 0, -1);
+    picture_quad(-h, -h, h, h, 0, 0, 1, 1);
+    glPopMatrix();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  }
+  if (caption && caption[0]) {
+    log_printf("%s\n", caption);
+    overlay_begin(25);
+    draw_text(1, 1, 1, 1, caption);
+    overlay_end();
+  }
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslatef(hud_tan_x, -hud_tan_y, -1);
+  float s = hud_tan_y / 16;
+  glScalef(s, s, s);
+  draw_text_right(0.75f, 0.75f, 0.75f, 1, 0, "2011-01-20 snapshot");
+  glPopMatrix();
+}
+
+int (*chat_view_offset)();
+text_item *(*chat_view_text)();
+int (*chat_view_selected)();
+
+void chat_screen_draw() {
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslatef(0, 0, -1);
+  flat_rect(0, 0, 0, 0.75f, -hud_tan_x, -hud_tan_y, hud_tan_x, hud_tan_y);
+  glPopMatrix();
+  menu_frame_begin(53, 0.67f, -1);
+  int offset = chat_view_offset ? chat_view_offset() : 0;
+  const float width = 70.666664f;
+  for (int l = 0; l < 50; l++) {
+    if (l == 49 && offset > 0) {
+      draw_text_centred_shadowed(0.75f, 0.75f, 0.75f, 1, 0, width, "^    ^    ^    ^    ^");
+    } else {
+      // A non-negative remainder: the ring index never goes below 0.
+      int i = ((message_log.write_index - (50 - l + offset)) % MESSAGE_LINES + MESSAGE_LINES) % MESSAGE_LINES;
+      draw_text_shadowed(0.75f, 0.75f, 0.75f, 1, message_log.lines[i]);
+    }
+    pen_move(0, -1);
+  }
+  text_item *text = chat_view_text ? chat_view_text() : nullptr;
+  if (text) {
+    pen_move(-0.67f, -0.375f);
+    bool highlighted = chat_view_selected && chat_view_selected() == 0;
+    widget_text(text, highlighted, width, 1, 0.009481132f, (int)strnlen(text->text, sizeof text->text));
+  }
+  menu_frame_end();
+}

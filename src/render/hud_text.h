@@ -1,0 +1,38 @@
+// Every text the riding HUD and the overlays print, as pure functions of the
+// race state (timing, session, clock) and the values passed in. No GL. Each
+// writer fills `out` (always terminated, truncated to `size`) and returns it;
+// names and numbers from files or peers are printed as data, never as formats.
+// Main thread only.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The standings index of the slot, or the standings count when absent.
+int hud_position(int slot);
+// Seconds ahead of (positive) or behind (negative) the neighbour the pitboard
+// compares with; 0 with fewer than 2 riders or a missing crossing.
+double hud_gap_seconds(int position);
+// "L%d P%d" (or "P%d" in a time trial), with the 0-based position.
+const char *hud_position_text(char *out, size_t size, int slot, int position);
+const char *hud_gap_text(char *out, size_t size, double seconds);
+// Last and best lap in seconds for the pitboard; 0 when not shown.
+double hud_last_lap_seconds(int slot);
+double hud_best_lap_seconds(int slot);
+// "<prefix>%d:%02d.%d" plus `suffix`: minutes, seconds, tenths.
+const char *hud_lap_text(char *out, size_t size, const char *prefix, double seconds, const char *suffix);
+// The rider numbers of the riders at least a lap ahead and less than 3 s
+// behind on the track, each as " n ", in standings order; "" when none.
+const char *hud_banner_text(char *out, size_t size, int slot, int position);
+// "%d laps", "%d minutes + %d laps" or "%d minutes".
+const char *hud_race_length_text(char *out, size_t size, int32_t time_limit_ticks, int32_t laps);
+// Alpha of the title caption `seconds` after set-up; 0 from 3 s on.
+float hud_title_alpha(double seconds);
+// trunc(1 / max_frame_time); 0 when the longest frame took no time.
+int hud_frame_rate(double max_frame_time);
+const char *hud_fps_text(char *out, size_t size, int fps);
+// "Time - %d:%02d.%d " of the race time from the gate drop.
+const char *hud_time_text(char *out, size_t size, int32_t sim_tick, int32_t race_start_tick);
+// Where the status lines start: right of the results board when it is up.
+float hud_status_x(bool results_board_shown);
+// "%d:%02d.%03d" from milliseconds.
+const char *hud_millis_text(char *out, size_t size, int32_t millis);

@@ -1,0 +1,61 @@
+// The menu frame and widget kit: a 4:3 frame with a pen the caller moves, and
+// one-line widgets (label boxes, buttons, list rows, choices, number sliders,
+// text fields, binding rows). Each widget draws at the current matrix and
+// writes its hit rectangle into its item: window pixels, y growing downwards,
+// valid from the frame in which it was last drawn. Drawing needs the HUD's
+// projection (hud_begin). Main thread (GL context) only.
+#pragma once
+#include <cstdint>
+
+struct choice_item;
+struct number_item;
+struct text_item;
+struct binding_item;
+
+constexpr float menu_margin = 0.125f;
+constexpr float MENU_BUTTON_WIDTH = 15;
+
+// A plain labelled item: buttons, list rows and labels.
+struct button_item {
+  const char *label;
+  int32_t rect[4];
+};
+
+struct rgba {
+  float r, g, b, a;
+};
+struct widget_colours {
+  rgba box, text;
+};
+extern const widget_colours LABEL_COLOURS, VALUE_COLOURS, HIGHLIGHT_COLOURS, EVEN_ROW_COLOURS, ODD_ROW_COLOURS,
+    START_COLOURS, START_HIGHLIGHT_COLOURS, DETECTED_COLOURS, NOT_DETECTED_COLOURS;
+
+// The pen (frame units) and the frame's pixels per unit, set by
+// menu_frame_begin and moved by pen_move.
+extern float pen[2];
+extern float pixels_per_unit;
+
+// Pushes the matrix and sets a 4:3 frame `u` units high, moved by (bx, by);
+// pair with menu_frame_end.
+void menu_frame_begin(float u, float bx, float by);
+void menu_frame_end();
+void pen_move(float dx, float dy);
+// The hit rectangle of a one-line widget `w` units wide at the pen.
+void widget_hit_rect(float w, int32_t rect[4]);
+
+void draw_rect(const rgba &c, float x0, float y0, float x1, float y1);
+// align: 0 left, 0.5 centred, 1 right.
+void draw_label_box(const char *text, const rgba &text_colour, const rgba &box_colour, float w, float align);
+
+void widget_label(button_item *item, float w, float align, const rgba &text_colour, const rgba &box_colour);
+void widget_button(button_item *item, bool highlighted, float w, float align);
+void widget_list_row(button_item *item, bool highlighted, float w, float align, int row);
+void widget_choice(choice_item *item, bool highlighted, float w, float align, float split);
+void widget_number(number_item *item, bool highlighted, float w, float align, float split);
+// `cursor` is the byte index of the text cursor.
+void widget_text(text_item *item, bool highlighted, float w, float align, float split, int cursor);
+// `calibrating`: this binding is waiting for a key or an axis.
+void widget_binding(binding_item *item, bool highlighted, float w, float align, float split, bool calibrating);
+
+// The darkened backdrop and version line every menu screen draws first.
+void menu_background();

@@ -1,0 +1,177 @@
+// The caption screen, drawn text and status lines on the offscreen window.
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "asset_fixture.h"
+#include "render/font.h"
+#include "render/hud.h"
+
+namespace {
+
+struct hud_screen : asset_fixture {
+  int w = 0, h = 0;
+  // "@font.png": 94 opaque white cells of 8 x 8 px (marker column and row
+  // included) in one band.
+  void font_sheet() {
+    int sw = 94 * 8 + 1, sh = 8;
+    std::vector<unsigned char> px((size_t)sw * sh * 4, 255);
+    for (int x = 0; x < sw; x += 8) px[(size_t)x * 4 + 1] = 0;  // magenta markers
+    write_file(dir.file("font.png"), "");
+    ASSERT_TRUE(write_png_rgba(dir.file("font.png").c_str(), px.data(), sw, sh, nullptr));
+  }
+  void begin() {
+    font_sheet();
+    ppm("title.ppm", 4, 4, std::vector<unsigned char>(48, 0));
+    std::vector<unsigned char> red(48, 0);
+    for (int k = 0; k < 48; k += 3) red[k] = 255;
+    ppm("title.ppm", 4, 4, red);
+    start();
+    ASSERT_TRUE(window_drawable_size(&w, &h));
+    frame_set_viewport(w, h);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    hud_begin(w, h);
+  }
+  std::vector<unsigned char> read() {
+    std::vector<unsigned char> rgb((size_t)w * h * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+  }
+  // Pixel at x, y counted from the top (read-backs start at the bottom row).
+  const unsigned char *at(const std::vector<unsigned char> &rgb, int x, int y) const {
+    return &rgb[((size_t)(h - 1 - y) * w + x) * 3];
+  }
+  static bool white(const unsigned char *p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+};
+
+}  // namespace
+
+TEST_F(hud_screen, caption_screen_shows_title_caption_and_version) {
+  begin();
+  caption_screen_draw("Loading track...");
+  std::vector<unsigned char> rgb = read();
+  const unsigned char *centre = at(rgb, w / 2, h / 2);
+  EXPECT_GT(centre[0], 200);  // the title picture, replacing the colour
+  EXPECT_LT(centre[2], 50);
+  EXPECT_EQ(at(rgb, 1, h / 2)[2], 0);  // black around it, the clear colour gone
+  // The caption on the top line (1/25 of the view) and the version line in
+  // the bottom-right corner (1/32).
+  int top = 0, bottom_right = 0;
+  for (int y = 0; y < h / 25 + 1; y++)
+    for (int x = 0; x < w / 2; x++) top += white(at(rgb, x, y));
+  for (int y = h - h / 32 - 1; y < h; y++)
+    for (int x = w / 2; x < w; x++) bottom_right += at(rgb, x, y)[0] > 60;
+  EXPECT_GT(top, 0);
+  EXPECT_GT(bottom_right, 0);
+}
+
+TEST_F(hud_screen, a_line_spans_its_text_width) {
+  begin();
+  overlay_begin(4);  // one unit is h / 4 px
+  draw_text(1, 1, 1, 1, "AAA");
+  overlay_end();
+  std::vector<unsigned char> rgb = read();
+  float unit = h / 4.0f, span = text_width("AAA") * unit;
+  ASSERT_FLOAT_EQ(text_width("AAA"), 3.0f);
+  // The first line is the view's top line; the cell's marker column is
+  // transparent, so the glyphs end at the span but do not start at 0.
+  int y = (int)(unit * 0.5f), last = -1;
+  for (int x = 0; x < w; x++)
+    if (white(at(rgb, x, y))) last = x;
+  EXPECT_NEAR(last + 1, span < w ? span : w, 1.0f);
+  EXPECT_FALSE(white(at(rgb, w / 4, (int)(unit * 1.5f))));  // nothing on the next line
+}
+
+TEST_F(hud_screen, status_lines_reset_the_frame_time_range_and_fps_0) {
+  begin();
+  run_opts.draw_fps = 1;
+  double min_t = 0.01, max_t = 0;
+  overlay_input in = {0, &min_t, &max_t};
+  overlay_draw(in);
+  EXPECT_EQ(min_t, 1.0);
+  EXPECT_EQ(max_t, 0.0);
+  std::vector<unsigned char> rgb = read();
+  int lit = 0;
+  for (int y = 0; y < h / 25; y++)
+    for (int x = 0; x < w; x++) lit += white(at(rgb, x, y));
+  EXPECT_GT(lit, 0);  // "FPS - 0" on the top line
+}
+
+TEST_F(hud_screen, a_missing_sheet_draws_nothing) {
+  start();
+  ASSERT_TRUE(window_drawable_size(&w, &h));
+  frame_set_viewport(w, h);
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  hud_begin(w, h);
+  EXPECT_EQ(main_font.texture, 0u);
+  overlay_begin(2);
+  draw_text(1, 1, 1, 1, "AAA");
+  overlay_end();
+  std::vector<unsigned char> rgb = read();
+  for (size_t k = 0; k < rgb.size(); k += 3) ASSERT_EQ(rgb[k + 2], 255);
+}
+
+TEST_F(hud_screen, needle_points_by_rpm_and_the_gear_picks_its_cell) {
+  // A shifter picture of 3 x 3 cells of 2 px, each cell its own grey level.
+  std::vector<unsigned char> cells(6 * 6 * 4, 255);
+  for (int y = 0; y < 6; y++)
+    for (int x = 0; x < 6; x++)
+      for (int c = 0; c < 3; c++) cells[((size_t)y * 6 + x) * 4 + c] = (unsigned char)(20 + 25 * ((y / 2) * 3 + x / 2));
+  write_file(dir.file("shifter.png"), "");
+  ASSERT_TRUE(write_png_rgba(dir.file("shifter.png").c_str(), cells.data(), 6, 6, nullptr));
+  begin();
+  hud_load_pictures();
+  // The dial's centre and radius in pixels from the bottom-right corner.
+  float r = 0.23340251273656992f * h / 2;
+  float cx = w - r, cy = h - r;  // y from the top
+  struct {
+    double rpm;
+    float degrees;  // clockwise from straight up
+  } cases[] = {{0, -135}, {8000, 0}, {16000, 135}};
+  for (auto &c : cases) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    hud_begin(w, h);
+    rev_counter_draw(c.rpm, 0);
+    std::vector<unsigned char> rgb = read();
+    // Half way along the needle (0.5 of the radius) it is red.
+    float a = c.degrees * 3.14159265f / 180;
+    const unsigned char *p = at(rgb, (int)(cx + 0.5f * r * sinf(a)), (int)(cy - 0.5f * r * cosf(a)));
+    EXPECT_GT(p[0], 150) << c.rpm;
+    EXPECT_LT(p[2], 50) << c.rpm;
+  }
+  // Gear g shows cell (g mod 3, g div 3): 1 -> cell 1, 2 -> cell 2, 4 -> the
+  // middle cell of the second row.
+  struct {
+    int gear, cell;
+  } gears[] = {{0, 0}, {1, 1}, {2, 2}, {4, 4}};
+  for (auto &g : gears) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    hud_begin(w, h);
+    rev_counter_draw(0, g.gear);
+    std::vector<unsigned char> rgb = read();
+    EXPECT_NEAR(at(rgb, (int)cx, (int)cy)[1], 20 + 25 * g.cell, 6) << g.gear;
+  }
+}
+
+TEST_F(hud_screen, chat_screen_reads_the_ring_backwards_from_its_start) {
+  begin();
+  message_log_clear();
+  post_message("newest");
+  // Scrolled back past the ring's start: indices wrap to the end, never below 0.
+  chat_view_offset = [] { return 3; };
+  chat_screen_draw();
+  chat_view_offset = nullptr;
+  std::vector<unsigned char> rgb = read();
+  const unsigned char *corner = at(rgb, 0, 0);
+  EXPECT_LT(corner[2], 100);  // the blue clear colour darkened by the backdrop
+  int lit = 0;
+  // The 53-unit frame fills the square window's middle 3/4; its line 49 lies
+  // near 7/8 of the height.
+  for (int y = h * 3 / 4; y < h * 15 / 16; y++)
+    for (int x = 0; x < w; x++) lit += at(rgb, x, y)[0] > 40;
+  EXPECT_GT(lit, 0);  // the scroll-back marks on the bottom line
+}

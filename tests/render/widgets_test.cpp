@@ -1,0 +1,134 @@
+// The menu frame's hit rectangles and what the widgets draw inside them.
+#include <GL/gl.h>
+
+#include <cstring>
+
+#include "asset_fixture.h"
+#include "render/font.h"
+#include "render/hud.h"
+#include "render/widgets.h"
+
+namespace {
+
+struct widget_screen : asset_fixture {
+  int w = 0, h = 0;
+  void begin() {
+    int sw = 94 * 8 + 1, sh = 8;
+    std::vector<unsigned char> px((size_t)sw * sh * 4, 255);
+    for (int x = 0; x < sw; x += 8) px[(size_t)x * 4 + 1] = 0;
+    write_file(dir.file("font.png"), "");
+    ASSERT_TRUE(write_png_rgba(dir.file("font.png").c_str(), px.data(), sw, sh, nullptr));
+    start();
+    ASSERT_TRUE(window_drawable_size(&w, &h));
+    frame_set_viewport(w, h);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    hud_begin(w, h);
+  }
+  std::vector<unsigned char> read() {
+    std::vector<unsigned char> rgb((size_t)w * h * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+  }
+  // From the top, as hit rectangles count.
+  const unsigned char *at(const std::vector<unsigned char> &rgb, int x, int y) const {
+    return &rgb[((size_t)(h - 1 - y) * w + x) * 3];
+  }
+  // Every changed pixel lies inside the rectangle grown by `slack` pixels, and some do.
+  void expect_inside(const std::vector<unsigned char> &rgb, const int32_t r[4], int slack) {
+    int inside = 0;
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        const unsigned char *p = at(rgb, x, y);
+        if (p[0] == 0 && p[1] == 0 && p[2] == 255) continue;
+        bool in = x >= r[0] - slack && x < r[2] + slack && y >= r[1] - slack && y < r[3] + slack;
+        ASSERT_TRUE(in) << x << "," << y << " outside " << r[0] << "," << r[1] << "," << r[2] << "," << r[3];
+        inside++;
+      }
+    EXPECT_GT(inside, 0);
+  }
+};
+
+}  // namespace
+
+TEST_F(widget_screen, every_widget_draws_inside_its_hit_rectangle) {
+  begin();
+  static const char *const names[] = {"One", "Two"};
+  button_item button = {"Start", {}};
+  button_item row = {"Row", {}};
+  choice_item choice = {};
+  choice.label = "Pick";
+  choice.names = names;
+  choice.count = 2;
+  text_item text = {};
+  text.label = "Name";
+  text.max_length = 20;
+  strcpy(text.text, "ab");
+  binding_item binding = {};
+  binding.label = "Gas";
+  strcpy(binding.key_name, "x");
+  // One widget per frame, each checked against its own rectangle.
+  auto check = [&](int32_t *rect, auto draw) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    menu_frame_begin(8, 0.25f, -1.125f);
+    draw();
+    menu_frame_end();
+    expect_inside(read(), rect, 2);
+  };
+  check(button.rect, [&] { widget_button(&button, false, 10, 0.5f); });
+  check(row.rect, [&] { widget_list_row(&row, true, 10, 0, 1); });
+  check(choice.rect, [&] { widget_choice(&choice, false, 10, 0, 0.5f); });
+  check(text.rect, [&] { widget_text(&text, true, 10, 0, 0.5f, 2); });
+  check(binding.rect, [&] { widget_binding(&binding, false, 10, 0, 0.5f, false); });
+  // The 64 px window is square: 6 px per unit and an 8 px top gap.
+  EXPECT_EQ(button.rect[0], 1);  // trunc(0.25 * 6)
+  EXPECT_EQ(button.rect[2], 61);
+  EXPECT_EQ(button.rect[1], 8);
+  EXPECT_EQ(button.rect[3], 14);
+}
+
+TEST_F(widget_screen, number_bar_fills_from_minimum_to_maximum) {
+  begin();
+  number_item n = {};
+  n.label = "";
+  n.maximum = 10;
+  struct {
+    double value;
+    bool filled_middle;
+  } cases[] = {{0, false}, {20, true}, {5, true}};
+  for (auto &c : cases) {
+    n.value = c.value;
+    glClear(GL_COLOR_BUFFER_BIT);
+    menu_frame_begin(8, 0, -1.125f);
+    widget_number(&n, false, 10, 0, 0.5f);
+    menu_frame_end();
+    std::vector<unsigned char> rgb = read();
+    // The bar spans x from 5.125 to 10 units; sample a point 40 % along it.
+    int x = (int)((5.125f + 0.4f * 4.875f) * pixels_per_unit), y = (n.rect[1] + n.rect[3]) / 2;
+    EXPECT_EQ(at(rgb, x, y)[0] > 150, c.filled_middle) << c.value;
+    EXPECT_EQ(n.bar[0], (int)(5.125f * pixels_per_unit));
+    EXPECT_EQ(n.bar[1], (int)(10 * pixels_per_unit));
+  }
+}
+
+TEST_F(widget_screen, a_button_rectangle_includes_the_side_or_top_gap) {
+  begin();
+  struct {
+    int w, h;
+    int32_t rect[4];
+  } cases[] = {
+      {1280, 720, {160, 2, 497, 25}},    // wide: 22.5 px per unit, 160 px side gap
+      {1024, 768, {0, 3, 360, 27}},      // 4:3: 24 px per unit, no gap
+      {1024, 1024, {0, 131, 360, 155}},  // tall: 128 px top gap
+  };
+  for (auto &c : cases) {
+    hud_begin(c.w, c.h);
+    button_item b = {"Back", {}};
+    menu_frame_begin(32, 0, -1.125f);
+    widget_button(&b, false, MENU_BUTTON_WIDTH, 0.5f);
+    menu_frame_end();
+    // Truncation may land a float product one pixel low.
+    for (int i = 0; i < 4; i++) EXPECT_NEAR(b.rect[i], c.rect[i], 1) << c.w << "x" << c.h << " " << i;
+  }
+}
