@@ -82,7 +82,7 @@ int check_meshes(const std::vector<parsed_mesh> &meshes, float lo[3], float hi[3
 
 }  // namespace
 
-// Wheels: the tyre's outer radius is the spec's major + minor radius, the
+// Wheels: the tyre's outer radius is the bike's major + minor tyre radius, the
 // axle along x, centred on the origin.
 TEST(KitModels, WheelsMatchTheirTyres) {
   temp_dir dir;

@@ -5,7 +5,7 @@
 // or a two-stroke's expansion chamber), the fork's upper part (clamps, bars
 // to the grips), its lower part (long legs to the axle, high front fender),
 // the swing-arm, the side plates and the front plate. Parts meet at the
-// spec's axles, steering head, pivot, grips and pegs. Texture regions come
+// bike's own axle, steering-head, pivot, grip and peg points. Texture regions come
 // from bike_atlas.h.
 #include <cmath>
 #include <cstdio>

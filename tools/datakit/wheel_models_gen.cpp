@@ -1,4 +1,4 @@
-// Wheel models: a knobby tyre (a torus of the spec's major and minor radius,
+// Wheel models: a knobby tyre (a torus of the bikes' major and minor tyre radius,
 // so its outer radius is their sum), the rim, spokes as a two-sided alpha
 // cut-out disc, the hub and, on the front wheel, the brake disc. The axle
 // runs along x through the origin; texture regions from bike_atlas.h.
