@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/video.h"
 #include "render/frame.h"
+#include "render/hud.h"
 #include "image/image.h"
 #include "support/test_env.h"
 
@@ -77,4 +78,38 @@ struct asset_fixture : ::testing::Test {
     return n;
   }
   static void pixel(int x, int y, unsigned char out[3]) { glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, out); }
+};
+
+// A 2D screen on the same window for the text, HUD and widget tests: a test
+// font sheet, the view cleared blue, and read-backs counted from the top.
+struct screen_fixture : asset_fixture {
+  int w = 0, h = 0;
+  // "@font.png": 94 opaque white cells of 8 x 8 px (marker column and row
+  // included) in one band.
+  void font_sheet() {
+    int sw = 94 * 8 + 1, sh = 8;
+    std::vector<unsigned char> px((size_t)sw * sh * 4, 255);
+    for (int x = 0; x < sw; x += 8) px[(size_t)x * 4 + 1] = 0;  // magenta markers
+    write_file(dir.file("font.png"), "");
+    ASSERT_TRUE(write_png_rgba(dir.file("font.png").c_str(), px.data(), sw, sh, nullptr));
+  }
+  // Starts the renderer (files written first) and opens the 2D view.
+  void open_screen() {
+    start();
+    ASSERT_TRUE(window_drawable_size(&w, &h));
+    frame_set_viewport(w, h);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    hud_begin(w, h);
+  }
+  std::vector<unsigned char> read() {
+    std::vector<unsigned char> rgb((size_t)w * h * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+  }
+  // Pixel at x, y counted from the top (read-backs start at the bottom row).
+  const unsigned char *at(const std::vector<unsigned char> &rgb, int x, int y) const {
+    return &rgb[((size_t)(h - 1 - y) * w + x) * 3];
+  }
 };

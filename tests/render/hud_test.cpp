@@ -10,39 +10,13 @@
 
 namespace {
 
-struct hud_screen : asset_fixture {
-  int w = 0, h = 0;
-  // "@font.png": 94 opaque white cells of 8 x 8 px (marker column and row
-  // included) in one band.
-  void font_sheet() {
-    int sw = 94 * 8 + 1, sh = 8;
-    std::vector<unsigned char> px((size_t)sw * sh * 4, 255);
-    for (int x = 0; x < sw; x += 8) px[(size_t)x * 4 + 1] = 0;  // magenta markers
-    write_file(dir.file("font.png"), "");
-    ASSERT_TRUE(write_png_rgba(dir.file("font.png").c_str(), px.data(), sw, sh, nullptr));
-  }
+struct hud_screen : screen_fixture {
   void begin() {
     font_sheet();
-    ppm("title.ppm", 4, 4, std::vector<unsigned char>(48, 0));
     std::vector<unsigned char> red(48, 0);
     for (int k = 0; k < 48; k += 3) red[k] = 255;
     ppm("title.ppm", 4, 4, red);
-    start();
-    ASSERT_TRUE(window_drawable_size(&w, &h));
-    frame_set_viewport(w, h);
-    glClearColor(0, 0, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    hud_begin(w, h);
-  }
-  std::vector<unsigned char> read() {
-    std::vector<unsigned char> rgb((size_t)w * h * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    return rgb;
-  }
-  // Pixel at x, y counted from the top (read-backs start at the bottom row).
-  const unsigned char *at(const std::vector<unsigned char> &rgb, int x, int y) const {
-    return &rgb[((size_t)(h - 1 - y) * w + x) * 3];
+    open_screen();
   }
   static bool white(const unsigned char *p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
 };

@@ -10,30 +10,10 @@
 
 namespace {
 
-struct widget_screen : asset_fixture {
-  int w = 0, h = 0;
+struct widget_screen : screen_fixture {
   void begin() {
-    int sw = 94 * 8 + 1, sh = 8;
-    std::vector<unsigned char> px((size_t)sw * sh * 4, 255);
-    for (int x = 0; x < sw; x += 8) px[(size_t)x * 4 + 1] = 0;
-    write_file(dir.file("font.png"), "");
-    ASSERT_TRUE(write_png_rgba(dir.file("font.png").c_str(), px.data(), sw, sh, nullptr));
-    start();
-    ASSERT_TRUE(window_drawable_size(&w, &h));
-    frame_set_viewport(w, h);
-    glClearColor(0, 0, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    hud_begin(w, h);
-  }
-  std::vector<unsigned char> read() {
-    std::vector<unsigned char> rgb((size_t)w * h * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    return rgb;
-  }
-  // From the top, as hit rectangles count.
-  const unsigned char *at(const std::vector<unsigned char> &rgb, int x, int y) const {
-    return &rgb[((size_t)(h - 1 - y) * w + x) * 3];
+    font_sheet();
+    open_screen();
   }
   // Every changed pixel lies inside the rectangle grown by `slack` pixels, and some do.
   void expect_inside(const std::vector<unsigned char> &rgb, const int32_t r[4], int slack) {
