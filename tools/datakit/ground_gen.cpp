@@ -158,6 +158,20 @@ float inner_weight(int u, int v, float band) {
   return smoothstep01((d - band) / 24.0f);
 }
 
+// Repaints an alternative tile's inside through `f`(u, v, weight, colour),
+// leaving the band along the period square's edges equal to its base.
+template <class F>
+void paint_inside(kit_picture *p, F f) {
+  for (int y = 0; y < TILE_SIDE; y++)
+    for (int x = 0; x < TILE_SIDE; x++) {
+      int u = period_coord(x), v = period_coord(y);
+      float w = inner_weight(u, v, 16);
+      if (w <= 0) continue;
+      unsigned char *q = picture_at(p, x, y);
+      put(p, x, y, f(u, v, w, rgb{(float)q[0], (float)q[1], (float)q[2]}));
+    }
+}
+
 kit_picture plain_tile(const surface_fn &f, uint32_t seed, float relief) {
   kit_picture p = picture_make(TILE_SIDE, TILE_SIDE, 3, 0, 0, 0, 255);
   for (int y = 0; y < TILE_SIDE; y++)
@@ -169,31 +183,25 @@ kit_picture plain_tile(const surface_fn &f, uint32_t seed, float relief) {
 kit_picture dirt_alt_tile() {
   uint32_t s = seed_of("@dirt.png"), a = name_seed("@dirt-alt1.png");
   kit_picture p = plain_tile(DIRT, s, 0.9f);
-  for (int y = 0; y < TILE_SIDE; y++)
-    for (int x = 0; x < TILE_SIDE; x++) {
-      int u = period_coord(x), v = period_coord(y);
-      float w = inner_weight(u, v, 16);
-      if (w <= 0) continue;
-      unsigned char *q = picture_at(&p, x, y);
-      rgb c = {(float)q[0], (float)q[1], (float)q[2]};
-      // A rut across the middle, wandering a little.
-      float centre = 112 + 10 * std::sin(u / 36.0f + 1.3f) + 6 * (pn(a, u, v, 32, 2) - 0.5f);
-      float d = std::fabs(v - centre);
-      if (d < 9) c = mix(c, scale(c, d < 5 ? 0.72f : 1.12f), w * (d < 5 ? 1 - d / 6 : 1 - (d - 5) / 4));
-      // Stones: cells of 16 texels, some holding one pebble.
-      int cu = u / 16, cv = v / 16;
-      if (hash01(a, cu, cv) > 0.55f) {
-        float px = cu * 16 + 4 + 8 * hash01(a + 1, cu, cv), py = cv * 16 + 4 + 8 * hash01(a + 2, cu, cv);
-        float r = 2.0f + 2.5f * hash01(a + 3, cu, cv), dd = std::hypot(u - px, v - py);
-        if (dd < r + 1.5f && dd >= r) c = mix(c, scale(c, 0.6f), w * 0.8f);  // its shadow rim
-        if (dd < r) {
-          float lit = 1.1f - 0.25f * ((u - px) + (v - py)) / r;
-          float g = 120 + 50 * hash01(a + 4, cu, cv);
-          c = mix(c, {g * lit, g * 0.96f * lit, g * 0.9f * lit}, w);
-        }
+  paint_inside(&p, [&](int u, int v, float w, rgb c) {
+    // A rut across the middle, wandering a little.
+    float centre = 112 + 10 * std::sin(u / 36.0f + 1.3f) + 6 * (pn(a, u, v, 32, 2) - 0.5f);
+    float d = std::fabs(v - centre);
+    if (d < 9) c = mix(c, scale(c, d < 5 ? 0.72f : 1.12f), w * (d < 5 ? 1 - d / 6 : 1 - (d - 5) / 4));
+    // Stones: cells of 16 texels, some holding one pebble.
+    int cu = u / 16, cv = v / 16;
+    if (hash01(a, cu, cv) > 0.55f) {
+      float px = cu * 16 + 4 + 8 * hash01(a + 1, cu, cv), py = cv * 16 + 4 + 8 * hash01(a + 2, cu, cv);
+      float r = 2.0f + 2.5f * hash01(a + 3, cu, cv), dd = std::hypot(u - px, v - py);
+      if (dd < r + 1.5f && dd >= r) c = mix(c, scale(c, 0.6f), w * 0.8f);  // its shadow rim
+      if (dd < r) {
+        float lit = 1.1f - 0.25f * ((u - px) + (v - py)) / r;
+        float g = 120 + 50 * hash01(a + 4, cu, cv);
+        c = mix(c, {g * lit, g * 0.96f * lit, g * 0.9f * lit}, w);
       }
-      put(&p, x, y, c);
     }
+    return c;
+  });
   return p;
 }
 
@@ -201,25 +209,19 @@ kit_picture dirt_alt_tile() {
 kit_picture grass_alt_tile() {
   uint32_t s = seed_of("@grass.png"), a = name_seed("@grass-alt1.png");
   kit_picture p = plain_tile(GRASS, s, 0.6f);
-  for (int y = 0; y < TILE_SIDE; y++)
-    for (int x = 0; x < TILE_SIDE; x++) {
-      int u = period_coord(x), v = period_coord(y);
-      float w = inner_weight(u, v, 16);
-      if (w <= 0) continue;
-      unsigned char *q = picture_at(&p, x, y);
-      rgb c = {(float)q[0], (float)q[1], (float)q[2]};
-      float patch = pn(a, u, v, 32, 2);
-      if (patch > 0.52f) {
-        // Leaves: small discs on a 6-texel grid.
-        int cu = u / 6, cv = v / 6;
-        float px = cu * 6 + 3 + 2 * (hash01(a + 1, cu, cv) - 0.5f), py = cv * 6 + 3 + 2 * (hash01(a + 2, cu, cv) - 0.5f);
-        float dd = std::hypot(u - px, v - py);
-        float k = std::clamp((patch - 0.52f) * 8, 0.0f, 1.0f) * w;
-        if (dd < 2.6f) c = mix(c, dd < 1.2f ? rgb{60, 98, 44} : rgb{72, 116, 52}, k);
-        if (hash01(a + 3, cu, cv) > 0.93f && dd < 1.8f) c = mix(c, {236, 232, 222}, k);
-      }
-      put(&p, x, y, c);
+  paint_inside(&p, [&](int u, int v, float w, rgb c) {
+    float patch = pn(a, u, v, 32, 2);
+    if (patch > 0.52f) {
+      // Leaves: small discs on a 6-texel grid.
+      int cu = u / 6, cv = v / 6;
+      float px = cu * 6 + 3 + 2 * (hash01(a + 1, cu, cv) - 0.5f), py = cv * 6 + 3 + 2 * (hash01(a + 2, cu, cv) - 0.5f);
+      float dd = std::hypot(u - px, v - py);
+      float k = std::clamp((patch - 0.52f) * 8, 0.0f, 1.0f) * w;
+      if (dd < 2.6f) c = mix(c, dd < 1.2f ? rgb{60, 98, 44} : rgb{72, 116, 52}, k);
+      if (hash01(a + 3, cu, cv) > 0.93f && dd < 1.8f) c = mix(c, {236, 232, 222}, k);
     }
+    return c;
+  });
   return p;
 }
 
