@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +66,7 @@ static bool read_float(const char *text, float *out) {
   if (!text) return false;
   char *end;
   double v = strtod(text, &end);
-  if (end == text || !std::isfinite(v)) return false;
+  if (end == text || !std::isfinite(v) || std::fabs(v) > FLT_MAX) return false;
   // strtod takes hexadecimal and "inf"/"nan" forms; the game's number reader doesn't.
   for (const char *p = text; p < end; p++)
     if (*p == 'x' || *p == 'X' || *p == 'n' || *p == 'N' || *p == 'i' || *p == 'I') return false;

@@ -1,5 +1,7 @@
 #include "app/demo_seek.h"
 
+#include <cmath>
+
 #include <cstdint>
 
 #include "app/game_tick.h"
@@ -26,7 +28,7 @@ const int32_t TICKS_PER_SECOND = 128;
 }  // namespace
 
 void demo_seek_seconds(double seconds) {
-  if (!seek_allowed() || !(seconds == seconds)) return;
+  if (!seek_allowed() || !std::isfinite(seconds)) return;
   if (run_opts.accurate_skip && seconds > 0) {
     // Whole ticks, without roost, so everything else happens as in the race.
     double target = sim.sim_tick + seconds * TICKS_PER_SECOND;

@@ -1,6 +1,7 @@
 #include "net/session.h"
 #include "replay/demo_net.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -489,7 +490,7 @@ void net_handle_datagram(const uint8_t *bytes, int length) {
     case MSG_START: handle_start(m); break;
     case MSG_CLOCK:
       if (!racing_or_start_ack() || m.race_id != net.race_id) break;
-      if (m.server_tick < 1) {
+      if (m.server_tick < 1 || m.server_tick > NET_TICK_MAX) {
         log_drop();
         break;
       }
@@ -498,7 +499,7 @@ void net_handle_datagram(const uint8_t *bytes, int length) {
       break;
     case MSG_STATES:
       if (!racing_or_start_ack() || m.race_id != net.race_id) break;
-      if (m.server_tick < 1) {
+      if (m.server_tick < 1 || m.server_tick > NET_TICK_MAX) {
         log_drop();
         break;
       }
@@ -644,7 +645,7 @@ bool net_arcade_disabled() { return net.arcade_disabled; }
 bool net_slot_line(int slot, char *out, int capacity) {
   if (!valid_slot(slot) || net.slots[slot].lineup == 0 || capacity <= 0) return false;
   const net_slot &s = net.slots[slot];
-  snprintf(out, (size_t)capacity, "%2d %4dms %-3s %s %s", slot, (int)(s.ping * TICK_LENGTH * 1000),
+  snprintf(out, (size_t)capacity, "%2d %4dms %-3s %s %s", slot, (int)std::clamp(s.ping * TICK_LENGTH * 1000, 0.0, 99999.0),
            s.description.plate, s.description.model, s.description.name);
   return true;
 }

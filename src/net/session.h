@@ -37,6 +37,7 @@ enum {
   NET_EXTRAPOLATE_MAX = 64,
   NET_GATE_MAX = 65535,            // crossing records with a larger gate index are ignored
   NET_RACE_VALUE_MAX = 1 << 24,    // time limit, laps and gate drop of a track message
+  NET_TICK_MAX = 1 << 30,          // server ticks above it (97 days) are refused: sim_tick must not overflow
 };
 inline constexpr double RETRY_INTERVAL = 1.0;
 inline constexpr double RESEND_INTERVAL = 0.5;

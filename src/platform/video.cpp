@@ -1,5 +1,7 @@
 #include "platform/video.h"
 
+#include <algorithm>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -49,7 +51,7 @@ const display_mode *display_modes() {
     int n = 0;
     const video_backend *b = video_current();
     if (b->list_modes) n = b->list_modes(&desktop, &has_desktop, found, DISPLAY_MODE_LIMIT);
-    display_modes_build(has_desktop ? &desktop : nullptr, found, n < 0 ? 0 : n);
+    display_modes_build(has_desktop ? &desktop : nullptr, found, std::clamp(n, 0, (int)DISPLAY_MODE_LIMIT));
   }
   return display_modes_list();
 }

@@ -156,6 +156,12 @@ bool series_read(data_stream *s, const char *data_name, const series_tracks &tra
     log_printf("series %s: bad header, skipped\n", data_name);
     return false;
   }
+  // Rider numbers select robots as 1000 + n, n in 0..999.
+  for (int32_t i = 0; i < n; i++)
+    if (out->numbers[i] < 0 || out->numbers[i] > 999) {
+      log_printf("series %s: rider number %d, skipped\n", data_name, (int)out->numbers[i]);
+      return false;
+    }
   if (count < 0 || count > SERIES_EVENTS_MAX) {
     log_printf("series %s: %d events, skipped\n", data_name, (int)count);
     return false;
@@ -430,7 +436,7 @@ void series_standings_screen(const series &x, int32_t page, series_screen *out) 
     return latest_rank[a] < latest_rank[b];
   });
 
-  const int32_t first = page * SERIES_ROUNDS_PER_PAGE;
+  const int32_t first = std::max<int32_t>(page, 0) * SERIES_ROUNDS_PER_PAGE;
   out->page_rounds = std::clamp<int32_t>(rounds - first, 0, SERIES_ROUNDS_PER_PAGE);
   for (int32_t c = 0; c < out->page_rounds; c++) snprintf(out->headers[c], sizeof out->headers[c], "Rd %d", (int)(first + c + 1));
   out->rows = riders;

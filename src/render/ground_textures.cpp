@@ -157,13 +157,11 @@ static void draw_shading(int x0, int z0, int n) {
 static bool compose(uint32_t target, int x0, int z0, int n) {
   const heightfield *hf = ground.hf;
   int dim = ground.dim;
-  if (!ground.use_fbo) {
-    int w = 0, h = 0;
-    window_drawable_size(&w, &h);
-    if (w < dim || h < dim) return false;  // the drawable can't hold it yet
-  }
+  // The frame's viewport is the drawable (asking the window would take the
+  // window lock the frame already holds).
   GLint viewport[4];
   glGetIntegerv(GL_VIEWPORT, viewport);
+  if (!ground.use_fbo && (viewport[2] < dim || viewport[3] < dim)) return false;  // can't hold it yet
   glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_TEXTURE_BIT);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);

@@ -97,7 +97,7 @@ float ground_max_height(float x_lo, float x_hi, float z_lo, float z_hi) {
   if (!cells_of(hf, x_lo, x_hi, z_lo, z_hi, &r)) return -INFINITY;
   if (r.i_hi <= r.i_lo || r.j_hi <= r.j_lo) return -INFINITY;
   // A wide square is cheaper to visit than to scan twice.
-  if ((int64_t)(r.i_hi - r.i_lo) * (r.j_hi - r.j_lo) > 64) return INFINITY;
+  if (((int64_t)r.i_hi - r.i_lo) * ((int64_t)r.j_hi - r.j_lo) > 64) return INFINITY;
   float top = -INFINITY;
   for (int j = r.j_lo; j <= r.j_hi; j++)
     for (int i = r.i_lo; i <= r.i_hi; i++) {

@@ -109,8 +109,8 @@ TEST(Session, ClocksAndRaceIds) {
   f.step();
   EXPECT_EQ(sim.sim_tick, 400);
   EXPECT_EQ(server_tick_estimate(), 900);
-  // Falling ticks and ticks below 1 change nothing.
-  for (int32_t t : {800, 0, -1}) f.server_build([&](uint8_t *b) { return wire_clock(b, 7, t, 0); });
+  // Falling ticks, ticks below 1 and ticks that would overflow sim_tick change nothing.
+  for (int32_t t : {800, 0, -1, NET_TICK_MAX + 1, INT32_MAX}) f.server_build([&](uint8_t *b) { return wire_clock(b, 7, t, 0); });
   f.step();
   EXPECT_EQ(server_tick_estimate(), 901);
   EXPECT_EQ(sim.sim_tick, 400);
