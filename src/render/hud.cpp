@@ -1,5 +1,7 @@
 #include "render/hud.h"
 
+#include "render/render_assets.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,7 +31,6 @@ float hud_tan_x = 0.5f * 4 / 3, hud_tan_y = 0.5f;
 bool render_stats_shown;
 int hud_pixels[2];
 
-static uint32_t tach_picture, shifter_picture, pitboard_picture, title_picture;
 
 enum { STAT_LINES = 6 };
 static int32_t stat_maxima[STAT_LINES];
@@ -37,10 +38,10 @@ static int32_t stat_maxima[STAT_LINES];
 void render_stats_maxima_reset() { memset(stat_maxima, 0, sizeof stat_maxima); }
 
 void hud_load_pictures() {
-  tach_picture = load_texture("!@tach.png");
-  shifter_picture = load_texture("!@shifter.png");
-  pitboard_picture = load_texture("!@pitboard.png");
-  title_picture = load_texture("!@title.ppm");
+  interface_pictures.tach = load_texture("!@tach.png");
+  interface_pictures.shifter = load_texture("!@shifter.png");
+  interface_pictures.pitboard = load_texture("!@pitboard.png");
+  interface_pictures.title = load_texture("!@title.ppm");
 }
 
 void hud_begin(int width, int height) {
@@ -120,7 +121,7 @@ void rev_counter_draw(double rpm, int g) {
   glTranslatef(hud_tan_x, -hud_tan_y, -1);
   glScalef(r, r, r);
   glTranslatef(-1, 1, 0);
-  textured(tach_picture);
+  textured(interface_pictures.tach);
   picture_quad(-1, -1, 1, 1, 0, 0, 1, 1);
   glPushMatrix();
   glRotatef((float)((rpm * 0.000046875 - 0.375) * 360), 0, 0, -1);
@@ -137,7 +138,7 @@ void rev_counter_draw(double rpm, int g) {
   {
     if (g < 0) g = 0;
     float s0 = (float)(g % 3) / 3, t0 = (float)((g / 3) % 3) / 3;
-    textured(shifter_picture);
+    textured(interface_pictures.shifter);
     const float third = 1.0f / 3;
     picture_quad(-third, -third, third, third, s0, t0, s0 + third, t0 + third);
   }
@@ -148,7 +149,7 @@ static void pitboard_draw(int slot, const bike *b) {
   part_begin();
   glTranslatef(-hud_tan_x, -hud_tan_y, -1);
   glScalef(s, s, s);
-  textured(pitboard_picture);
+  textured(interface_pictures.pitboard);
   picture_quad(0, 0.125f, 1, 0.8125f, 0, 0.1875f, 1, 0.875f);
   char line[128];
   int position = hud_position(slot);
@@ -496,7 +497,7 @@ void caption_screen_draw(const char *caption) {
   glVertex3f(-hud_tan_x, hud_tan_y, -1);
   glEnd();
   {
-    textured(title_picture);
+    textured(interface_pictures.title);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     float h = hud_tan_y / 2;
     glPushMatrix();

@@ -73,10 +73,6 @@ void render_assets_install() {
   bike_visual_ops_table.load = load_visuals;
   bike_visual_ops_table.release = release_visuals;
   installed = true;
-  interface_pictures.tach = load_texture("!@tach.png");
-  interface_pictures.shifter = load_texture("!@shifter.png");
-  interface_pictures.pitboard = load_texture("!@pitboard.png");
-  interface_pictures.title = load_texture("!@title.ppm");
 }
 
 void render_assets_release() {

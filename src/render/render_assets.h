@@ -7,13 +7,14 @@
 #pragma once
 #include <cstdint>
 
-// The start-up pictures, permanent (stamp 0); 0 where a file is missing.
+// The start-up pictures, permanent (stamp 0), loaded by hud_load_pictures;
+// 0 where a file is missing.
 struct interface_picture_set {
   uint32_t tach, shifter, pitboard, title;
 };
 extern interface_picture_set interface_pictures;
 
-// Fills the operation tables and loads the interface pictures.
+// Fills the operation tables.
 void render_assets_install();
 // Empties the tables and deletes every texture and model.
 void render_assets_release();

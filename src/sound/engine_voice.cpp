@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/rand15.h"
 #include "data/data.h"
 #include "platform/audio.h"
 #include "platform/log.h"
@@ -27,7 +28,7 @@ struct templates_state {
 };
 templates_state tpl;
 
-uint32_t random_state = 1;
+rand15_state random_state = {1};  // the engine noise's own stream
 
 void build_templates() {
   for (int i = 0; i < ENGINE_WAVE_LENGTH; i++) {
@@ -90,11 +91,8 @@ const engine_template *engine_template_two_stroke() {
   return &tpl.two;
 }
 
-void sound_random_seed(uint32_t seed) { random_state = seed; }
-int32_t sound_random() {
-  random_state = random_state * 1103515245u + 12345u;
-  return (int32_t)((random_state >> 16) & 32767);
-}
+void sound_random_seed(uint32_t seed) { rand15_seed_state(&random_state, seed); }
+int32_t sound_random() { return rand15_next(&random_state); }
 
 void set_pipe_taps(engine_template *t, float length, float spread, float gain, int first, int last) {
   if (!std::isfinite(length)) length = DEFAULT_LENGTH;
