@@ -338,7 +338,9 @@ static int32_t cross_stride(int32_t n) {
 }
 
 // Boxes reject most segment pairs before the side tests; a box that misses
-// cannot hide a crossing, so the outcome is that of testing every pair.
+// cannot hide a crossing, so for lines of up to LINE_CROSS_POINTS points the
+// outcome is that of testing every pair. Longer lines are tested on their
+// subsampled polylines, which can miss a crossing between skipped points.
 static bool lines_cross(const riding_line &a, const box2 &box_a, const riding_line &b, const box2 &box_b) {
   if (!boxes_meet(box_a, box_b)) return false;
   const int32_t ka = cross_stride(a.n), kb = cross_stride(b.n);
