@@ -72,13 +72,6 @@ void protocol_error(const char *what) {
   act_now();
 }
 
-void copy_text(char *dst, int capacity, const char *src, int length) {
-  int n = length < capacity - 1 ? length : capacity - 1;
-  if (n < 0) n = 0;
-  memcpy(dst, src, (size_t)n);
-  dst[n] = 0;
-}
-
 // ---- opening --------------------------------------------------------------
 
 // "host" or "host:port"; the port is digits only, 1-65535.
@@ -162,7 +155,7 @@ void handle_track(const wire_message &m) {
   net.gate_drop_tick = m.gate_drop_tick;
   memcpy(net.digest, m.digest, DIGEST_SIZE);
   char name[NET_TRACK_CAPACITY];
-  copy_text(name, sizeof name, m.text, m.text_length);
+  wire_copy_text(name, sizeof name, m.text, m.text_length);
   bool fits = m.text_length < (int)sizeof name;
   if (!fits || !net_game.track_known || !net_game.track_known(name)) {
     post_messagef("Can't find track '%.150s'\n", name);
@@ -281,7 +274,7 @@ void handle_reliable(const wire_message &m) {
   net.expected_reliable++;
   if (m.subtype == RELIABLE_TEXT) {
     char text[WIRE_RECEIVE_MAX + 1];
-    copy_text(text, sizeof text, m.text, m.text_length);
+    wire_copy_text(text, sizeof text, m.text, m.text_length);
     post_message(text);
   } else if (m.subtype == RELIABLE_CROSSINGS) {
     act_on_crossings(m);
@@ -519,7 +512,7 @@ void net_handle_datagram(const uint8_t *bytes, int length) {
       break;
     case MSG_ERROR: {
       char text[WIRE_RECEIVE_MAX + 1];
-      copy_text(text, sizeof text, m.text, m.text_length);
+      wire_copy_text(text, sizeof text, m.text, m.text_length);
       post_message(text);
       net.state = NET_DISCONNECTING;
       act_now();

@@ -389,13 +389,6 @@ int rider_description_format(char *out, int limit, const slot_description *d) {
 
 namespace {
 
-void copy_cut(char *dst, int capacity, const char *src, int n) {
-  if (n > capacity - 1) n = capacity - 1;
-  if (n < 0) n = 0;
-  memcpy(dst, src, (size_t)n);
-  dst[n] = 0;
-}
-
 const char *find(const char *p, const char *end, char c) {
   const void *hit = memchr(p, c, (size_t)(end - p));
   return hit ? (const char *)hit : nullptr;
@@ -415,18 +408,18 @@ void rider_description_read(slot_description *d, const char *text, int length) {
     const char *nl2 = find(second, end, '\n');
     const char *second_end = nl2 ? nl2 : end;
     int plate = (int)(second_end - second);
-    copy_cut(d->plate, DESCRIPTION_PLATE_CAPACITY, second, plate < 3 ? plate : 3);
+    wire_copy_text(d->plate, DESCRIPTION_PLATE_CAPACITY, second, plate < 3 ? plate : 3);
     if (nl2) {
       const char *name = nl2 + 1;
       const char *nl3 = find(name, end, '\n');
-      copy_cut(d->name, DESCRIPTION_NAME_CAPACITY, name, (int)((nl3 ? nl3 : end) - name));
+      wire_copy_text(d->name, DESCRIPTION_NAME_CAPACITY, name, (int)((nl3 ? nl3 : end) - name));
     }
   }
   char *fields[5] = {d->model, d->gear, d->graphics, d->wheels, d->helmet};
   const char *p = text;
   for (int f = 0; f < 5 && p; f++) {
     const char *bar = length ? find(p, line_end, '|') : nullptr;
-    copy_cut(fields[f], DESCRIPTION_FIELD_CAPACITY, p, (int)((bar ? bar : line_end) - p));
+    wire_copy_text(fields[f], DESCRIPTION_FIELD_CAPACITY, p, (int)((bar ? bar : line_end) - p));
     p = bar ? bar + 1 : nullptr;
   }
 }
@@ -442,4 +435,11 @@ int32_t password_proof(const char *password, int32_t client_id) {
   uint8_t digest[RIPEMD160_DIGEST_SIZE];
   ripemd160_digest(&ctx, sizeof digest, digest);
   return (int32_t)((uint32_t)digest[0] << 24 | (uint32_t)digest[1] << 16 | (uint32_t)digest[2] << 8 | digest[3]);
+}
+
+void wire_copy_text(char *dst, int capacity, const char *src, int n) {
+  if (n > capacity - 1) n = capacity - 1;
+  if (n < 0) n = 0;
+  memcpy(dst, src, (size_t)n);
+  dst[n] = 0;
 }

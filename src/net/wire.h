@@ -153,3 +153,7 @@ void rider_description_read(slot_description *d, const char *text, int length);
 // The proof sent in client info: 0 without a password (nullptr or ""), else
 // the first four bytes of RIPEMD-160(password, client id LE) as a big-endian int.
 int32_t password_proof(const char *password, int32_t client_id);
+
+// Copies the first `n` bytes of `src` (at most capacity - 1) and ends them with
+// a zero: texts from datagrams are cut to the field, never run past it.
+void wire_copy_text(char *dst, int capacity, const char *src, int n);
