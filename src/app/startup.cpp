@@ -147,6 +147,7 @@ static int program_run(int argc, char **argv, const char *release_digest) {
     net_wiring_start();
     main_loop_begin(run_opts.has_server);
     log_printf("Main loop started\n");
+    script_restart_clock(input_time());
     main_loop_run();
     log_printf("Main loop ended after %lld frames, %d ticks\n", (long long)loop.frames, (int)sim.sim_tick);
   }

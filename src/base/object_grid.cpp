@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/alloc.h"
+
 // A growable list: capacity starts at 16 and doubles.
 struct index_list {
   int *items;
@@ -13,16 +15,9 @@ static index_list cells[OBJECT_GRID_CELLS][OBJECT_GRID_CELLS];
 static index_list scratch[2];
 static float grid_side = 1;
 
-static bool list_push(index_list *l, int v) {
-  if (l->count == l->capacity) {
-    int capacity = l->capacity ? l->capacity * 2 : 16;
-    int *items = (int *)realloc(l->items, sizeof(int) * (size_t)capacity);
-    if (!items) return false;  // the list keeps its old contents
-    l->items = items;
-    l->capacity = capacity;
-  }
+static void list_push(index_list *l, int v) {
+  grow_array(&l->items, &l->capacity, l->count);
   l->items[l->count++] = v;
-  return true;
 }
 
 int object_grid_cell(float u, float side) {
@@ -59,7 +54,7 @@ static void merge(const index_list &a, const index_list &b, index_list *out) {
       v = a.items[i++];
       j++;
     }
-    if (!list_push(out, v)) return;
+    list_push(out, v);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/alloc.h"
 #include "platform/devices.h"
 #include "platform/devices_internal.h"
 #include "platform/log.h"
@@ -14,13 +15,6 @@ struct alias_pair {
 
 static alias_pair *aliases;
 static int alias_count, alias_capacity;
-
-static char *copy_text(const char *s) {
-  size_t n = strlen(s) + 1;
-  char *c = (char *)malloc(n);
-  if (c) memcpy(c, s, n);
-  return c;
-}
 
 static const alias_pair *find_alias(const char *name) {
   for (int i = alias_count - 1; i >= 0; i--)
@@ -34,24 +28,8 @@ void alias_add(const char *alias, const char *target) {
     log_printf("Second alias for '%s' ('%s') ignored\n", alias, target);
     return;
   }
-  if (alias_count == alias_capacity) {
-    int capacity = alias_capacity ? alias_capacity * 2 : 16;
-    alias_pair *grown = (alias_pair *)realloc(aliases, sizeof *aliases * (size_t)capacity);
-    if (!grown) {
-      log_printf("Can't alias %s to %s -- out of memory\n", alias, target);
-      return;
-    }
-    aliases = grown;
-    alias_capacity = capacity;
-  }
-  alias_pair p{copy_text(alias), copy_text(target)};
-  if (!p.alias || !p.target) {
-    free(p.alias);
-    free(p.target);
-    log_printf("Can't alias %s to %s -- out of memory\n", alias, target);
-    return;
-  }
-  aliases[alias_count++] = p;
+  grow_array(&aliases, &alias_capacity, alias_count);
+  aliases[alias_count++] = {copy_text(alias), copy_text(target)};
 }
 
 const char *alias_lookup(const char *name) {

@@ -24,6 +24,8 @@ struct script_line {
 static std::vector<script_line> lines;
 static size_t next_line;
 static bool active;
+static kv_time loaded_at;
+static bool clock_restarted;
 
 static void add_line(kv_time t, int action, int32_t code, int32_t pressed) {
   lines.push_back(script_line{t, action, code, pressed});
@@ -107,6 +109,8 @@ static void sort_lines() {
 
 bool script_load_text(const char *text, kv_time start) {
   script_stop();
+  loaded_at = start;
+  clock_restarted = false;
   bool ok = true;
   int number = 0;
   const char *p = text;
@@ -147,6 +151,15 @@ bool script_start_from_option() {
   bool ok = script_load_text(text.data(), input_time());
   log_printf("Input script \"%s\": %d events\n", name, (int)lines.size());
   return ok;
+}
+
+void script_restart_clock(kv_time now) {
+  if (!active || clock_restarted) return;
+  clock_restarted = true;
+  double delay = time_to_seconds(now) - time_to_seconds(loaded_at);
+  if (!(delay > 0)) return;
+  for (size_t i = next_line; i < lines.size(); i++)
+    lines[i].time = time_from_seconds(time_to_seconds(lines[i].time) + delay);
 }
 
 void script_pump(kv_time now) {

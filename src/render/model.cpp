@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/alloc.h"
 #include "base/message_log.h"
 #include "base/run_options.h"
 #include "data/data.h"
@@ -176,16 +177,7 @@ model *model_get(const char *name) {
   }
   model *m = model_read(name);
   if (!m) return nullptr;
-  if (models.count == models.capacity) {
-    int32_t wanted = models.capacity > 0 ? models.capacity * 2 : 16;
-    model **bigger = (model **)realloc(models.entries, sizeof(model *) * (size_t)wanted);
-    if (!bigger) {
-      model_free(m);
-      return nullptr;
-    }
-    models.entries = bigger;
-    models.capacity = wanted;
-  }
+  grow_array(&models.entries, &models.capacity, models.count);
   m->generation = models.model_generation;
   m->id = ++models.next_id;
   compile_lists(m);

@@ -12,24 +12,13 @@
 #include "data/data.h"
 #include "platform/log.h"
 #include "render/gl_caps.h"
+#include "base/alloc.h"
 #include "image/image.h"
 #include "render/rasterize_text.h"
 #include "render/render_stats.h"
 #include "render/texture_seq.h"
 
 texture_manager textures;
-
-// Growable arrays start at 16 and double; a failed growth leaves them as they were.
-template <typename T>
-static bool grow(T **items, int32_t count, int32_t *capacity) {
-  if (count < *capacity) return true;
-  int32_t wanted = *capacity > 0 ? *capacity * 2 : 16;
-  T *bigger = (T *)realloc(*items, sizeof(T) * (size_t)wanted);
-  if (!bigger) return false;
-  *items = bigger;
-  *capacity = wanted;
-  return true;
-}
 
 static bool is_power_of_two(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
@@ -130,9 +119,8 @@ static uint32_t cached(const char *name) {
 }
 
 static void add_entry(uint32_t id, const char *name, uint64_t memory_before) {
-  if (!grow(&textures.entries, textures.count, &textures.capacity)) return;
-  char *copy = strdup(name);
-  if (!copy) return;
+  grow_array(&textures.entries, &textures.capacity, textures.count);
+  char *copy = copy_text(name);
   uint64_t size = textures.texture_memory - memory_before;
   textures.entries[textures.count++] = {id, textures.texture_generation, (int32_t)(size > INT32_MAX ? INT32_MAX : size),
                                         copy};
@@ -141,10 +129,7 @@ static void add_entry(uint32_t id, const char *name, uint64_t memory_before) {
 static uint32_t add_animation(seq_file *seq, bool repeat_s, bool repeat_t) {
   const texture_frame &f = seq->frames[seq->sequence[0]];
   uint32_t id = create_texture(f.pixels, f.width, f.height, f.channels, repeat_s, repeat_t);
-  if (!grow(&textures.animations, textures.animation_count, &textures.animation_capacity)) {
-    seq_file_free(seq);
-    return id;
-  }
+  grow_array(&textures.animations, &textures.animation_capacity, textures.animation_count);
   texture_animation &a = textures.animations[textures.animation_count++];
   a = {};
   a.id = id;

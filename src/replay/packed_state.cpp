@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/kv_math.h"
 #include "sim/assembly.h"
 #include "sim/bike.h"
 #include "sim/crash.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const double PI = M_PI;
 const uint32_t MAX8 = 255, MAX16 = 65535, MAX24 = 16777215;
 const double RPM_PER_RAD_S = 60 / (2 * M_PI);
 const int CRASH_MARKER = 7;

@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/kv_math.h"
 #include "platform/log.h"
 #include "robot/autopilot.h"
 #include "base/alloc.h"
 
-static double clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+static double clamp01(double v) { return clamp(v, 0.0, 1.0); }
 
 static void reserve(robot_state *r, int32_t n) {
   if (n <= r->path_capacity) return;

@@ -11,7 +11,7 @@
 #include "platform/log.h"
 #include "track/heightfield.h"
 #include "track/track_names.h"
-#include "track/track_alloc.h"
+#include "base/alloc.h"
 
 billboard_table billboards;
 
@@ -39,12 +39,12 @@ int billboard_add(float x, float y_offset, float z, float size, float aspect, co
     return -1;
   billboard_table &t = billboards;
   int32_t cap = t.capacity;
-  track_array_reserve((void **)&t.items, &cap, t.count, sizeof(billboard));
+  grow_array((void **)&t.items, &cap, t.count, sizeof(billboard));
   cap = t.capacity;
-  track_array_reserve((void **)&t.render_a, &cap, t.count, sizeof(int32_t));
+  grow_array((void **)&t.render_a, &cap, t.count, sizeof(int32_t));
   cap = t.capacity;
-  track_array_reserve((void **)&t.render_b, &cap, t.count, sizeof(int32_t));
-  track_array_reserve((void **)&t.names, &t.capacity, t.count, sizeof(char *));
+  grow_array((void **)&t.render_b, &cap, t.count, sizeof(int32_t));
+  grow_array((void **)&t.names, &t.capacity, t.count, sizeof(char *));
 
   billboard b = {};
   b.x = x;
@@ -63,7 +63,7 @@ int billboard_add(float x, float y_offset, float z, float size, float aspect, co
   int index = t.count++;
   t.items[index] = b;
   t.render_a[index] = t.render_b[index] = 0;
-  t.names[index] = track_strdup(name);
+  t.names[index] = copy_text(name);
   return index;
 }
 

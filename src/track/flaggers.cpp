@@ -10,7 +10,7 @@
 #include "track/timing_gates.h"
 #include "track/billboards.h"
 #include "track/heightfield.h"
-#include "track/track_alloc.h"
+#include "base/alloc.h"
 
 static flagger_state empty_state() {
   flagger_state f = {};
@@ -104,7 +104,7 @@ static void read_starter(data_stream *s, flagger_state &f) {
     fl.normal = billboards.items[fl.billboard].texture;
     fl.alert = track_texture_load(alert);
     for (int k = 0; k < FLAGGER_GATES; k++) fl.gates[k] = clamp_gate(g[k]);
-    track_array_reserve((void **)&f.items, &f.capacity, f.count, sizeof(flagger));
+    grow_array((void **)&f.items, &f.capacity, f.count, sizeof(flagger));
     f.items[f.count++] = fl;
   }
 }

@@ -8,7 +8,7 @@
 #include "base/message_log.h"
 #include "data/data.h"
 #include "track/billboards.h"
-#include "track/track_alloc.h"
+#include "base/alloc.h"
 #include "track/track_names.h"
 
 lighting_state track_lighting;
@@ -114,7 +114,7 @@ static void close_flare(const char *text, lens_flare &pending, flare_kind kind) 
   memcpy(pending.position, p, sizeof p);
   pending.kind = kind;
   pending.fade = 0;
-  track_array_reserve((void **)&l.flares, &l.flare_capacity, l.flare_count, sizeof(lens_flare));
+  grow_array((void **)&l.flares, &l.flare_capacity, l.flare_count, sizeof(lens_flare));
   l.flares[l.flare_count++] = pending;
   pending = lens_flare{};
 }

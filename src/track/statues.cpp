@@ -13,7 +13,7 @@
 #include "track/shape.h"
 #include "track/billboards.h"
 #include "track/heightfield.h"
-#include "track/track_alloc.h"
+#include "base/alloc.h"
 #include "track/track_names.h"
 
 statue_table statues;
@@ -86,11 +86,11 @@ int statue_add(float x, float y_offset, float z, float heading, const char *mode
   st.face_distance = heading >= STATUE_FACING_HEADING ? std::pow(2.0f, heading) : 0;
   if (!std::isfinite(st.face_distance)) st.face_distance = 3.4e38f;  // still "facing", never inf
   st.last_contact_tick = -1;
-  st.model_name = track_strdup(model_name);
-  st.texture_name = track_strdup(texture_name);
-  st.shape_name = track_strdup(shape_name);
+  st.model_name = copy_text(model_name);
+  st.texture_name = copy_text(texture_name);
+  st.shape_name = copy_text(shape_name);
 
-  track_array_reserve((void **)&statues.items, &statues.capacity, statues.count, sizeof(statue));
+  grow_array((void **)&statues.items, &statues.capacity, statues.count, sizeof(statue));
   statues.items[statues.count] = st;
   return statues.count++;
 }

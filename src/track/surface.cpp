@@ -1,6 +1,7 @@
 #include "track/surface.h"
 
 #include <cstring>
+#include "base/kv_math.h"
 
 roost_params roost_defaults(int32_t kind) {
   roost_params r = {};
@@ -61,7 +62,7 @@ void sort_roll_resist_points(roll_resist_point *p, int count) {
       }
 }
 
-static float clamp01(float t) { return t < 0 ? 0 : (t > 1 ? 1 : t); }
+static float clamp01(float t) { return clamp(t, 0.0f, 1.0f); }
 
 float surface_friction(const surface_type *s, float v) {
   const friction_point *p = s->friction_curve;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/alloc.h"
 #include "data/data.h"
 #include "platform/log.h"
 
@@ -24,16 +25,13 @@ static char *dup_range(const char *s, size_t n) {
 }
 
 static bool list_add(name_list *list, char *name, char *display) {
-  if (name && display && list->count == list->capacity) {
-    // Growable arrays start at 16 and double.
-    int capacity = list->capacity ? list->capacity * 2 : 16;
-    char **n = (char **)realloc(list->names, sizeof(char *) * (size_t)capacity);
-    if (n) list->names = n;
-    char **d = n ? (char **)realloc(list->display, sizeof(char *) * (size_t)capacity) : nullptr;
-    if (d) list->display = d;
-    if (n && d) list->capacity = capacity;
+  if (name && display) {
+    // Both arrays share one capacity: grow the second with a copy of it.
+    int32_t capacity = list->capacity;
+    grow_array(&list->display, &capacity, list->count);
+    grow_array(&list->names, &list->capacity, list->count);
   }
-  if (!name || !display || list->count == list->capacity) {
+  if (!name || !display) {
     free(name);
     free(display);
     return false;
