@@ -20,10 +20,13 @@
 #include "editor/editor.h"
 #include "net/session.h"
 #include "platform/input.h"
+#include "platform/log.h"
 #include "platform/video.h"
 #include "race/race_events.h"
 #include "race/race_session.h"
 #include "render/frame.h"
+#include "render/particles.h"
+#include "render/render_assets.h"
 #include "app/demo_seek.h"
 #include "sound/engine_sound.h"
 #include "track/ground_height.h"
@@ -39,8 +42,28 @@ static void view_chosen(int slot, const float *trackside) {
   if (!trackside) return;
   for (int i = 0; i < 3; i++) loop.trackside.position[i] = trackside[i];
 }
-static const race_events_ops loop_race_events = {view_chosen};
-static const bool race_events_installed = (race_events_install(&loop_race_events), true);
+// The renderer's parts exist only once GL is up.
+// Without a window the captions go to the log, as a debugging aid.
+static void show_caption(const char *caption) {
+  if (render_ready())
+    frame_show_caption(caption);
+  else if (debug_level >= 1)
+    log_printf("%s\n", caption);
+}
+static void roost_reset() {
+  if (render_ready()) particles_clear();
+}
+static unsigned long texture_memory() { return render_ready() ? render_texture_memory() : 0; }
+static void new_generation() {
+  if (render_ready()) render_new_generation();
+}
+static void delete_stale() {
+  if (render_ready()) render_delete_stale();
+}
+static const race_events_ops loop_race_events = {
+    view_chosen, show_caption, sound_voice_setup, sound_voice_release, roost_reset, texture_memory,
+    new_generation, delete_stale, nullptr,
+};
 
 
 static bool slot_has_bike(int slot) { return bike_slot_bike(slot) != nullptr; }
@@ -62,6 +85,7 @@ static bool viewed_is_player() { return slot_has_bike(loop.viewed_slot) && slot_
 
 void main_loop_defaults() {
   memset(&loop, 0, sizeof loop);
+  race_events_install(&loop_race_events);
   loop.orbit.yaw = 0;
   loop.orbit.height = 5;
   loop.orbit.distance = 10;

@@ -28,16 +28,8 @@
 
 race_session_state race_session;
 
-void (*race_caption_hook)(const char *caption);
 void (*race_series_save_hook)();
-void (*race_voice_setup_hook)(int slot);
-void (*race_voice_release_hook)(int slot);
 void (*race_line_stats_reset_hook)();
-void (*race_roost_reset_hook)();
-unsigned long (*race_texture_memory_hook)();
-void (*race_delete_stale_textures_hook)();
-void (*race_new_generation_hook)();
-bool (*race_editor_changed_hook)();
 
 namespace {
 
@@ -45,8 +37,7 @@ constexpr float FLAGGER_CUE_SECONDS = 5;
 
 void caption(const char *text) {
   // The caption screen logs what it shows; each caption reaches the log once.
-  if (race_caption_hook)
-    race_caption_hook(text);
+  if (race_events->caption) race_events->caption(text);
   else if (debug_level >= 1)
     log_printf("%s\n", text);
 }
@@ -141,7 +132,7 @@ void create_field(const working_lineup &w, bool playing, const demo_rider *rider
       continue;
     }
     bike_slot_set(j, b, kind);
-    if (race_voice_setup_hook) race_voice_setup_hook(j);
+    if (race_events->voice_setup) race_events->voice_setup(j);
 
     grid_spot g = race_grid_spot(j, sim_ground.extent);
     race_place_bike(b, g.x, g.z, g.heading);
@@ -170,13 +161,13 @@ bool choose_track(const race_setup_args &a, bool playing) {
     post_message("No track chosen");
     return false;
   }
-  bool changed = race_editor_changed_hook && race_editor_changed_hook();
+  bool changed = race_events->editor_changed && race_events->editor_changed();
   if (track_loaded() && !changed && strcmp(track_state.folder, folder) == 0) return true;
   // The track copies the name before it is released.
   char name[TRACK_NAME_SIZE];
   snprintf(name, sizeof name, "%s", folder);
   track_unload();
-  if (race_new_generation_hook) race_new_generation_hook();
+  if (race_events->new_generation) race_events->new_generation();
   if (track_load(name)) return true;
   post_messagef("Can't load track '%s'", name);
   return false;
@@ -211,7 +202,7 @@ void choose_view() {
     start[2] = (float)p[2];
     trackside = start;
   }
-  if (race_events && race_events->view_chosen) race_events->view_chosen(v, trackside);
+  if (race_events->view_chosen) race_events->view_chosen(v, trackside);
 }
 
 }  // namespace
@@ -219,7 +210,7 @@ void choose_view() {
 void race_release_bikes() {
   log_printf("Deallocating bikes\n");
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
-    if (race_voice_release_hook) race_voice_release_hook(s);
+    if (race_events->voice_release) race_events->voice_release(s);
     bike_destroy(bike_slot_bike(s));
     bike_slot_set(s, nullptr, BIKE_REMOTE);
     demo_set_slot_rider(s, nullptr);
@@ -291,11 +282,11 @@ bool race_setup(const race_setup_args &a) {
     demo_race r = {race_session.time_limit, race_session.laps, race_start_tick, race_session.time_trial};
     if (!demo_start_recording(track_state.folder, &r)) post_message("Can't record the demo");
   }
-  if (race_roost_reset_hook) race_roost_reset_hook();
+  if (race_events->roost_reset) race_events->roost_reset();
   if (race_line_stats_reset_hook) race_line_stats_reset_hook();
-  unsigned long bytes = race_texture_memory_hook ? race_texture_memory_hook() : 0;
+  unsigned long bytes = race_events->texture_memory ? race_events->texture_memory() : 0;
   post_messagef("%d MB texture memory used\n", (int)(bytes >> 20));
-  if (race_delete_stale_textures_hook) race_delete_stale_textures_hook();
+  if (race_events->delete_stale) race_events->delete_stale();
 
   // 14.-16.
   set_race_length();

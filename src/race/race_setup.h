@@ -86,16 +86,7 @@ void race_false_start_check(int slot);
 // After each standings rebuild: the halfway lap and R of a time-limited race.
 void race_length_update();
 
-// Seams for pieces that belong to other modules; nullptr until installed.
-extern void (*race_caption_hook)(const char *caption);  // progress captions on the empty background
-extern void (*race_series_save_hook)();                 // points series progress
-extern void (*race_voice_setup_hook)(int slot);         // a created bike's engine voice
-extern void (*race_voice_release_hook)(int slot);
-extern void (*race_line_stats_reset_hook)();            // the line learning's statistics
-extern void (*race_roost_reset_hook)();                 // the roost particles
-extern unsigned long (*race_texture_memory_hook)();     // bytes of texture memory
-extern void (*race_delete_stale_textures_hook)();
-// Before a track is (re)loaded: the texture and model generations rise and the
-// texture memory count starts again. Not called when the loaded track is kept.
-extern void (*race_new_generation_hook)();
-extern bool (*race_editor_changed_hook)();              // the editor changed the loaded track
+// Seams for the race layer's own optional parts, filled when they start;
+// nullptr until then. The layers above are told through race_events.
+extern void (*race_series_save_hook)();       // points series progress
+extern void (*race_line_stats_reset_hook)();  // the line learning's statistics

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/game_clock.h"
+#include "race/race_events.h"
 #include "race/race_setup.h"
 #include "race/timing.h"
 #include "race/timing_bike.h"
@@ -13,7 +14,7 @@
 #include "track/track_load.h"
 
 void race_remove_bike(int slot) {
-  if (race_voice_release_hook) race_voice_release_hook(slot);
+  if (race_events->voice_release) race_events->voice_release(slot);
   bike_destroy(bike_slot_bike(slot));
   bike_slot_set(slot, nullptr, BIKE_REMOTE);
   timing_bike_clear(slot);
@@ -91,7 +92,7 @@ void time_trial_lap_bookkeeping() {
     int made = demo_create_ghosts(1);
     for (int s = 1; s <= made && s < BIKE_SLOT_COUNT; s++) {
       // Ghosts are heard like any other bike.
-      if (race_voice_setup_hook && bike_slot_bike(s)) race_voice_setup_hook(s);
+      if (race_events->voice_setup && bike_slot_bike(s)) race_events->voice_setup(s);
       timing_bike_clear(s);
       timing_set_present(s, bike_slot_bike(s) != nullptr);
       timing_rewind(s, restart);

@@ -29,7 +29,6 @@ bool render_startup(bool flat_shading) {
   fonts_load(true);
   hud_load_pictures();
   render_stats_shown = run_opts.draw_render_stats != 0;
-  race_caption_hook = frame_show_caption;
   track_caption_hook = frame_show_caption;
   gl_ready = true;
   return true;
@@ -39,7 +38,6 @@ bool render_ready() { return gl_ready; }
 
 void render_shutdown() {
   if (!gl_ready) return;
-  if (race_caption_hook == frame_show_caption) race_caption_hook = nullptr;
   if (track_caption_hook == frame_show_caption) track_caption_hook = nullptr;
   fonts_release(true);
   render_assets_release();

@@ -3,7 +3,6 @@
 #include <GL/gl.h>
 
 
-#include "race/race_setup.h"
 #include "render/bike_visuals.h"
 #include "render/ground.h"
 #include "render/model.h"
@@ -26,16 +25,17 @@ static model_handle load_model(const char *name) {
   model *m = model_get(name);
   return m ? m->id : 0;
 }
-static unsigned long texture_memory() { return (unsigned long)textures.texture_memory; }
-static void new_generation() {
+unsigned long render_texture_memory() { return (unsigned long)textures.texture_memory; }
+void render_new_generation() {
   texture_new_generation();
   model_new_generation();
 }
 // Models first: their own clean-up comes before the textures'.
-static void delete_stale() {
+void render_delete_stale() {
   delete_stale_models();
   delete_stale_textures();
 }
+static unsigned long texture_memory() { return render_texture_memory(); }
 static void *load_visuals(const bike *b, const char *graphics, const char *wheels, const char *gear,
                           const char *helmet) {
   return bike_visuals_load(b, graphics, wheels, gear, helmet);
@@ -67,9 +67,6 @@ void render_assets_install() {
   terrain_render.texture_memory = texture_memory;
   ground_install();
   world_ground = {ground_update, ground_draw_always};
-  race_texture_memory_hook = texture_memory;
-  race_delete_stale_textures_hook = delete_stale;
-  race_new_generation_hook = new_generation;
   bike_visual_ops_table.load = load_visuals;
   bike_visual_ops_table.release = release_visuals;
   installed = true;
@@ -83,9 +80,6 @@ void render_assets_release() {
   terrain_render.texture_memory = nullptr;
   world_ground = {};
   ground_uninstall();
-  race_texture_memory_hook = nullptr;
-  race_delete_stale_textures_hook = nullptr;
-  race_new_generation_hook = nullptr;
   // Bikes released later still free their records, without GL.
   bike_visual_ops_table.load = nullptr;
   models_release_all();

@@ -16,5 +16,11 @@ extern interface_picture_set interface_pictures;
 
 // Fills the operation tables.
 void render_assets_install();
+// What a track load asks of the managers (the application passes these on
+// from the race's events): bytes of texture memory in use; a new generation
+// of textures and models before a load; deleting what the load left unused.
+unsigned long render_texture_memory();
+void render_new_generation();
+void render_delete_stale();
 // Empties the tables and deletes every texture and model.
 void render_assets_release();

@@ -21,15 +21,6 @@ sound_state snd;
 
 constexpr uint32_t RANDOM_SEED = 1;
 
-void voice_setup_hook(int slot) {
-  bike *b = bike_slot_bike(slot);
-  if (b && slot >= 0 && slot < ENGINE_VOICES) engine_voice_setup(&engine_voices[slot], b, nullptr);
-}
-
-void voice_release_hook(int slot) {
-  if (slot >= 0 && slot < ENGINE_VOICES) engine_voice_release(&engine_voices[slot]);
-}
-
 void listen_from_bike(const bike *b) {
   const dReal *p = dBodyGetPosition(b->chassis), *u = dBodyGetLinearVel(b->chassis), *r = dBodyGetRotation(b->chassis);
   for (int k = 0; k < 3; k++) {
@@ -41,10 +32,17 @@ void listen_from_bike(const bike *b) {
 
 }  // namespace
 
+void sound_voice_setup(int slot) {
+  bike *b = bike_slot_bike(slot);
+  if (b && slot >= 0 && slot < ENGINE_VOICES) engine_voice_setup(&engine_voices[slot], b, nullptr);
+}
+
+void sound_voice_release(int slot) {
+  if (slot >= 0 && slot < ENGINE_VOICES) engine_voice_release(&engine_voices[slot]);
+}
+
 sound_start_result sound_start(const char *record_path, bool no_sound) {
   audio_set_mixer(&sound_mixer);
-  race_voice_setup_hook = voice_setup_hook;
-  race_voice_release_hook = voice_release_hook;
   sound_random_seed(RANDOM_SEED);
   if (record_path) {
     snd.record_file = fopen(record_path, "wb");

@@ -2,9 +2,10 @@
 // output opened once (a device, or readback into a recording file), the 40
 // engine voices fed once per frame, and the recording appended each tick.
 //
-// Installs the race's voice hooks, so every bike race set-up or the time
-// trial creates gets a voice and loses it on release. Voices are released
-// before the output closes. Main thread only.
+// Every bike that race set-up or the time trial creates gets a voice through
+// sound_voice_setup and loses it through sound_voice_release (the application
+// passes the race's events on). Voices are released before the output closes.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,9 @@ enum sound_start_result { SOUND_STARTED, SOUND_SILENT, SOUND_RECORD_FILE_FAILED 
 sound_start_result sound_start(const char *record_path, bool no_sound);
 // Releases every voice, closes the output and the recording file.
 void sound_stop();
+// A slot's engine voice for its bike (nothing without a bike), and its release.
+void sound_voice_setup(int slot);
+void sound_voice_release(int slot);
 bool sound_output_open();
 
 // The listener for this frame (the camera); without it the next update

@@ -10,6 +10,7 @@
 #include "render/texture.h"
 #include "track/track_assets.h"
 #include "race/race_setup.h"
+#include "render/render_assets.h"
 
 bool asset_fixture::window;
 
@@ -306,17 +307,17 @@ TEST_F(texture_files, a_new_generation_deletes_what_the_new_track_does_not_use) 
   debug_level = 1;
   uint32_t font = load_texture("@font.png");  // before any track: permanent
   // Track one.
-  race_new_generation_hook();
+  render_new_generation();
   uint32_t old = load_texture("@old.png"), shared = load_texture("@shared.png");
   uint32_t anim = load_texture("@old.seq");
   ASSERT_NE(anim, 0u);
-  race_delete_stale_textures_hook();
+  render_delete_stale();
   // Track two.
-  race_new_generation_hook();
-  EXPECT_EQ(race_texture_memory_hook(), 0u);
+  render_new_generation();
+  EXPECT_EQ(render_texture_memory(), 0u);
   EXPECT_EQ(load_texture("@shared.png"), shared);
   uint32_t fresh = load_texture("@new.png");
-  race_delete_stale_textures_hook();
+  render_delete_stale();
   EXPECT_TRUE(glIsTexture(font));
   EXPECT_TRUE(glIsTexture(shared));
   EXPECT_TRUE(glIsTexture(fresh));
@@ -326,7 +327,7 @@ TEST_F(texture_files, a_new_generation_deletes_what_the_new_track_does_not_use) 
   EXPECT_EQ(count_posted("deleting tid " + std::to_string(old) + " (@old.png)"), 1);
   EXPECT_EQ(count_posted("deleting anim 0 for tid " + std::to_string(anim)), 1);
   // Only the second track's pictures: 8x8 and 16x16 RGBA chains.
-  EXPECT_EQ(race_texture_memory_hook(), 4u * (85u + 341u));
+  EXPECT_EQ(render_texture_memory(), 4u * (85u + 341u));
   EXPECT_EQ(textures.count, 3);
 }
 

@@ -9,6 +9,7 @@
 
 #include "asset_fixture.h"
 #include "race/lineup.h"
+#include "race/race_events.h"
 #include "race/race_session.h"
 #include "race/race_setup.h"
 #include "race/timing.h"
@@ -22,6 +23,10 @@
 #include "track/track_load.h"
 
 namespace {
+
+// What the application passes on from the race to the managers.
+const race_events_ops manager_events = {nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        render_texture_memory, render_new_generation, render_delete_stale, nullptr};
 
 struct two_tracks : asset_fixture {
   void track(const std::string &folder, const std::string &statues) {
@@ -51,11 +56,13 @@ struct two_tracks : asset_fixture {
     track("one", "[10 0 10] 0 @rock.jm @one.png null\n[20 0 10] 0 @shared.jm @shared.png null\n");
     track("two", "[10 0 10] 0 @shared.jm @shared.png null\n[20 0 20] 0 @two.jm @two.png null\n");
     start(false);
+    race_events_install(&manager_events);
     session_world_create();
     session_clear_slots();
   }
   void TearDown() override {
     session_shutdown();
+    race_events_install(nullptr);
     standings_rebuilt_hook = nullptr;
     timing_lines_prepare_hook = nullptr;
     asset_fixture::TearDown();
