@@ -20,7 +20,7 @@ TEST(console_run, commands_typed_on_a_track_change_settings_and_write_files) {
                          "type /togglespy", "tap enter", "type /camangle 45 -10", "tap enter", "type /pipe 1000",
                          "tap enter", "type hello", "tap enter", "type again", "tap enter", "tap esc", "quit"};
   std::string script;
-  double at = 2;
+  double at = 4.5;
   for (const char *s : steps) script += std::to_string(at += 0.5) + " " + s + "\n";
   write_file(home.file("script.txt"), script);
   std::string log = home.file("run.log");
