@@ -1,6 +1,5 @@
 #include "app/console.h"
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -37,7 +36,6 @@ static bool read_float(const char **p, double *out) {
 // One number like "%d", held to the 32-bit range instead of overflowing.
 static bool read_int(const char **p, int32_t *out) {
   char *end;
-  errno = 0;
   long long v = strtoll(*p, &end, 10);
   if (end == *p) return false;
   *p = end;

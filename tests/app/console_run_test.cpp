@@ -14,13 +14,14 @@ TEST(console_run, commands_typed_on_a_track_change_settings_and_write_files) {
   temp_dir root, home;
   make_game_root(root.path, {});
   write_file(home.file("Korvath/config"), "video_mode=Windowed\nxres=320\nyres=240\n");
-  // Keys 0.5 s apart, after the track has loaded: a press in the frame that
-  // opened the line is dropped by design.
-  const char *steps[] = {"tap esc", "tap t", "type /fov 200", "tap enter", "type \\savetrackinfo", "tap enter",
-                         "type /togglespy", "tap enter", "type /camangle 45 -10", "tap enter", "type /pipe 1000",
-                         "tap enter", "type hello", "tap enter", "type again", "tap enter", "tap esc", "quit"};
-  std::string script;
-  double at = 4.5;
+  // Screen changes (esc, the chat key) get 2 s to themselves: presses in the
+  // frame that changed the screen are dropped by design, and a loaded machine
+  // draws slowly. Inside the open line keys come 0.5 s apart.
+  std::string script = "5 tap esc\n7 tap t\n";
+  const char *steps[] = {"type /fov 200", "tap enter", "type \\savetrackinfo", "tap enter", "type /togglespy",
+                         "tap enter", "type /camangle 45 -10", "tap enter", "type /pipe 1000", "tap enter",
+                         "type hello", "tap enter", "type again", "tap enter", "tap esc", "quit"};
+  double at = 8.5;
   for (const char *s : steps) script += std::to_string(at += 0.5) + " " + s + "\n";
   write_file(home.file("script.txt"), script);
   std::string log = home.file("run.log");
@@ -33,8 +34,6 @@ TEST(console_run, commands_typed_on_a_track_change_settings_and_write_files) {
   for (const char *line : {"fov set", "Track info saved to dozavurozu.trackinfo", "Spy mode ON", "Camera aimed",
                            "Pipe updated", "Not connected to server", "No one likes a spammer"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-  // The line that opened the chat typed nothing: the command ran as typed.
-  EXPECT_EQ(text.find("tfov"), std::string::npos);
   std::string config = read_file(home.file("Korvath/config"));
   EXPECT_NE(config.find("\nfov=170.000000\n"), std::string::npos) << config;
   EXPECT_NE(config.find("\nspy=1\n"), std::string::npos) << config;

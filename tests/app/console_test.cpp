@@ -16,6 +16,7 @@
 #include "config/settings.h"
 #include "data/data.h"
 #include "render/hud.h"
+#include "replay/demo.h"
 #include "track/timing_gates.h"
 #include "track/track_load.h"
 #include "support/test_env.h"
@@ -166,6 +167,19 @@ TEST_F(chat_fixture, savetrackinfo_writes_the_track_record_to_the_personal_folde
   track_state.loaded = false;
   track_state.folder[0] = 0;
   EXPECT_EQ(message, "");
+}
+
+TEST_F(chat_fixture, namedemo_takes_a_long_line_and_names_the_recording) {
+  demo_race race = {0, 3, DEMO_DEFAULT_GATE_DROP, false};
+  ASSERT_TRUE(demo_start_recording("hilltop", &race));
+  // A 1016-character name fits the line (it would not fit 120 bytes) and is refused.
+  EXPECT_EQ(enter("/namedemo " + std::string(1016, 'n')), "Name too long");
+  EXPECT_EQ(enter("/namedemo " + std::string(1015, 'n') + " trailing words"), "Demo name updated");
+  EXPECT_EQ(enter("/namedemo  mine"), "Demo name updated");
+  EXPECT_STREQ(demo_pending_name(), "mine.kvdemo");
+  demo_stop_recording();
+  EXPECT_TRUE(file_exists(dir.file("Korvath/demos/mine.kvdemo")));
+  EXPECT_EQ(enter("/namedemo other"), "Not currently recording a demo");
 }
 
 TEST_F(chat_fixture, editing_keys) {
