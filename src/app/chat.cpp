@@ -12,8 +12,9 @@
 chat_state chat;
 
 // Set when "enter" ran the line: the character 13 the keyboard sends right
-// after the key is the same press, not a second one.
+// after the key, in the same frame, is the same press, not a second one.
 static bool enter_key_ran;
+static int64_t enter_key_frame = -1;
 
 void chat_reset() {
   memset(&chat, 0, sizeof chat);
@@ -107,8 +108,9 @@ void chat_key(int32_t code) {
   if (is_key(code, fixed_keys.enter) || is_key(code, fixed_keys.keypad_enter)) {
     run_line();
     enter_key_ran = true;
+    enter_key_frame = loop.frames;
   } else if (code == 13) {
-    if (!after_enter) run_line();
+    if (!after_enter || enter_key_frame != loop.frames) run_line();
   } else if (code == 27) {
     loop.menu_state = -1;
   } else if (is_key(code, fixed_keys.up)) {

@@ -300,6 +300,15 @@ TEST_F(chat_fixture, enter_key_and_its_character_run_the_line_once) {
   chat_key(fixed_keys.enter);
   chat_key(13);  // the same press, as the keyboard sends it
   EXPECT_EQ(posted(), "Not connected to server");
+  // In a later frame a 13 is a press of its own (the empty line does nothing).
+  loop.clock = 150;
+  chat_set_line("/togglespy");
+  chat_key(fixed_keys.enter);
+  chat_set_line("/togglespy");
+  loop.frames++;
+  message_log_clear();
+  chat_key(13);
+  EXPECT_EQ(posted(), "Spy mode OFF");
   // A character 13 alone (a script's "char 13") runs the line.
   loop.clock = 200;
   message_log_clear();
