@@ -9,6 +9,7 @@
 #include "app/game_tick.h"
 #include "sim/bike.h"
 #include "sim/world.h"
+#include "app/chat.h"
 #include "app/menu.h"
 #include "base/message_log.h"
 #include "base/run_options.h"
@@ -239,13 +240,15 @@ void route_event(int32_t code, int32_t pressed) {
     return;
   }
   if (loop.menu_state >= 0) {
-    if (pressed) menu_key(code);
+    if (pressed && loop.menu_state == MENU_CHAT)
+      chat_key(code);
+    else if (pressed)
+      menu_key(code);
     if (!track_is_loaded()) loop.view_mode = VIEW_EMPTY;
     return;
   }
   if (pressed && code == binding_key_code(BIND_CONSOLE) && loop.view_mode != VIEW_EDITOR) {
-    loop.menu_state = MENU_CHAT;
-    loop.selected_item = 0;
+    chat_open();
     return;
   }
   if (loop.view_mode == VIEW_EMPTY) return;
@@ -305,6 +308,7 @@ static void draw_frame() {
   if (viewed_is_player() && net_session_active() && !net_player_placed())
     frame_draw_caption("Warmup mode - collisions disabled", 28);
   menu_draw();
+  if (loop.menu_state == MENU_CHAT) chat_draw(width, height);
   screenshot_frame(width, height);
   if (run_opts.glfinish) frame_finish();
   frame_mark_drawing(false);

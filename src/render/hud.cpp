@@ -520,35 +520,3 @@ void caption_screen_draw(const char *caption) {
   draw_text_right(0.75f, 0.75f, 0.75f, 1, 0, "2011-01-20 snapshot");
   glPopMatrix();
 }
-
-int (*chat_view_offset)();
-text_item *(*chat_view_text)();
-int (*chat_view_selected)();
-
-void chat_screen_draw() {
-  glPushMatrix();
-  glLoadIdentity();
-  glTranslatef(0, 0, -1);
-  flat_rect(0, 0, 0, 0.75f, -hud_tan_x, -hud_tan_y, hud_tan_x, hud_tan_y);
-  glPopMatrix();
-  menu_frame_begin(53, 0.67f, -1);
-  int offset = chat_view_offset ? chat_view_offset() : 0;
-  const float width = 70.666664f;
-  for (int l = 0; l < 50; l++) {
-    if (l == 49 && offset > 0) {
-      draw_text_centred_shadowed(0.75f, 0.75f, 0.75f, 1, 0, width, "^    ^    ^    ^    ^");
-    } else {
-      // A non-negative remainder: the ring index never goes below 0.
-      int i = ((message_log.write_index - (50 - l + offset)) % MESSAGE_LINES + MESSAGE_LINES) % MESSAGE_LINES;
-      draw_text_shadowed(0.75f, 0.75f, 0.75f, 1, message_log.lines[i]);
-    }
-    pen_move(0, -1);
-  }
-  text_item *text = chat_view_text ? chat_view_text() : nullptr;
-  if (text) {
-    pen_move(-0.67f, -0.375f);
-    bool highlighted = chat_view_selected && chat_view_selected() == 0;
-    widget_text(text, highlighted, width, 1, 0.009481132f, (int)strnlen(text->text, sizeof text->text));
-  }
-  menu_frame_end();
-}

@@ -38,14 +38,6 @@ void overlay_draw(const overlay_input &in);
 // The caller swaps.
 void caption_screen_draw(const char *caption);
 
-// The chat line screen: the last 50 log lines (scrolled back by the chat
-// view's offset) and the chat text field. The chat view fills these seams;
-// until then no offset and no text field.
-extern int (*chat_view_offset)();
-extern struct text_item *(*chat_view_text)();
-extern int (*chat_view_selected)();
-void chat_screen_draw();
-
 // Render statistics switch ("--draw-render-stats", "renderstats").
 extern bool render_stats_shown;
 void render_stats_maxima_reset();

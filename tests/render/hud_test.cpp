@@ -130,22 +130,3 @@ TEST_F(hud_screen, needle_points_by_rpm_and_the_gear_picks_its_cell) {
     EXPECT_NEAR(at(rgb, (int)cx, (int)cy)[1], 20 + 25 * g.cell, 6) << g.gear;
   }
 }
-
-TEST_F(hud_screen, chat_screen_reads_the_ring_backwards_from_its_start) {
-  begin();
-  message_log_clear();
-  post_message("newest");
-  // Scrolled back past the ring's start: indices wrap to the end, never below 0.
-  chat_view_offset = [] { return 3; };
-  chat_screen_draw();
-  chat_view_offset = nullptr;
-  std::vector<unsigned char> rgb = read();
-  const unsigned char *corner = at(rgb, 0, 0);
-  EXPECT_LT(corner[2], 100);  // the blue clear colour darkened by the backdrop
-  int lit = 0;
-  // The 53-unit frame fills the square window's middle 3/4; its line 49 lies
-  // near 7/8 of the height.
-  for (int y = h * 3 / 4; y < h * 15 / 16; y++)
-    for (int x = 0; x < w; x++) lit += at(rgb, x, y)[0] > 40;
-  EXPECT_GT(lit, 0);  // the scroll-back marks on the bottom line
-}
