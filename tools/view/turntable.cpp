@@ -101,8 +101,8 @@ int turntable_draw(const char *out, int w, int h) {
                           variant ? helmet : nullptr);
     if (!b) continue;
     bike_slot_set(0, b, BIKE_LOCAL);
-    const float target[3] = {0, 3.3f, 3.6f};
-    for (int a = 0; a < ANGLES; a++) draw_cell(target, 12.5f, 1.5f, a, w, h, a, row, mosaic_w, &mosaic);
+    const float target[3] = {0, 3.55f, 3.6f};
+    for (int a = 0; a < ANGLES; a++) draw_cell(target, 13.0f, 1.2f, a, w, h, a, row, mosaic_w, &mosaic);
     bike_slot_set(0, nullptr, BIKE_REMOTE);
     bike_destroy(b);
   }
