@@ -116,7 +116,9 @@ void tube(builder *b, const std::vector<ring> &rings, int segments, float a0, fl
     const ring &next = end == 0 ? rings[1] : rings[rings.size() - 2];
     v3 out = unit(r.c - next.c);
     int centre = (int)b->m->vertices.size();
-    float s = (uv.s0 + uv.s1) / 2, t = uv.t0 + (uv.t1 - uv.t0) * r.t;
+    // Near the region's left edge: clear of the collar and panels painted
+    // in the middle of some regions.
+    float s = uv.s0 + (uv.s1 - uv.s0) * 0.1f, t = uv.t0 + (uv.t1 - uv.t0) * r.t;
     b->vertex(r.c, out, s, t, r.w.w);
     for (int k = 0; k <= segments; k++) {
       float a = a0 + (a1 - a0) * k / segments;
