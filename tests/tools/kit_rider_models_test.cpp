@@ -3,7 +3,8 @@
 // most the two bones of a joint, unit normals, faces turned outwards; the
 // hands round the grips and the soles on the pegs in the rest pose; the
 // first-person body clear of the eye; the helmet round the eye points; the
-// plate across the back; and the triangle budget with the bike.
+// plate across the back; the bikes' plate numbers readable from outside; and
+// the triangle budget with the bike.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -236,6 +237,50 @@ TEST_F(rider_files, helmet_and_plate_sit_on_the_rider) {
   EXPECT_EQ(t_hi, 1);
   EXPECT_EQ(top_t, 0) << "the picture's top row towards the shoulders";
   model_free(plate);
+}
+
+// The bikes' number plates: each square carries the whole number picture,
+// faces out of the bike and reads upright and unmirrored from in front.
+TEST_F(rider_files, plate_numbers_read_from_outside) {
+  struct plate {
+    const char *name;
+    float out[3];  // the way each square faces, or 0 for "left or right"
+  } plates[] = {{"@crf250_side_plates.jm", {0, 0, 0}}, {"@kx125_front_plate.jm", {0, 0, -1}}};
+  for (const plate &p : plates) {
+    SCOPED_TRACE(p.name);
+    model *m = model_read(p.name);
+    ASSERT_TRUE(m);
+    check_meshes(m, p.name);
+    int squares = 0;
+    for (const model_mesh *k = m; k; k = k->next)
+      for (int q = 0; q + 3 < k->vertex_count; q += 4, squares++) {
+        // Corners by picture position: top-left, top-right, bottom-left.
+        const float *tl = nullptr, *tr = nullptr, *bl = nullptr;
+        for (int v = q; v < q + 4; v++) {
+          const float *st = k->texcoords + v * 2, *pos = k->positions + v * 3;
+          EXPECT_TRUE((st[0] == 0 || st[0] == 1) && (st[1] == 0 || st[1] == 1)) << "the whole picture";
+          if (st[0] == 0 && st[1] == 0) tl = pos;
+          if (st[0] == 1 && st[1] == 0) tr = pos;
+          if (st[0] == 0 && st[1] == 1) bl = pos;
+        }
+        ASSERT_TRUE(tl && tr && bl);
+        const float *n = k->normals + q * 3;
+        float right[3], up[3], c[3];
+        for (int a = 0; a < 3; a++) right[a] = tr[a] - tl[a], up[a] = tl[a] - bl[a];
+        c[0] = right[1] * up[2] - right[2] * up[1], c[1] = right[2] * up[0] - right[0] * up[2],
+        c[2] = right[0] * up[1] - right[1] * up[0];
+        EXPECT_GT(c[0] * n[0] + c[1] * n[1] + c[2] * n[2], 0) << "unmirrored seen from in front";
+        EXPECT_GT(up[1], 0.8f * std::sqrt(up[0] * up[0] + up[1] * up[1] + up[2] * up[2])) << "upright";
+        if (p.out[2] != 0) {
+          EXPECT_LT(n[2], -0.9f) << "facing forward";
+        } else {
+          EXPECT_GT(std::fabs(n[0]), 0.99f);
+          EXPECT_GT(tl[0] * n[0], 0.4f) << "on the outside of its side";
+        }
+      }
+    EXPECT_EQ(squares, p.out[2] != 0 ? 1 : 2);
+    model_free(m);
+  }
 }
 
 // Bike and rider within the budget at full detail; each coarser level of the

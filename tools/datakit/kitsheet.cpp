@@ -137,9 +137,7 @@ void side_view(kit_picture *sheet, const std::string &root, const char *prefix, 
     std::string texture;
   } parts[] = {
       {std::string(prefix) + "_frame.jm", s->chassis_position, prefix},
-      {std::string(prefix) + "_side_plates.jm", s->chassis_position, prefix},
       {std::string(prefix) + "_fork_upper.jm", s->fork_upper_position, prefix},
-      {std::string(prefix) + "_front_plate.jm", s->fork_upper_position, prefix},
       {std::string(prefix) + "_fork_lower.jm", s->fork_lower_position, prefix},
       {std::string(prefix) + "_swingarm.jm", s->swingarm_position, prefix},
       {"front_wheel.jm", s->front_axle_position, "wheels"},
