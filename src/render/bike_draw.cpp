@@ -117,20 +117,17 @@ void rider_bones(const bike *b, float last_axes[4][3], float bones[RIDER_BONE_CO
   float feet[2][3], weight[2];
   rider_foot_points(b, feet[0], &weight[0], feet[1], &weight[1]);
   for (int side = 0; side < 2; side++) {
-    float mirror = side == 0 ? 1.0f : -1.0f;
     // Rest pose in the rider's frame: the grip and peg as assembled.
     float grip0[3], peg0[3], elbow_pole0[3], knee_pole0[3];
     for (int k = 0; k < 3; k++) {
       grip0[k] = s.fork_upper_position[k] + s.grip_points[side][k] - s.rider_position[k];
       peg0[k] = s.chassis_position[k] + s.peg_points[side][k] - s.rider_position[k];
-      float m = k == 0 ? mirror : 1.0f;
-      elbow_pole0[k] = s.hand_points[side][k] + ELBOW_POLE[k] * m;
-      knee_pole0[k] = s.hip_points[side][k] + KNEE_POLE[k] * m;
     }
-    float rest_axis[2][3] = {{0, 0, -1}, {0, -1, 0}};
+    rig_pole(s.hand_points[side], ELBOW_POLE, side, elbow_pole0);
+    rig_pole(s.hip_points[side], KNEE_POLE, side, knee_pole0);
     float elbow0[3], knee0[3];
-    limb_ik(s.hand_points[side], grip0, elbow_pole0, s.upper_arm_length, s.forearm_length, rest_axis[0], elbow0);
-    limb_ik(s.hip_points[side], peg0, knee_pole0, s.thigh_length, s.shin_length, rest_axis[1], knee0);
+    rider_rest_joints(s.hand_points[side], grip0, s.hip_points[side], peg0, side, s.upper_arm_length,
+                      s.forearm_length, s.thigh_length, s.shin_length, elbow0, knee0);
 
     float shoulder[3], hip[3], grip[3], elbow_pole[3], knee_pole[3], elbow[3], knee[3];
     apply(rider, s.hand_points[side], shoulder);

@@ -71,6 +71,16 @@ constexpr int BONE_TORSO = 0, BONE_HEAD = 1, BONE_UPPER_ARM_L = 2, BONE_UPPER_AR
 constexpr float ELBOW_POLE[3] = {-1.0f, -1.0f, 1.0f};
 constexpr float KNEE_POLE[3] = {-0.6f, 0.5f, -2.0f};
 constexpr float IK_EPSILON = 1e-4f;
+// The skeleton name a rider model's "JM2" header carries.
+#define RIDER_SKELETON_NAME "kv_rider"
+
+// The pole of a limb whose root (shoulder or hip) is at `root`, side 0 left
+// or 1 right: `pole` (ELBOW_POLE or KNEE_POLE) added, x mirrored on the right.
+inline void rig_pole(const float root[3], const float pole[3], int side, float out[3]) {
+  out[0] = root[0] + (side == 0 ? pole[0] : -pole[0]);
+  out[1] = root[1] + pole[1];
+  out[2] = root[2] + pole[2];
+}
 
 // Two-bone inverse kinematics: the joint between a bone of length a from the
 // root and a bone of length b to the target, bent towards the pole. The reach
@@ -110,4 +120,20 @@ inline void limb_ik(const float root[3], const float target[3], const float pole
     wl = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
   }
   for (int k = 0; k < 3; k++) joint[k] = root[k] + u[k] * g + w[k] / wl * h;
+}
+
+// The rider's rest pose in the rider body's frame, for side 0 (left) or 1:
+// the elbow where the arm from the shoulder reaches the grip, and the knee
+// where the leg from the hip reaches the peg, with the bike at rest. The
+// model generator builds the rider in this pose and the drawing takes it as
+// the limbs' rest origins, so both call this one function.
+inline void rider_rest_joints(const float shoulder[3], const float grip[3], const float hip[3], const float peg[3],
+                              int side, float upper_arm, float forearm, float thigh, float shin, float elbow[3],
+                              float knee[3]) {
+  float elbow_pole[3], knee_pole[3];
+  rig_pole(shoulder, ELBOW_POLE, side, elbow_pole);
+  rig_pole(hip, KNEE_POLE, side, knee_pole);
+  float arm_axis[3] = {0, 0, -1}, leg_axis[3] = {0, -1, 0};
+  limb_ik(shoulder, grip, elbow_pole, upper_arm, forearm, arm_axis, elbow);
+  limb_ik(hip, peg, knee_pole, thigh, shin, leg_axis, knee);
 }

@@ -72,6 +72,9 @@ static void draw_sky() {
 
 static void set_fog() {
   if (!(track_lighting.fog_density > 0)) {
+    // The shader programs fog by gl_Fog.density whether or not GL_FOG is on;
+    // GL's default of 1 would fog every model black within a few feet.
+    glFogf(GL_FOG_DENSITY, 0);
     glDisable(GL_FOG);
     return;
   }

@@ -73,7 +73,9 @@ TEST_F(ghost_draw, three_quarters_of_the_distance_is_half_alpha) {
       blended += std::fabs(half[i] - (full[i] + none[i]) / 2.0) <= 6;
     }
     EXPECT_GT(compared, 50) << shaders;
-    EXPECT_GT(blended, compared * 6 / 10) << (shaders ? "shaders " : "fixed ") << blended << " of " << compared;
+    // The rider's limbs cross his body and the bike: more pixels hold
+    // several layers than without him.
+    EXPECT_GT(blended, compared / 2) << (shaders ? "shaders " : "fixed ") << blended << " of " << compared;
 
     bike_slot_set(0, nullptr, BIKE_REMOTE);
     bike_slot_set(1, nullptr, BIKE_REMOTE);

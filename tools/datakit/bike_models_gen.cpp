@@ -4,9 +4,11 @@
 // flat seat, high rear fender, exhaust: a four-stroke's header and silencer
 // or a two-stroke's expansion chamber), the fork's upper part (clamps, bars
 // to the grips), its lower part (long legs to the axle, high front fender),
-// the swing-arm, the side plates and the front plate. Parts meet at the
-// bike's own axle, steering-head, pivot, grip and peg points. Texture regions come
-// from bike_atlas.h.
+// the swing-arm, and the numbers of the side plates and the front plate (the
+// whole 128^2 number picture on each, alpha-tested so only the digits show;
+// the plates' painted backgrounds belong to the frame and the fork's upper
+// part). Parts meet at the bike's own axle, steering-head, pivot, grip and
+// peg points. Texture regions come from bike_atlas.h.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +75,27 @@ void tube(jm_mesh *m, v3 a, v3 b, float r, int segments, jm_uv uv) {
 
 void box(jm_mesh *m, v3 lo, v3 hi, jm_uv uv) { jm_box(m, lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, uv); }
 
+// The whole number picture on one square facing `normal`: `right` and `up`
+// are the picture's directions as a viewer in front of it sees them (half the
+// side long), so the digits read upright and left to right.
+void number_square(jm_mesh *m, v3 centre, v3 right, v3 up, v3 normal) {
+  int base = (int)m->vertices.size();
+  const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};  // bottom-left, counter-clockwise
+  for (const auto &c : corner) {
+    v3 p = centre + right * c[0] + up * c[1];
+    m->vertices.push_back({{p.x, p.y, p.z}, {normal.x, normal.y, normal.z}, {(c[0] + 1) / 2, (1 - c[1]) / 2}});
+  }
+  for (int i : {0, 1, 2, 0, 2, 3}) m->triangles.push_back(base + i);
+}
+
+// Where the plates sit: the side plates under the seat (chassis frame,
+// absolute rest coordinates before the shift), the front plate before the
+// bars (fork-upper frame) from its lower to its upper edge.
+constexpr float SIDE_PLATE_X0 = 0.44f, SIDE_PLATE_X1 = 0.5f, SIDE_PLATE_Y0 = 2.35f, SIDE_PLATE_Y1 = 3.0f,
+                SIDE_PLATE_Z0 = 4.2f, SIDE_PLATE_Z1 = 5.2f;
+const v3 FRONT_PLATE_LOW = {0, -0.35f, -0.32f}, FRONT_PLATE_HIGH = {0, 0.45f, -0.18f};
+constexpr float FRONT_PLATE_WIDTH = 0.9f, FRONT_PLATE_THICKNESS = 0.05f;
+
 enum part { FRAME, FORK_UPPER, FORK_LOWER, SWINGARM, SIDE_PLATES, FRONT_PLATE, PART_COUNT };
 const char *const PART_SUFFIX[PART_COUNT] = {"_frame", "_fork_upper", "_fork_lower", "_swingarm", "_side_plates",
                                              "_front_plate"};
@@ -112,6 +135,10 @@ void build_part(const bike_spec *s, bool two_stroke, int p, int lod, jm_mesh *m)
           beam(m, peg - v3{x * 0.25f, 0, 0}, peg + v3{x * 0.08f, 0, 0}, 0.1f, 0.06f, region("controls"));
         }
       }
+      // The side plates' painted backgrounds; the numbers go on top of them.
+      for (float x : {-1.0f, 1.0f})
+        box(m, o + v3{x < 0 ? -SIDE_PLATE_X1 : SIDE_PLATE_X0, SIDE_PLATE_Y0, SIDE_PLATE_Z0},
+            o + v3{x < 0 ? -SIDE_PLATE_X0 : SIDE_PLATE_X1, SIDE_PLATE_Y1, SIDE_PLATE_Z1}, region("side_plate"));
       jm_uv ex = region("exhaust");
       if (two_stroke) {  // expansion chamber forward and under, silencer up the right side
         tube(m, o + v3{0.12f, 1.75f, 2.65f}, o + v3{0.2f, 1.45f, 2.3f}, 0.12f, seg, ex);
@@ -133,6 +160,7 @@ void build_part(const bike_spec *s, bool two_stroke, int p, int lod, jm_mesh *m)
       v3 g = {s->grip_points[1][0], s->grip_points[1][1], s->grip_points[1][2]};  // relative to the fork's origin
       v3 gl = {-g.x, g.y, g.z};
       tube(m, gl, g, 0.05f, seg, region("controls"));  // bars from grip to grip
+      beam(m, FRONT_PLATE_LOW, FRONT_PLATE_HIGH, FRONT_PLATE_WIDTH, FRONT_PLATE_THICKNESS, region("front_plate"));
       if (lod < 2) {
         for (float x : {-0.25f, 0.25f}) tube(m, v3{x, 0.08f, 0}, v3{x, g.y, g.z}, 0.05f, seg, region("controls"));
         for (float x : {-1.0f, 1.0f}) tube(m, v3{x * (g.x - 0.35f), g.y, g.z}, v3{x * (g.x + 0.02f), g.y, g.z}, 0.075f, seg,
@@ -158,15 +186,21 @@ void build_part(const bike_spec *s, bool two_stroke, int p, int lod, jm_mesh *m)
       if (lod < 2) box(m, o + pivot + v3{-0.4f, -0.12f, 0.35f}, o + pivot + v3{0.4f, 0.05f, 0.6f}, region("swingarm"));
       break;
     }
-    case SIDE_PLATES: {  // on the frame, under the seat
+    case SIDE_PLATES: {  // the numbers on the side plates (chassis frame), seen from either side
       v3 o = C * -1;
-      for (float x : {-1.0f, 1.0f}) box(m, o + v3{x < 0 ? -0.5f : 0.44f, 2.35f, 4.2f}, o + v3{x < 0 ? -0.44f : 0.5f, 3.0f, 5.2f},
-                                       region("side_plate"));
+      float half = (SIDE_PLATE_Y1 - SIDE_PLATE_Y0) / 2 * 0.95f;
+      v3 mid = o + v3{0, (SIDE_PLATE_Y0 + SIDE_PLATE_Y1) / 2, (SIDE_PLATE_Z0 + SIDE_PLATE_Z1) / 2};
+      for (float x : {-1.0f, 1.0f})
+        number_square(m, mid + v3{x * (SIDE_PLATE_X1 + 0.01f), 0, 0}, v3{0, 0, x < 0 ? half : -half}, v3{0, half, 0},
+                      v3{x, 0, 0});
       m->shininess = 20;
       break;
     }
-    case FRONT_PLATE: {  // on the fork's upper part, in front of the bars
-      beam(m, v3{0, -0.35f, -0.32f}, v3{0, 0.45f, -0.18f}, 0.9f, 0.05f, region("front_plate"));
+    case FRONT_PLATE: {  // the number on the front plate (fork-upper frame), facing forward
+      v3 up = unit(FRONT_PLATE_HIGH - FRONT_PLATE_LOW), right = {-1, 0, 0}, normal = cross(right, up);
+      float half = 0.36f;
+      v3 mid = (FRONT_PLATE_LOW + FRONT_PLATE_HIGH) * 0.5f + normal * (FRONT_PLATE_THICKNESS / 2 + 0.01f);
+      number_square(m, mid, right * half, up * half, normal);
       m->shininess = 20;
       break;
     }

@@ -39,6 +39,9 @@ int bike_model_prefix_count();
 void bike_models(int prefix, int part, int lod, std::string *name, std::vector<jm_mesh> *out);
 // Bike graphics per prefix, wheels, riding gear and helmets, with variants.
 bool bike_textures_write(const std::string &root);
+// Their companion normal ("_norm") and specular ("_spec") maps: one pair per
+// graphics picture and one for the wheels, shared by the variants.
+bool bike_maps_write(const std::string &root);
 // A track's "decals" file: ruts in corners and off the start, wet patches
 // and stones, at least one.
 struct kit_decal {

@@ -2,8 +2,8 @@
 // through the game's picture readers and lays them out on one contact sheet,
 // each small with its name: alpha over a checkerboard, ground tiles 3 x 3 over
 // their inner 7/8 (transitions beside grass and dirt), the sky as an unfolded
-// cross, and each bike assembled from its part models seen from its right
-// (large in BIKES.png when given). For looking at the kit; nothing reads it.
+// cross, and each bike assembled from its part models, with its rider, seen
+// from its right (large in BIKES.png when given). For looking at the kit; nothing reads it.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -86,21 +86,31 @@ struct tri3 {
   float p[3][3], n[3], uv[2];
 };
 
-// Reads a JM1 file's triangles (positions moved by `at`); false when unreadable.
+// Reads a JM1 or JM2 file's triangles in their rest pose (positions moved
+// by `at`, bone weights skipped); false when unreadable.
 bool read_jm(const std::string &path, const float at[3], std::vector<tri3> *out) {
   FILE *f = fopen(path.c_str(), "r");
   if (!f) return false;
-  char magic[8] = {0};
-  if (fscanf(f, "%7s", magic) != 1 || strcmp(magic, "JM1") != 0) {
+  char magic[8] = {0}, skeleton[64];
+  int bones = 0;
+  bool ok = fscanf(f, "%7s", magic) == 1 &&
+            (strcmp(magic, "JM1") == 0 ||
+             (strcmp(magic, "JM2") == 0 && fscanf(f, "%d %63s", &bones, skeleton) == 2 && bones > 0 && bones <= 64));
+  if (!ok) {
     fclose(f);
     return false;
   }
   float shin, inten, r, g, b;
   int nv, nt;
-  while (fscanf(f, "%f %f %f %f %f %d %d", &shin, &inten, &r, &g, &b, &nv, &nt) == 7) {
+  while (fscanf(f, "%f %f %f %f %f %d %d", &shin, &inten, &r, &g, &b, &nv, &nt) == 7 && nv >= 0 && nv <= (1 << 20)) {
     std::vector<float> v((size_t)nv * 8);
-    for (float &x : v)
-      if (fscanf(f, "%f", &x) != 1) break;
+    float weight;
+    for (size_t k = 0; k < v.size(); k++) {
+      if (fscanf(f, "%f", &v[k]) != 1) break;
+      if (k % 8 == 7)
+        for (int w = 0; w < bones; w++)
+          if (fscanf(f, "%f", &weight) != 1) break;
+    }
     for (int t = 0; t < nt; t++) {
       int i[3];
       if (fscanf(f, "%d %d %d", &i[0], &i[1], &i[2]) != 3) break;
@@ -127,23 +137,25 @@ void side_view(kit_picture *sheet, const std::string &root, const char *prefix, 
     std::string texture;
   } parts[] = {
       {std::string(prefix) + "_frame.jm", s->chassis_position, prefix},
-      {std::string(prefix) + "_side_plates.jm", s->chassis_position, prefix},
       {std::string(prefix) + "_fork_upper.jm", s->fork_upper_position, prefix},
-      {std::string(prefix) + "_front_plate.jm", s->fork_upper_position, prefix},
       {std::string(prefix) + "_fork_lower.jm", s->fork_lower_position, prefix},
       {std::string(prefix) + "_swingarm.jm", s->swingarm_position, prefix},
       {"front_wheel.jm", s->front_axle_position, "wheels"},
       {"rear_wheel.jm", s->rear_axle_position, "wheels"},
+      {"rider_body.jm", s->rider_position, "rider_body"},
+      {"rider_head.jm", s->rider_position, "rider_head"},
   };
   checker(sheet, x0, y0, size, size);
   std::vector<std::pair<tri3, const loaded *>> all;
-  std::vector<loaded> textures(2);
-  load(root + "/" + prefix + ".png", std::string(prefix) + ".png", &textures[0]);
-  load(root + "/wheels.png", "wheels.png", &textures[1]);
+  std::vector<loaded> textures(4);
+  const std::string texture_names[4] = {prefix, "wheels", "rider_body", "rider_head"};
+  for (int k = 0; k < 4; k++) load(root + "/" + texture_names[k] + ".png", texture_names[k] + ".png", &textures[k]);
   for (const part &p : parts) {
     std::vector<tri3> tris;
     read_jm(root + "/" + p.file, p.at, &tris);
-    for (const tri3 &t : tris) all.push_back({t, p.texture == "wheels" ? &textures[1] : &textures[0]});
+    int k = 0;
+    while (k < 3 && texture_names[k] != p.texture) k++;
+    for (const tri3 &t : tris) all.push_back({t, &textures[k]});
   }
   std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) {
     return a.first.p[0][0] + a.first.p[1][0] + a.first.p[2][0] < b.first.p[0][0] + b.first.p[1][0] + b.first.p[2][0];

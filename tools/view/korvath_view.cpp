@@ -23,19 +23,21 @@
 #include "track/heightfield.h"
 #include "track/timing_gates.h"
 #include "track/track_load.h"
+#include "turntable.h"
 
 static int usage() {
   fprintf(stderr,
           "usage: korvath-view [--track NAME] [--frames N] [--out FILE.png] [--at x,z,heading]\n"
           "                    [--size WxH] [--detail D] [--ground-detail 0..100] [--no-fbo]\n"
-          "                    [--novertexarrays] [--debug]\n");
+          "                    [--novertexarrays] [--debug]\n"
+          "       korvath-view --turntable [--out FILE.png] [--size WxH of a cell]\n");
   return 2;
 }
 
 int main(int argc, char **argv) {
   const char *track = "dozavurozu", *out = "ground.png";
   int frames = 1, width = 1280, height = 720;
-  bool has_at = false, no_fbo = false, novertex = false, has_detail = false;
+  bool has_at = false, no_fbo = false, novertex = false, has_detail = false, turntable = false, has_size = false;
   float at[3] = {0, 0, 0}, detail = 0, ground_detail = -1;
   for (int k = 1; k < argc; k++) {
     const char *a = argv[k], *v = k + 1 < argc ? argv[k + 1] : nullptr;
@@ -43,7 +45,8 @@ int main(int argc, char **argv) {
     else if (!strcmp(a, "--frames") && v) frames = atoi(argv[++k]);
     else if (!strcmp(a, "--out") && v) out = argv[++k];
     else if (!strcmp(a, "--at") && v && sscanf(argv[++k], "%f,%f,%f", &at[0], &at[1], &at[2]) == 3) has_at = true;
-    else if (!strcmp(a, "--size") && v && sscanf(argv[++k], "%dx%d", &width, &height) == 2) {}
+    else if (!strcmp(a, "--size") && v && sscanf(argv[++k], "%dx%d", &width, &height) == 2) has_size = true;
+    else if (!strcmp(a, "--turntable")) turntable = true;
     else if (!strcmp(a, "--detail") && v) detail = (float)atof(argv[++k]), has_detail = true;
     else if (!strcmp(a, "--ground-detail") && v) ground_detail = (float)atof(argv[++k]);
     else if (!strcmp(a, "--no-fbo")) no_fbo = true;
@@ -51,6 +54,8 @@ int main(int argc, char **argv) {
     else if (!strcmp(a, "--debug")) debug_level = 1;
     else return usage();
   }
+  if (turntable && !has_size) width = 240, height = 180;
+  if (turntable && !strcmp(out, "ground.png")) out = "turntable.png";
   if (frames < 1 || width < 64 || height < 64) return usage();
   setenv("KV_HOME", KV_DEFAULT_GAME_DIR, 0);
   run_options_defaults(&run_opts);
@@ -68,6 +73,12 @@ int main(int argc, char **argv) {
   }
   int w = width, h = height;
   window_drawable_size(&w, &h);
+  if (turntable) {
+    int code = turntable_draw(out, w, h);
+    render_shutdown();
+    window_close();
+    return code;
+  }
   if (!track_load(track)) {
     fprintf(stderr, "korvath-view: can't load track '%s'\n", track);
     return 1;
