@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "base/message_log.h"
@@ -25,6 +26,7 @@ struct hub {
   std::deque<std::pair<server_endpoint, bytes>> to_server;
   std::map<uint64_t, std::deque<bytes>> to_client;  // by endpoint
   net_transport_ops client_ops;
+  std::vector<std::string> log;
   const net_transport_ops *old_transport = net_transport;
   net_game_ops old_game = net_game;
   double (*old_clock)() = net_clock;
@@ -72,7 +74,7 @@ struct hub {
     net_game.track_known = [](const char *f) { return strcmp(f, "flat") == 0; };
     net_game.setup_race = [](const net_race_request *) { return true; };
     net_game.track_digest = [](uint8_t out[DIGEST_SIZE]) {
-      memcpy(out, current->server.config.digest, DIGEST_SIZE);
+      memcpy(out, current->server.config.tracks[0].digest, DIGEST_SIZE);
       return true;
     };
     net_game.player_description = [](slot_description *d) {
@@ -94,9 +96,15 @@ struct hub {
   }
   static server_config config() {
     server_config c = {};
-    strcpy(c.track, "flat");
-    for (int i = 0; i < DIGEST_SIZE; i++) c.digest[i] = (uint8_t)(3 * i);
+    strcpy(c.tracks[0].name, "flat");
+    for (int i = 0; i < DIGEST_SIZE; i++) c.tracks[0].digest[i] = (uint8_t)(3 * i);
+    c.tracks[0].first_count = 2;
+    c.tracks[0].normal_count = 2;
+    c.track_count = 1;
     c.laps = 3;
+    c.wait_seconds = 10;
+    c.next_race_seconds = 15;
+    c.log_line = [](void *, const char *line) { current->log.push_back(line); };
     c.gate_drop_ticks = 15 * 128;
     c.max_clients = 40;
     return c;
@@ -122,7 +130,7 @@ struct raw_rider {
   server_endpoint e;
   int32_t slot = -1, id = 0, race = 0;
 };
-raw_rider join_raw(hub &h, int i, const char *description) {
+raw_rider describe_raw(hub &h, int i, const char *description) {
   raw_rider r;
   r.e = raw_client(i);
   uint8_t b[WIRE_SEND_MAX];
@@ -136,24 +144,59 @@ raw_rider join_raw(hub &h, int i, const char *description) {
   r.id = m.client_id;
   h.raw(r.e, b, wire_client_info(b, r.slot, r.id, 0, description));
   h.tick();
-  for (int32_t highest = -2; highest < 100;) {
-    bytes last = h.inbox(r.e).back();
-    h.inbox(r.e).clear();
-    EXPECT_TRUE(wire_read_server(last.data(), (int)last.size(), &m));
-    if (m.type == MSG_TRACK) {
-      r.race = m.race_id;
-      h.raw(r.e, b, wire_track_ack(b, r.slot, r.id, r.race));
-    } else if (m.type == MSG_RIDER) {
-      highest = m.slot;
-      h.raw(r.e, b, wire_rider_ack(b, r.slot, r.id, r.race, highest));
-    } else {
-      h.raw(r.e, b, wire_start_ack(b, r.slot, r.id, r.race));
-      h.tick();
-      h.inbox(r.e).clear();
-      break;
+  return r;
+}
+
+// The newest handshake message (track, rider or start) in the inbox.
+bool last_handshake(hub &h, const raw_rider &r, bytes *out) {
+  bool found = false;
+  for (const bytes &d : h.inbox(r.e)) {
+    int8_t t = d.empty() ? -1 : (int8_t)d[0];
+    if (t == MSG_TRACK || t == MSG_RIDER || t == MSG_START) *out = d, found = true;
+  }
+  h.inbox(r.e).clear();
+  return found;
+}
+
+// Each rider from the track to the start acknowledgment, side by side (a
+// started rider must not fall silent while the others finish theirs).
+void handshake_all(hub &h, std::vector<raw_rider *> riders) {
+  uint8_t b[WIRE_SEND_MAX];
+  std::vector<bool> done(riders.size(), false);
+  for (int step = 0; step < 200; step++) {
+    bool all = true;
+    for (size_t i = 0; i < riders.size(); i++) {
+      raw_rider &r = *riders[i];
+      bytes last;
+      if (done[i] || !last_handshake(h, r, &last)) {
+        all = all && done[i];
+        continue;
+      }
+      all = false;
+      wire_message m;
+      EXPECT_TRUE(wire_read_server(last.data(), (int)last.size(), &m));
+      if (m.type == MSG_TRACK) {
+        r.race = m.race_id;
+        h.raw(r.e, b, wire_track_ack(b, r.slot, r.id, r.race));
+      } else if (m.type == MSG_RIDER) {
+        h.raw(r.e, b, wire_rider_ack(b, r.slot, r.id, r.race, m.slot));
+      } else {
+        h.raw(r.e, b, wire_start_ack(b, r.slot, r.id, r.race));
+        done[i] = true;
+      }
     }
     h.tick();
+    if (all) break;
   }
+  for (size_t i = 0; i < riders.size(); i++) EXPECT_TRUE(done[i]) << "no start for slot " << riders[i]->slot;
+  for (raw_rider *r : riders) h.inbox(r->e).clear();
+}
+
+void handshake_raw(hub &h, raw_rider &r) { handshake_all(h, {&r}); }
+
+raw_rider join_raw(hub &h, int i, const char *description) {
+  raw_rider r = describe_raw(h, i, description);
+  handshake_raw(h, r);
   return r;
 }
 
@@ -226,16 +269,18 @@ TEST(ServerCore, MalformedDatagramsAreCountedAndServingGoesOn) {
   EXPECT_EQ(total, (int64_t)junk.size());  // the 1500-byte hello too, by its real length
   EXPECT_EQ(server_client_count(&h.server), 0);
   raw_rider a = join_raw(h, 0, "a\n1\nann");
-  EXPECT_EQ(h.server.clients[a.slot].stage, STAGE_STARTED);
+  EXPECT_TRUE(h.server.clients[a.slot].started);
 }
 
 TEST(ServerCore, ThirtyNineRidersNeedTwoDatagrams) {
-  hub h;
+  server_config c = hub::config();
+  c.wait_riders = 40;
+  hub h(c);
   std::vector<raw_rider> riders;
-  for (int i = 0; i < 40; i++) riders.push_back(join_raw(h, i, "m\n1\nr"));
-  // This core places only those described when the race was created; place
-  // everyone, as the next race would.
-  for (server_client &c : h.server.clients) c.placed = true;
+  for (int i = 0; i < 40; i++) riders.push_back(describe_raw(h, i, "m\n1\nr"));
+  std::vector<raw_rider *> all;
+  for (raw_rider &r : riders) all.push_back(&r);
+  handshake_all(h, all);
   uint8_t b[WIRE_SEND_MAX], state[PACKED_STATE_SIZE] = {};
   for (const raw_rider &r : riders) h.raw(r.e, b, wire_state(b, r.slot, r.id, r.race, 0, 10, state));
   for (auto &q : h.to_client) q.second.clear();
