@@ -142,6 +142,29 @@ void print_order() {
   fflush(stdout);
 }
 
+// How far the bot's ticks trail the server's while racing.
+struct offset_figures {
+  double sum;
+  int64_t count;
+  int32_t max;
+} offset;
+
+void note_offset() {
+  if (net.state != NET_RACING) return;
+  int32_t d = server_tick_estimate() - sim.sim_tick;
+  offset.sum += d;
+  offset.count++;
+  offset.max = std::max(offset.max, d);
+}
+
+void print_offset() {
+  if (offset.count == 0) return;
+  printf("offset: mean %.1f ticks, max %d (server tick - sim_tick)\n", offset.sum / (double)offset.count,
+         (int)offset.max);
+  offset = {};
+  fflush(stdout);
+}
+
 void drive(const race_tool_options &o, int32_t personality) {
   const int s = net.slot;
   bike *b = s >= 0 && s < BIKE_SLOT_COUNT ? bike_slot_bike(s) : nullptr;
@@ -199,6 +222,7 @@ int bot_client_run(const race_tool_options &o) {
       drive(o, personality);
       net_session_step();
       if (net_session_active() && net_server_has_tick() && track_loaded()) game_tick();
+      note_offset();
     }
     print_messages();
     note_states();
@@ -208,6 +232,7 @@ int bot_client_run(const race_tool_options &o) {
       break;
     }
     if (quit_requested()) {
+      print_offset();
       net_drop();
       status = 0;
       break;
@@ -234,6 +259,7 @@ int bot_client_run(const race_tool_options &o) {
     bool moved_on = race_id != 0 && (net.race_id != race_id || net.state != NET_RACING);
     if (race_id != 0 && (moved_on || race_done())) {
       print_order();
+      print_offset();
       races_done++;
       done_race = race_id;
       race_id = 0;
