@@ -134,3 +134,75 @@ TEST(ServerCore, TheGamesSessionJoinsAndSeesAnotherRider) {
   h.tick(2);
   EXPECT_EQ(server_client_count(&h.server), 1);
 }
+
+TEST(ServerCore, TheGameJoinsLateRestartsIntoTheNextRaceAndLeaves) {
+  hub h;
+  raw_rider a = join_raw(h, 0, "m\n1\nann");
+  net_set_address("127.0.0.1");
+  tick_talking(h, {&a}, 300);
+  ASSERT_EQ(net.state, NET_RACING);
+  EXPECT_EQ(net.race_slot, RACE_SLOT_NONE);  // late: warm-up
+  for (const wire_message &m : inbox_of(h, a, MSG_RIDER)) EXPECT_NE(m.slot, net.slot);  // never announced
+  // Ann, alone in the race, restarts it: the game is placed in race 2.
+  uint8_t b[WIRE_SEND_MAX], state[PACKED_STATE_SIZE] = {};
+  h.raw(a.e, b, wire_restart_request(b, a.slot, a.id));
+  tick_talking(h, {&a}, 4);
+  EXPECT_EQ(net.state, NET_RESTART_ACK);
+  h.raw(a.e, b, wire_restart_ack(b, a.slot, a.id, 2));
+  a.race = 2;
+  h.tick(2);
+  handshake_raw(h, a);
+  tick_talking(h, {&a}, 300);
+  ASSERT_EQ(net.state, NET_RACING);
+  EXPECT_EQ(net.race_id, 2);
+  EXPECT_EQ(net.race_slot, net.slot);
+  // A state from the old race is not relayed.
+  h.inbox(GAME).clear();
+  h.raw(a.e, b, wire_state(b, a.slot, a.id, 1, 0, 5000, state));
+  h.tick(8);
+  EXPECT_FALSE(h.server.clients[a.slot].client_tick == 5000);
+  // Leaving frees the slot for the next arrival.
+  const int32_t game_slot = net.slot;
+  net_drop();
+  h.tick(2);
+  EXPECT_TRUE(h.logged("slot " + std::to_string(game_slot) + " left"));
+  raw_rider c = describe_raw(h, 5, "m\n3\ncy");
+  EXPECT_EQ(c.slot, game_slot);
+}
+
+TEST(ServerCore, RefusalsEndInTheGamesOwnMessages) {
+  struct refusal {
+    const char *password_server, *password_game;
+    int32_t protocol;
+    bool track_known, digest_ok;
+    const char *message;
+  } cases[] = {
+      {"secret", nullptr, 0, true, true, "Wrong password"},
+      {"secret", "guess", 0, true, true, "Wrong password"},
+      {"", nullptr, CLIENT_PROTOCOL, true, true, "Server version does not match client version\n"},
+      {"", nullptr, 0, false, true, "Can't find track 'flat'\n"},
+      {"", nullptr, 0, true, false, "Client track modified - does not match server's track (flat)\n"},
+      {"secret", "secret", 0, true, true, nullptr},  // the right password races
+  };
+  for (const refusal &x : cases) {
+    server_config c = hub::config();
+    strcpy(c.password, x.password_server);
+    c.welcome_protocol = x.protocol;
+    hub h(c);
+    net_set_options(x.password_game, 0, 0);
+    if (!x.track_known) net_game.track_known = [](const char *) { return false; };
+    if (!x.digest_ok) net_game.track_digest = [](uint8_t out[DIGEST_SIZE]) { return memset(out, 9, DIGEST_SIZE), true; };
+    net_set_address("127.0.0.1");
+    h.tick(600);
+    bool said = false;
+    for (int i = 0; i < message_log.write_index; i++) said |= x.message && strcmp(message_log.lines[i], x.message) == 0;
+    if (x.message) {
+      EXPECT_TRUE(said) << x.message;
+      EXPECT_FALSE(net.has_address) << x.message;  // disconnected: the server answered
+      EXPECT_EQ(server_client_count(&h.server), 0) << x.message;
+    } else {
+      EXPECT_EQ(net.state, NET_RACING);
+    }
+    net_set_options(nullptr, 0, 0);
+  }
+}
