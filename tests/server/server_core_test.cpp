@@ -206,3 +206,53 @@ TEST(ServerCore, RefusalsEndInTheGamesOwnMessages) {
     net_set_options(nullptr, 0, 0);
   }
 }
+
+TEST(ServerCore, HostileFieldsFromAKnownClientAreCappedAndNeverEchoedOutOfRange) {
+  hub h;
+  raw_rider a = join_raw(h, 0, "m\n1\nann");
+  uint8_t b[WIRE_SEND_MAX + 1], state[PACKED_STATE_SIZE] = {};
+  std::string big(1100, 'y');
+  // Over-long texts: client info, rider update, chat.
+  h.raw(a.e, b, wire_client_info(b, a.slot, a.id, 0, big.c_str()));
+  send_reliable(h, a, RELIABLE_RIDER_UPDATE, (const uint8_t *)big.data(), 1000);
+  send_reliable(h, a, RELIABLE_TEXT, (const uint8_t *)big.data(), 1000);
+  // Bad race ids, slots, ticks and numbers.
+  for (int32_t race : {-1, 0, 2, 1 << 30}) {
+    h.raw(a.e, b, wire_track_ack(b, a.slot, a.id, race));
+    h.raw(a.e, b, wire_restart_ack(b, a.slot, a.id, race));
+    h.raw(a.e, b, wire_state(b, a.slot, a.id, race, -5, 99, state));
+  }
+  for (int32_t highest : {-5, 39, 40, 1 << 30}) h.raw(a.e, b, wire_rider_ack(b, a.slot, a.id, a.race, highest));
+  h.raw(a.e, b, wire_state(b, a.slot, a.id, a.race, 1 << 30, -7, state));
+  h.raw(a.e, b, wire_ack(b, a.slot, a.id, -1));
+  send_reliable(h, a, RELIABLE_TEXT, (const uint8_t *)"ahead", 5, 1000);
+  h.tick(40);
+  EXPECT_LE(strlen(h.server.clients[a.slot].description), 464u);  // the rider update came last
+  EXPECT_EQ(h.server.clients[a.slot].expected_reliable, 2);      // the one ahead was not acted on
+  for (const bytes &d : h.inbox(a.e)) {
+    EXPECT_LE(d.size(), (size_t)WIRE_SEND_MAX);
+    wire_message m;
+    ASSERT_TRUE(wire_read_server(d.data(), (int)d.size(), &m));
+    if (m.type == MSG_RIDER) {
+      EXPECT_TRUE(m.slot >= 0 && m.slot < 40);
+    } else if (m.type == MSG_START) {
+      EXPECT_TRUE(m.slot >= 0 && m.slot <= 40);
+    } else if (m.type == MSG_TRACK) {
+      EXPECT_EQ(m.race_id, 1);
+    } else if (m.type == MSG_CLOCK || m.type == MSG_STATES) {
+      EXPECT_GE(m.server_tick, 1);
+    }
+  }
+  bool chat_seen = false;
+  for (const wire_message &m : inbox_of(h, a, MSG_RELIABLE))
+    if (m.subtype == RELIABLE_TEXT && m.text_length > 400) {
+      chat_seen = true;
+      // The description sent last has no name line; the chat is cut to 466 bytes.
+      EXPECT_EQ(std::string(m.text, 3), ": y");
+      EXPECT_EQ(m.text_length, 2 + 466);
+    }
+  EXPECT_TRUE(chat_seen);
+  EXPECT_EQ(h.server.clients[a.slot].client_tick, 0);  // no state of another race or a negative tick
+  raw_rider c = join_raw(h, 1, "m\n2\ncy");
+  EXPECT_TRUE(h.server.clients[c.slot].started);
+}
