@@ -256,3 +256,13 @@ TEST(ServerCore, HostileFieldsFromAKnownClientAreCappedAndNeverEchoedOutOfRange)
   raw_rider c = join_raw(h, 1, "m\n2\ncy");
   EXPECT_TRUE(h.server.clients[c.slot].started);
 }
+
+TEST(ServerCore, TheGamesHandshakeSurvivesThirtyPercentLossByItsRepeats) {
+  hub h;
+  h.loss = 30;
+  net_set_address("127.0.0.1");
+  for (int i = 0; i < 60 * 128 && net.state != NET_RACING; i++) h.tick();
+  EXPECT_EQ(net.state, NET_RACING);
+  EXPECT_EQ(net.race_slot, net.slot);  // the first rider: placed
+  EXPECT_EQ(server_client_count(&h.server), 1);
+}

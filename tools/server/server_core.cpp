@@ -344,7 +344,7 @@ void crossing_report(race_server *s, server_client *c, const wire_message &m) {
   int32_t race = wire_get_int(m.payload), k = wire_get_int(m.payload + 4), tick = wire_get_int(m.payload + 8);
   bool ok = race == s->race_id && s->phase == PHASE_RACING && in_current_race(s, *c) && placed_here(s, r, slot) && k >= 0 &&
             k < SERVER_RIDER_GATES && k - c->last_k <= 3 && c->last_k - k <= 3 && tick >= 0 &&
-            tick <= r->tick + SERVER_TICKS_PER_SECOND;
+            tick <= (int64_t)r->tick + SERVER_TICKS_PER_SECOND;
   if (!ok) {
     s->dropped[DROP_CROSSING]++;
     return;
