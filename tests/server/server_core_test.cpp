@@ -52,6 +52,16 @@ TEST(ServerCore, UnknownAndSpoofedSenders) {
   h.tick();
   ASSERT_EQ(h.inbox(raw_client(8)).size(), 1u);
   EXPECT_EQ(h.inbox(raw_client(8)).front()[0], MSG_ACK);
+  // From a welcomed endpoint it also counts in that client's sequence.
+  h.raw(raw_client(7), b, wire_hello(b, false));
+  h.tick();
+  h.raw(raw_client(7), b, wire_reliable(b, RACE_SLOT_NONE, 0, 0, RELIABLE_TEXT, (const uint8_t *)"hi", 2));
+  h.tick();
+  const server_client *seven = nullptr;
+  for (const server_client &c : h.server.clients)
+    if (c.stage != STAGE_FREE && c.endpoint.port == raw_client(7).port) seven = &c;
+  ASSERT_NE(seven, nullptr);
+  EXPECT_EQ(seven->expected_reliable, 1);
 }
 
 TEST(ServerCore, MalformedDatagramsAreCountedAndServingGoesOn) {

@@ -149,6 +149,12 @@ TEST(ServerRaces, AloneARestartIsAtOnceAndAClientInTheOldHandshakeFinishesIt) {
   const server_race *r = server_current_race(&h.server);
   ASSERT_NE(r, nullptr);
   EXPECT_TRUE(r->placed[a.slot] && r->placed[b.slot]);
+  // A crossing of the old race counts for nothing.
+  a.race = 1;
+  send_crossing(h, a, 0, 5);
+  h.tick();
+  EXPECT_EQ(h.server.log_count, 0);
+  EXPECT_EQ(h.server.dropped[DROP_CROSSING], 1);
 }
 
 TEST(ServerRaces, WithTwoPlacedHalfMustAskAndAWaitTimesOut) {
