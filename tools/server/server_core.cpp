@@ -725,11 +725,11 @@ void server_handle(race_server *s, const uint8_t *bytes, int length, server_endp
 }
 
 void server_tick(race_server *s) {
-  static uint8_t in[WIRE_RECEIVE_MAX + 1];
+  uint8_t *in = s->receive_buffer;
   for (int n = 0; n < 1024; n++) {
     int length = 0, full = 0;
     server_endpoint from;
-    if (!s->transport.receive(s->transport.ctx, in, sizeof in, &length, &full, &from)) break;
+    if (!s->transport.receive(s->transport.ctx, in, (int)sizeof s->receive_buffer, &length, &full, &from)) break;
     if (full > WIRE_RECEIVE_MAX || length > WIRE_RECEIVE_MAX) {
       s->dropped[DROP_LENGTH]++;
       continue;

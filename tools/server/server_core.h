@@ -163,6 +163,7 @@ struct race_server {
   int32_t log_count;
   int64_t dropped[DROP_REASONS];
   int64_t states_relayed, bytes_in, bytes_out, datagrams_in, datagrams_out;
+  uint8_t receive_buffer[WIRE_RECEIVE_MAX + 1];  // one longer: an over-long datagram shows
 };
 
 void server_init(race_server *s, const server_config *c, const server_transport_ops *t, double (*clock)());
