@@ -242,14 +242,15 @@ TEST(ServerProgram, TwoBotsRaceTwoLapsAndPrintTheServersOrder) {
 TEST(ServerProgram, ABotKilledMidRaceTimesOutAndTheOtherFinishes) {
   temp_dir home;
   const std::string log = home.file("server.log");
-  server_process server(fast_server(log, {"--laps", "2", "--wait-riders", "2"}), "");
+  server_process server(fast_server(log, {"--laps", "1", "--wait-riders", "2"}), "");
   int port = listening_port(server);
   ASSERT_GT(port, 0);
   bot_process a(fast_bot(port, 20), home.path, home.file("a.txt")), b(fast_bot(port, 21), home.path, home.file("b.txt"));
-  ASSERT_TRUE(wait_for(log, "gate 1 tick", 120)) << read_file(log);
+  // Generous waits: a loaded machine (or a sanitizer build) rides slowly.
+  ASSERT_TRUE(wait_for(log, "gate 0 tick", 120)) << read_file(log);
   b.kill_now();
-  EXPECT_TRUE(wait_for(log, "timed out", 60)) << read_file(log);
-  EXPECT_EQ(a.wait(200), 0) << a.text();
+  EXPECT_TRUE(wait_for(log, "timed out", 40)) << read_file(log);
+  EXPECT_EQ(a.wait(120), 0) << a.text();
   EXPECT_NE(line_after(a.text(), "order:"), "") << a.text();
   EXPECT_EQ(server.stop(), 0);  // still running
 }
