@@ -222,10 +222,12 @@ TEST(ServerProgram, BadOptionsAndAMissingTrack) {
   EXPECT_EQ(missing.finish(), 1);
 }
 
-TEST(ServerProgram, TwoBotsRaceTwoLapsAndPrintTheServersOrder) {
+TEST(ServerProgram, TwoBotsRaceTwoLapsOverAPoorLineAndPrintTheServersOrder) {
   temp_dir home;
   const std::string log = home.file("server.log");
-  server_process server(fast_server(log, {"--laps", "2", "--wait-riders", "2"}), "");
+  server_process server(
+      fast_server(log, {"--laps", "2", "--wait-riders", "2", "--fake-loss", "10", "--fake-lag", "50", "--seed", "3"}),
+      "");
   int port = listening_port(server);
   ASSERT_GT(port, 0);
   bot_process a(fast_bot(port, 20), home.path, home.file("a.txt")), b(fast_bot(port, 21), home.path, home.file("b.txt"));
