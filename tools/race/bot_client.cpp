@@ -24,7 +24,7 @@
 
 namespace {
 
-// ---- a clock running time_scale times real time ---------------------------
+// ---- a clock running time_scale times real time, sleeping without spinning --
 
 using steady = std::chrono::steady_clock;
 steady::time_point real_start;
@@ -184,7 +184,9 @@ void drive(const race_tool_options &o, int32_t personality) {
 int bot_client_run(const race_tool_options &o) {
   time_scale = o.time_scale;
   real_start = steady::now();
-  if (time_scale != 1) clock_install(&SCALED_CLOCK);
+  // Always our own clock: its sleep is the OS's alone, where the platform's
+  // yields in a loop for exact frame times, which 39 bots on 2 cores can't afford.
+  clock_install(&SCALED_CLOCK);
   if (!track_list_build()) {
     printf("no tracks found\n");
     return 3;
