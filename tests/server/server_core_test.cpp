@@ -2,162 +2,8 @@
 // client session, in one process on virtual time.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <deque>
-#include <map>
-#include <vector>
+#include "server_hub.h"
 
-#include "base/message_log.h"
-#include "config/settings.h"
-#include "net/session.h"
-#include "sim/world.h"
-#include "tools/server/server_core.h"
-
-namespace {
-
-using bytes = std::vector<uint8_t>;
-const server_endpoint GAME = {0x7f000001, 5000};
-
-struct hub {
-  static hub *current;
-  double now = 50;
-  race_server &server = *new race_server;  // about 10 MB: not on the stack
-  std::deque<std::pair<server_endpoint, bytes>> to_server;
-  std::map<uint64_t, std::deque<bytes>> to_client;  // by endpoint
-  net_transport_ops client_ops;
-  const net_transport_ops *old_transport = net_transport;
-  net_game_ops old_game = net_game;
-  double (*old_clock)() = net_clock;
-
-  static uint64_t key(server_endpoint e) { return (uint64_t)e.address << 16 | e.port; }
-
-  explicit hub(server_config c = config()) {
-    current = this;
-    server_transport_ops t = {
-        [](void *, server_endpoint to, const uint8_t *b, int n) {
-          current->to_client[key(to)].emplace_back(b, b + n);
-          return true;
-        },
-        [](void *, uint8_t *b, int capacity, int *length, int *full, server_endpoint *from) {
-          if (current->to_server.empty()) return false;
-          auto d = current->to_server.front();
-          current->to_server.pop_front();
-          *from = d.first;
-          *full = (int)d.second.size();
-          *length = *full < capacity ? *full : capacity;
-          if (*length > 0) memcpy(b, d.second.data(), (size_t)*length);
-          return true;
-        },
-        nullptr};
-    server_init(&server, &c, &t, [] { return current->now; });
-    // The game's session talks to the server as endpoint GAME.
-    client_ops = {[](const char *, uint16_t) { return NET_OPEN_OK; },
-                  [](const uint8_t *b, int n, const char **) {
-                    current->to_server.push_back({GAME, bytes(b, b + n)});
-                    return true;
-                  },
-                  [](uint8_t *b, int capacity, int *length, int *full, const char **) {
-                    auto &q = current->to_client[key(GAME)];
-                    if (q.empty()) return NET_NOTHING;
-                    bytes d = q.front();
-                    q.pop_front();
-                    *full = (int)d.size();
-                    *length = *full < capacity ? *full : capacity;
-                    memcpy(b, d.data(), (size_t)*length);
-                    return NET_RECEIVED;
-                  },
-                  [] {}};
-    net_transport = &client_ops;
-    net_clock = [] { return current->now; };
-    net_game.track_known = [](const char *f) { return strcmp(f, "flat") == 0; };
-    net_game.setup_race = [](const net_race_request *) { return true; };
-    net_game.track_digest = [](uint8_t out[DIGEST_SIZE]) {
-      memcpy(out, current->server.config.digest, DIGEST_SIZE);
-      return true;
-    };
-    net_game.player_description = [](slot_description *d) {
-      strcpy(d->model, "yz250");
-      strcpy(d->name, "player");
-    };
-    settings_defaults();
-    message_log_clear();
-    net_reset();
-    sim.sim_tick = 0;
-  }
-  ~hub() {
-    delete &server;
-    net_reset();
-    net_transport = old_transport;
-    net_game = old_game;
-    net_clock = old_clock;
-    current = nullptr;
-  }
-  static server_config config() {
-    server_config c = {};
-    strcpy(c.track, "flat");
-    for (int i = 0; i < DIGEST_SIZE; i++) c.digest[i] = (uint8_t)(3 * i);
-    c.laps = 3;
-    c.gate_drop_ticks = 15 * 128;
-    c.max_clients = 40;
-    return c;
-  }
-  // A tick of both: the game's session and the server.
-  void tick(int n = 1) {
-    for (int i = 0; i < n; i++) {
-      now += 1.0 / 128;
-      net_session_step();
-      if (net_server_has_tick()) sim.sim_tick++;
-      server_tick(&server);
-    }
-  }
-  void raw(server_endpoint from, const uint8_t *b, int n) { to_server.push_back({from, bytes(b, b + n)}); }
-  std::deque<bytes> &inbox(server_endpoint e) { return to_client[key(e)]; }
-};
-hub *hub::current = nullptr;
-
-server_endpoint raw_client(int i) { return {0x7f000001, (uint16_t)(6000 + i)}; }
-
-// A raw client through the handshake to started, placed or not.
-struct raw_rider {
-  server_endpoint e;
-  int32_t slot = -1, id = 0, race = 0;
-};
-raw_rider join_raw(hub &h, int i, const char *description) {
-  raw_rider r;
-  r.e = raw_client(i);
-  uint8_t b[WIRE_SEND_MAX];
-  h.raw(r.e, b, wire_hello(b, false));
-  h.tick();
-  wire_message m;
-  bytes w = h.inbox(r.e).front();
-  h.inbox(r.e).clear();
-  EXPECT_TRUE(wire_read_server(w.data(), (int)w.size(), &m));
-  r.slot = m.slot;
-  r.id = m.client_id;
-  h.raw(r.e, b, wire_client_info(b, r.slot, r.id, 0, description));
-  h.tick();
-  for (int32_t highest = -2; highest < 100;) {
-    bytes last = h.inbox(r.e).back();
-    h.inbox(r.e).clear();
-    EXPECT_TRUE(wire_read_server(last.data(), (int)last.size(), &m));
-    if (m.type == MSG_TRACK) {
-      r.race = m.race_id;
-      h.raw(r.e, b, wire_track_ack(b, r.slot, r.id, r.race));
-    } else if (m.type == MSG_RIDER) {
-      highest = m.slot;
-      h.raw(r.e, b, wire_rider_ack(b, r.slot, r.id, r.race, highest));
-    } else {
-      h.raw(r.e, b, wire_start_ack(b, r.slot, r.id, r.race));
-      h.tick();
-      h.inbox(r.e).clear();
-      break;
-    }
-    h.tick();
-  }
-  return r;
-}
-
-}  // namespace
 
 TEST(ServerCore, RepeatedHellosGetTheSameWelcomeAndThe41stIsFull) {
   hub h;
@@ -206,6 +52,16 @@ TEST(ServerCore, UnknownAndSpoofedSenders) {
   h.tick();
   ASSERT_EQ(h.inbox(raw_client(8)).size(), 1u);
   EXPECT_EQ(h.inbox(raw_client(8)).front()[0], MSG_ACK);
+  // From a welcomed endpoint it also counts in that client's sequence.
+  h.raw(raw_client(7), b, wire_hello(b, false));
+  h.tick();
+  h.raw(raw_client(7), b, wire_reliable(b, RACE_SLOT_NONE, 0, 0, RELIABLE_TEXT, (const uint8_t *)"hi", 2));
+  h.tick();
+  const server_client *seven = nullptr;
+  for (const server_client &c : h.server.clients)
+    if (c.stage != STAGE_FREE && c.endpoint.port == raw_client(7).port) seven = &c;
+  ASSERT_NE(seven, nullptr);
+  EXPECT_EQ(seven->expected_reliable, 1);
 }
 
 TEST(ServerCore, MalformedDatagramsAreCountedAndServingGoesOn) {
@@ -226,16 +82,18 @@ TEST(ServerCore, MalformedDatagramsAreCountedAndServingGoesOn) {
   EXPECT_EQ(total, (int64_t)junk.size());  // the 1500-byte hello too, by its real length
   EXPECT_EQ(server_client_count(&h.server), 0);
   raw_rider a = join_raw(h, 0, "a\n1\nann");
-  EXPECT_EQ(h.server.clients[a.slot].stage, STAGE_STARTED);
+  EXPECT_TRUE(h.server.clients[a.slot].started);
 }
 
 TEST(ServerCore, ThirtyNineRidersNeedTwoDatagrams) {
-  hub h;
+  server_config c = hub::config();
+  c.wait_riders = 40;
+  hub h(c);
   std::vector<raw_rider> riders;
-  for (int i = 0; i < 40; i++) riders.push_back(join_raw(h, i, "m\n1\nr"));
-  // This core places only those described when the race was created; place
-  // everyone, as the next race would.
-  for (server_client &c : h.server.clients) c.placed = true;
+  for (int i = 0; i < 40; i++) riders.push_back(describe_raw(h, i, "m\n1\nr"));
+  std::vector<raw_rider *> all;
+  for (raw_rider &r : riders) all.push_back(&r);
+  handshake_all(h, all);
   uint8_t b[WIRE_SEND_MAX], state[PACKED_STATE_SIZE] = {};
   for (const raw_rider &r : riders) h.raw(r.e, b, wire_state(b, r.slot, r.id, r.race, 0, 10, state));
   for (auto &q : h.to_client) q.second.clear();
@@ -284,5 +142,137 @@ TEST(ServerCore, TheGamesSessionJoinsAndSeesAnotherRider) {
   EXPECT_TRUE(seen);
   net_drop();
   h.tick(2);
+  EXPECT_EQ(server_client_count(&h.server), 1);
+}
+
+TEST(ServerCore, TheGameJoinsLateRestartsIntoTheNextRaceAndLeaves) {
+  hub h;
+  raw_rider a = join_raw(h, 0, "m\n1\nann");
+  net_set_address("127.0.0.1");
+  tick_talking(h, {&a}, 300);
+  ASSERT_EQ(net.state, NET_RACING);
+  EXPECT_EQ(net.race_slot, RACE_SLOT_NONE);  // late: warm-up
+  for (const wire_message &m : inbox_of(h, a, MSG_RIDER)) EXPECT_NE(m.slot, net.slot);  // never announced
+  // Ann, alone in the race, restarts it: the game is placed in race 2.
+  uint8_t b[WIRE_SEND_MAX], state[PACKED_STATE_SIZE] = {};
+  h.raw(a.e, b, wire_restart_request(b, a.slot, a.id));
+  tick_talking(h, {&a}, 4);
+  EXPECT_EQ(net.state, NET_RESTART_ACK);
+  h.raw(a.e, b, wire_restart_ack(b, a.slot, a.id, 2));
+  a.race = 2;
+  h.tick(2);
+  handshake_raw(h, a);
+  tick_talking(h, {&a}, 300);
+  ASSERT_EQ(net.state, NET_RACING);
+  EXPECT_EQ(net.race_id, 2);
+  EXPECT_EQ(net.race_slot, net.slot);
+  // A state from the old race is not relayed.
+  h.inbox(GAME).clear();
+  h.raw(a.e, b, wire_state(b, a.slot, a.id, 1, 0, 5000, state));
+  h.tick(8);
+  EXPECT_FALSE(h.server.clients[a.slot].client_tick == 5000);
+  // Leaving frees the slot for the next arrival.
+  const int32_t game_slot = net.slot;
+  net_drop();
+  h.tick(2);
+  EXPECT_TRUE(h.logged("slot " + std::to_string(game_slot) + " left"));
+  raw_rider c = describe_raw(h, 5, "m\n3\ncy");
+  EXPECT_EQ(c.slot, game_slot);
+}
+
+TEST(ServerCore, RefusalsEndInTheGamesOwnMessages) {
+  struct refusal {
+    const char *password_server, *password_game;
+    int32_t protocol;
+    bool track_known, digest_ok;
+    const char *message;
+  } cases[] = {
+      {"secret", nullptr, 0, true, true, "Wrong password"},
+      {"secret", "guess", 0, true, true, "Wrong password"},
+      {"", nullptr, CLIENT_PROTOCOL, true, true, "Server version does not match client version\n"},
+      {"", nullptr, 0, false, true, "Can't find track 'flat'\n"},
+      {"", nullptr, 0, true, false, "Client track modified - does not match server's track (flat)\n"},
+      {"secret", "secret", 0, true, true, nullptr},  // the right password races
+  };
+  for (const refusal &x : cases) {
+    server_config c = hub::config();
+    strcpy(c.password, x.password_server);
+    c.welcome_protocol = x.protocol;
+    hub h(c);
+    net_set_options(x.password_game, 0, 0);
+    if (!x.track_known) net_game.track_known = [](const char *) { return false; };
+    if (!x.digest_ok) net_game.track_digest = [](uint8_t out[DIGEST_SIZE]) { return memset(out, 9, DIGEST_SIZE), true; };
+    net_set_address("127.0.0.1");
+    h.tick(600);
+    bool said = false;
+    for (int i = 0; i < message_log.write_index; i++) said |= x.message && strcmp(message_log.lines[i], x.message) == 0;
+    if (x.message) {
+      EXPECT_TRUE(said) << x.message;
+      EXPECT_FALSE(net.has_address) << x.message;  // disconnected: the server answered
+      EXPECT_EQ(server_client_count(&h.server), 0) << x.message;
+    } else {
+      EXPECT_EQ(net.state, NET_RACING);
+    }
+    net_set_options(nullptr, 0, 0);
+  }
+}
+
+TEST(ServerCore, HostileFieldsFromAKnownClientAreCappedAndNeverEchoedOutOfRange) {
+  hub h;
+  raw_rider a = join_raw(h, 0, "m\n1\nann");
+  uint8_t b[WIRE_SEND_MAX + 1], state[PACKED_STATE_SIZE] = {};
+  std::string big(1100, 'y');
+  // Over-long texts: client info, rider update, chat.
+  h.raw(a.e, b, wire_client_info(b, a.slot, a.id, 0, big.c_str()));
+  send_reliable(h, a, RELIABLE_RIDER_UPDATE, (const uint8_t *)big.data(), 1000);
+  send_reliable(h, a, RELIABLE_TEXT, (const uint8_t *)big.data(), 1000);
+  // Bad race ids, slots, ticks and numbers.
+  for (int32_t race : {-1, 0, 2, 1 << 30}) {
+    h.raw(a.e, b, wire_track_ack(b, a.slot, a.id, race));
+    h.raw(a.e, b, wire_restart_ack(b, a.slot, a.id, race));
+    h.raw(a.e, b, wire_state(b, a.slot, a.id, race, -5, 99, state));
+  }
+  for (int32_t highest : {-5, 39, 40, 1 << 30}) h.raw(a.e, b, wire_rider_ack(b, a.slot, a.id, a.race, highest));
+  h.raw(a.e, b, wire_state(b, a.slot, a.id, a.race, 1 << 30, -7, state));
+  h.raw(a.e, b, wire_ack(b, a.slot, a.id, -1));
+  send_reliable(h, a, RELIABLE_TEXT, (const uint8_t *)"ahead", 5, 1000);
+  h.tick(40);
+  EXPECT_LE(strlen(h.server.clients[a.slot].description), 464u);  // the rider update came last
+  EXPECT_EQ(h.server.clients[a.slot].expected_reliable, 2);      // the one ahead was not acted on
+  for (const bytes &d : h.inbox(a.e)) {
+    EXPECT_LE(d.size(), (size_t)WIRE_SEND_MAX);
+    wire_message m;
+    ASSERT_TRUE(wire_read_server(d.data(), (int)d.size(), &m));
+    if (m.type == MSG_RIDER) {
+      EXPECT_TRUE(m.slot >= 0 && m.slot < 40);
+    } else if (m.type == MSG_START) {
+      EXPECT_TRUE(m.slot >= 0 && m.slot <= 40);
+    } else if (m.type == MSG_TRACK) {
+      EXPECT_EQ(m.race_id, 1);
+    } else if (m.type == MSG_CLOCK || m.type == MSG_STATES) {
+      EXPECT_GE(m.server_tick, 1);
+    }
+  }
+  bool chat_seen = false;
+  for (const wire_message &m : inbox_of(h, a, MSG_RELIABLE))
+    if (m.subtype == RELIABLE_TEXT && m.text_length > 400) {
+      chat_seen = true;
+      // The description sent last has no name line; the chat is cut to 466 bytes.
+      EXPECT_EQ(std::string(m.text, 3), ": y");
+      EXPECT_EQ(m.text_length, 2 + 466);
+    }
+  EXPECT_TRUE(chat_seen);
+  EXPECT_EQ(h.server.clients[a.slot].client_tick, 0);  // no state of another race or a negative tick
+  raw_rider c = join_raw(h, 1, "m\n2\ncy");
+  EXPECT_TRUE(h.server.clients[c.slot].started);
+}
+
+TEST(ServerCore, TheGamesHandshakeSurvivesThirtyPercentLossByItsRepeats) {
+  hub h;
+  h.loss = 30;
+  net_set_address("127.0.0.1");
+  for (int i = 0; i < 60 * 128 && net.state != NET_RACING; i++) h.tick();
+  EXPECT_EQ(net.state, NET_RACING);
+  EXPECT_EQ(net.race_slot, net.slot);  // the first rider: placed
   EXPECT_EQ(server_client_count(&h.server), 1);
 }

@@ -31,6 +31,7 @@
 #include "race/turn_hooks.h"
 #include "race_options.h"
 #include "soak_report.h"
+#include "bot_client.h"
 #include "robot/autopilot.h"
 #include "race/line_learning.h"
 #include "robot/lines.h"
@@ -42,24 +43,7 @@
 #include "sim/world.h"
 #include "track/track_load.h"
 
-namespace {
-
-bool read_text(const std::string &path, std::string *out) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0 && out->size() < (16u << 20)) out->append(buf, n);
-  fclose(f);
-  return true;
-}
-
-int human_slot() {
-  for (int s = 0; s < BIKE_SLOT_COUNT; s++)
-    if (bike_slot_bike(s) && bike_slot_kind(s) == BIKE_LOCAL) return s;
-  return -1;
-}
-
+// The human's drivers, shared with the bot client.
 // The script's keys, due by `seconds` into the run, through the bindings.
 void drive_by_script(bike *b, double seconds) {
   kv_time now = time_from_seconds(seconds);
@@ -84,6 +68,24 @@ void drive_by_test_rider(int slot, bike *b, double speed) {
   goal.speed *= std::fmax(0.4, 1 - off / 1.2);
   if (race_start_tick > sim.sim_tick) goal.speed = 0;  // behind the gate until it drops
   bike_apply_controls(b, test_rider_controls(b, goal));
+}
+
+namespace {
+
+bool read_text(const std::string &path, std::string *out) {
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0 && out->size() < (16u << 20)) out->append(buf, n);
+  fclose(f);
+  return true;
+}
+
+int human_slot() {
+  for (int s = 0; s < BIKE_SLOT_COUNT; s++)
+    if (bike_slot_bike(s) && bike_slot_kind(s) == BIKE_LOCAL) return s;
+  return -1;
 }
 
 bool everyone_finished() {
@@ -329,7 +331,7 @@ int main(int argc, char **argv) {
   if (status) return status == 1 ? 0 : 2;
   const bool series_mode = o.list_series || !o.series.empty();
   int32_t lineup[LINEUP_GATES];
-  if (!race_options_lineup(o, lineup) && !series_mode) {
+  if (!race_options_lineup(o, lineup) && !series_mode && o.connect.empty()) {
     fprintf(stderr, "korvath-race: nobody in the lineup (use --robots, --lineup, --script or --test-rider)\n");
     return 2;
   }
@@ -353,6 +355,7 @@ int main(int argc, char **argv) {
     if (!script_load_text(text.c_str(), time_from_seconds(0))) return 2;
   }
 
+  if (!o.connect.empty()) return finish(bot_client_run(o));
   session_world_create();
   session_clear_slots();
   if (o.has_seed) sim.sim_tick = (int32_t)o.seed;  // the set-up seeds its generator with the tick count

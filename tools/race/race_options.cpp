@@ -161,6 +161,41 @@ static int opt_events(void *t, const char *v) {
 static int opt_practice_event(void *t, const char *) { return ro(t)->practice_event = true, OPTION_APPLIED; }
 static int opt_reset_series(void *t, const char *) { return ro(t)->reset_series = true, OPTION_APPLIED; }
 
+static int text_value(const char *v, size_t limit, std::string *out) {
+  if (!v || strlen(v) >= limit) return OPTION_BAD_VALUE;
+  *out = v;
+  return OPTION_APPLIED;
+}
+static int opt_connect(void *t, const char *v) {
+  if (!v || !*v) return OPTION_BAD_VALUE;
+  return text_value(v, 256, &ro(t)->connect);
+}
+static int opt_bot_rider(void *t, const char *v) {
+  long long n;
+  if (whole(v, 20, 99, &n) == OPTION_BAD_VALUE) return OPTION_BAD_VALUE;
+  ro(t)->bot_rider = (int32_t)n;
+  return OPTION_APPLIED;
+}
+static int opt_name(void *t, const char *v) { return text_value(v, 64, &ro(t)->name); }
+static int opt_number(void *t, const char *v) { return text_value(v, 4, &ro(t)->number); }
+static int opt_bike(void *t, const char *v) { return text_value(v, 64, &ro(t)->bike); }
+static int opt_password(void *t, const char *v) { return text_value(v, 256, &ro(t)->password); }
+static int opt_fake_lag(void *t, const char *v) {
+  return to_double(v, 0, 10000, &ro(t)->fake_lag_ms) ? OPTION_APPLIED : OPTION_BAD_VALUE;
+}
+static int opt_fake_loss(void *t, const char *v) {
+  long long n;
+  if (whole(v, 0, 100, &n) == OPTION_BAD_VALUE) return OPTION_BAD_VALUE;
+  ro(t)->fake_loss = (int32_t)n;
+  return OPTION_APPLIED;
+}
+static int opt_timeout(void *t, const char *v) {
+  return to_double(v, 0.1, 1e6, &ro(t)->timeout) ? OPTION_APPLIED : OPTION_BAD_VALUE;
+}
+static int opt_time_scale(void *t, const char *v) {
+  return to_double(v, 0.01, 1000, &ro(t)->time_scale) ? OPTION_APPLIED : OPTION_BAD_VALUE;
+}
+
 static const option_row ROWS[] = {
     {"--help", "-h", OPTION_FLAG, nullptr, nullptr, opt_help},
     {"--version", nullptr, OPTION_FLAG, nullptr, nullptr, opt_version},
@@ -193,6 +228,20 @@ static const option_row ROWS[] = {
      opt_practice_event},
     {"--reset-series", nullptr, OPTION_FLAG, nullptr, "set the series back to no completed event and exit",
      opt_reset_series},
+    {"--connect", nullptr, OPTION_VALUE, "HOST[:PORT]",
+     "join a race server as a bot client (the auto-pilot rides) instead", opt_connect},
+    {"--bot-rider", nullptr, OPTION_VALUE, "N", "the bot rides as roster rider N (20..99): bike, number, style",
+     opt_bot_rider},
+    {"--name", nullptr, OPTION_VALUE, "TEXT", "the bot's rider name", opt_name},
+    {"--number", nullptr, OPTION_VALUE, "TEXT", "the bot's number plate (3 characters)", opt_number},
+    {"--bike", nullptr, OPTION_VALUE, "MODEL", "the bot's bike model", opt_bike},
+    {"--password", nullptr, OPTION_VALUE, "TEXT", "the server's password", opt_password},
+    {"--fake-lag", nullptr, OPTION_VALUE, "MS", "delay every datagram from the server", opt_fake_lag},
+    {"--fake-loss", nullptr, OPTION_VALUE, "PCT", "lose datagrams from the server", opt_fake_loss},
+    {"--timeout", nullptr, OPTION_VALUE, "S", "seconds to wait for a race before giving up (default 60)",
+     opt_timeout},
+    {"--time-scale", nullptr, OPTION_VALUE, "X", "the bot's clock runs X times real time (match the server's)",
+     opt_time_scale},
 };
 
 const option_table RACE_OPTIONS = {"korvath-race", "[options]", ROWS, (int32_t)(sizeof ROWS / sizeof ROWS[0])};

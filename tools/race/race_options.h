@@ -38,6 +38,15 @@ struct race_tool_options {
   bool learn = false;  // save learned lines as the game does
   bool no_learning = false;  // learn nothing at all, not even for this run
   int races = 1;       // races back to back in one process
+  // Bot client: joins a race server instead of setting a race up.
+  std::string connect;       // "" offline
+  int32_t bot_rider = 0;     // roster number 20..99 for bike, number and personality; 0 none
+  std::string name, number, bike;  // "" keeps the roster's or the defaults
+  std::string password;
+  double fake_lag_ms = 0;
+  int32_t fake_loss = 0;
+  double timeout = 60;       // real seconds to wait for a race
+  double time_scale = 1;     // the bot's clock runs this many times real time
 };
 
 // The tool's options, in one table with the game's row format.

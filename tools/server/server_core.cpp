@@ -1,14 +1,42 @@
 #include "tools/server/server_core.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
+constexpr double RESEND_SECONDS = 0.5;
+constexpr double NEW_RACE_REPEAT = 0.5;
+constexpr double HANDSHAKE_SILENCE = 30;  // the client's race set-up blocks for seconds
+constexpr double RACING_SILENCE = 10;
+constexpr double QUEUE_HEAD_LIMIT = 30;
+constexpr double PROBE_SECONDS = 5;
+constexpr double RESTART_VOTE_SECONDS = 30;
+constexpr double AFTER_FIRST_FINISH = 60;
+constexpr int32_t TIME_LIMIT_LAPS = 1000000;
+constexpr int PROBE_SUBTYPE = 0;  // no meaning to the client: it acks and uses up the number
+
 bool same(server_endpoint a, server_endpoint b) { return a.address == b.address && a.port == b.port; }
 
+// Client texts only ever go in as %s arguments.
+void log_linef(race_server *s, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void log_linef(race_server *s, const char *format, ...) {
+  if (!s->config.log_line) return;
+  char line[SERVER_LOG_LINE];
+  va_list a;
+  va_start(a, format);
+  vsnprintf(line, sizeof line, format, a);
+  va_end(a);
+  s->config.log_line(s->config.log_ctx, line);
+}
+
 void send(race_server *s, server_endpoint to, const uint8_t *bytes, int length) {
-  if (length > 0 && length <= WIRE_SEND_MAX) s->transport.send_to(s->transport.ctx, to, bytes, length);
+  if (length <= 0 || length > WIRE_SEND_MAX) return;
+  s->transport.send_to(s->transport.ctx, to, bytes, length);
+  s->bytes_out += length;
+  s->datagrams_out++;
 }
 
 void send_error(race_server *s, server_endpoint to, const char *text) {
@@ -16,22 +44,66 @@ void send_error(race_server *s, server_endpoint to, const char *text) {
   send(s, to, b, wire_error(b, text));
 }
 
+int slot_of(const race_server *s, const server_client *c) { return (int)(c - s->clients); }
+
 server_client *client_at(race_server *s, int32_t slot) {
   return slot >= 0 && slot < SERVER_CLIENTS && s->clients[slot].stage != STAGE_FREE ? &s->clients[slot] : nullptr;
 }
 
-int slot_of(const race_server *s, const server_client *c) { return (int)(c - s->clients); }
+server_client *client_by_endpoint(race_server *s, server_endpoint e) {
+  for (server_client &c : s->clients)
+    if (c.stage != STAGE_FREE && same(c.endpoint, e)) return &c;
+  return nullptr;
+}
 
-void enqueue(race_server *s, server_client *c, int subtype, const uint8_t *payload, int length) {
-  if (c->queue_count >= SERVER_QUEUE) return;  // a stalled client loses the newest; it times out soon
+server_race *race_by_id(race_server *s, int32_t id) {
+  if (id <= 0) return nullptr;
+  server_race &r = s->races[id % SERVER_RACES_KEPT];
+  return r.id == id ? &r : nullptr;
+}
+
+server_race *current_race(race_server *s) { return race_by_id(s, s->race_id); }
+
+const server_track &track_of(const race_server *s, const server_race *r) {
+  int32_t t = r && r->track >= 0 && r->track < s->config.track_count ? r->track : 0;
+  return s->config.tracks[t];
+}
+
+// Started in the current race and not yet told of a newer one.
+bool in_current_race(const race_server *s, const server_client &c) {
+  return c.stage == STAGE_DESCRIBED && c.started && c.race_id == s->race_id && s->race_id > 0 && !c.restart_pending;
+}
+
+// The race's placed rider in `slot` is still connected (the same connection).
+bool placed_here(const race_server *s, const server_race *r, int slot) {
+  return r && r->placed[slot] && s->clients[slot].stage == STAGE_DESCRIBED && s->clients[slot].id == r->placed_id[slot];
+}
+
+bool enqueue(race_server *s, server_client *c, int subtype, const uint8_t *payload, int length) {
+  if (c->queue_count >= SERVER_QUEUE) return false;  // a stalled client times out on its queue head
   server_queued &q = c->queue[c->queue_count++];
   q.number = c->next_reliable++;
+  q.subtype = subtype;
   q.length = wire_server_reliable(q.bytes, q.number, subtype, payload, length);
-  if (c->queue_count == 1) c->resend_time = 0;
-  (void)s;
+  if (c->queue_count == 1) {
+    c->resend_time = 0;
+    c->head_since = s->clock();
+  }
+  return true;
+}
+
+void enqueue_text(race_server *s, server_client *c, const char *text) {
+  enqueue(s, c, RELIABLE_TEXT, (const uint8_t *)text, (int)strlen(text));
 }
 
 void free_client(server_client *c) { memset(c, 0, sizeof *c); }
+
+void end_client(race_server *s, server_client *c, const char *why) {
+  uint8_t b[4];
+  log_linef(s, "slot %d %s", slot_of(s, c), why);
+  send(s, c->endpoint, b, wire_disconnected(b));
+  free_client(c);
+}
 
 void welcome(race_server *s, server_client *c) {
   uint8_t b[16];
@@ -39,11 +111,10 @@ void welcome(race_server *s, server_client *c) {
 }
 
 void new_client(race_server *s, server_endpoint from) {
-  int used = server_client_count(s);
   int free_slot = -1;
   for (int i = 0; i < SERVER_CLIENTS && free_slot < 0; i++)
     if (s->clients[i].stage == STAGE_FREE) free_slot = i;
-  if (free_slot < 0 || used >= s->config.max_clients) {
+  if (free_slot < 0 || server_client_count(s) >= s->config.max_clients) {
     uint8_t b[4];
     send(s, from, b, wire_server_full(b));
     return;
@@ -52,204 +123,386 @@ void new_client(race_server *s, server_endpoint from) {
   free_client(c);
   c->stage = STAGE_WELCOMED;
   c->endpoint = from;
-  if (++s->next_id == 0) s->next_id = 1;
-  c->id = (int32_t)s->next_id;
-  c->last_heard = s->clock();
+  do c->id = (int32_t)s->rng();
+  while (c->id == 0);
+  const double now = s->clock();
+  c->last_heard = c->rate_window = now;
+  c->last_k = -1;
   welcome(s, c);
 }
 
-void start_race(race_server *s) {
-  s->race_id++;
-  s->race_tick = 1;
-  for (server_client &c : s->clients) {
-    c.placed = c.stage >= STAGE_DESCRIBED;
-    c.has_state = false;
-    c.client_tick = 0;
+bool rate_ok(race_server *s, server_client *c) {
+  const double now = s->clock();
+  if (now - c->rate_window >= 1 || now < c->rate_window) {
+    c->rate_window = now;
+    c->rate_count = 0;
+  }
+  if (++c->rate_count <= SERVER_RATE_LIMIT) return true;
+  s->dropped[DROP_RATE]++;
+  return false;
+}
+
+// ---- timing from the crossing reports ------------------------------------
+
+int32_t laps_from(const server_track &t, int32_t gates) {
+  return gates < t.first_count ? 0 : (gates - t.first_count) / t.normal_count + 1;
+}
+
+int32_t finish_gate(const server_track &t, int32_t race_laps) {
+  return race_laps <= 0 ? 0 : t.first_count + t.normal_count * (race_laps - 1) - 1;
+}
+
+int32_t crossing_at(const server_rider &r, int32_t k) {
+  return k >= 0 && k < r.crossing_count ? r.crossing[k] : -1;
+}
+
+void rebuild_standings(race_server *s) {
+  const server_race *race = current_race(s);
+  int n = 0;
+  for (int i = 0; i < SERVER_CLIENTS && race; i++) {
+    if (!race->placed[i]) continue;
+    const server_rider &r = s->riders[i];
+    s->standings[n++] = {i, r.gates_passed, r.gates_passed > 0 ? std::max(crossing_at(r, r.gates_passed - 1), 0) : 0};
+  }
+  std::sort(s->standings, s->standings + n, [](const server_standing &a, const server_standing &b) {
+    if (a.gates_passed != b.gates_passed) return a.gates_passed > b.gates_passed;
+    if (a.latest_tick != b.latest_tick) return a.latest_tick < b.latest_tick;
+    return a.slot < b.slot;
+  });
+  s->standings_count = n;
+}
+
+// The finish test for any rider: its flag, or the leader has taken the
+// finish and this rider's last completed lap ended at or after that.
+bool counts_finished(race_server *s, int slot) {
+  server_rider &r = s->riders[slot];
+  if (r.finished) return true;
+  if (s->standings_count == 0) return false;
+  const server_track &t = track_of(s, current_race(s));
+  const int32_t e = finish_gate(t, s->race_laps);
+  const server_rider &leader = s->riders[s->standings[0].slot];
+  if (leader.gates_passed <= e || crossing_at(leader, e) < 0 || r.gates_passed < t.first_count) return false;
+  int32_t end = t.first_count + t.normal_count * ((r.gates_passed - t.first_count) / t.normal_count) - 1;
+  if (crossing_at(r, end) < crossing_at(leader, e)) return false;
+  r.finished = true;
+  return true;
+}
+
+// With a time limit: once it has run out the race lasts the lap under way
+// plus the configured laps.
+void race_length_update(race_server *s, const server_race *race) {
+  if (s->config.time_limit_ticks <= 0 || s->standings_count == 0) return;
+  const server_track &t = track_of(s, race);
+  const int32_t limit = s->config.time_limit_ticks, laps = s->config.laps;
+  if (race->tick < limit) return;
+  if (s->race_laps == TIME_LIMIT_LAPS)
+    s->race_laps = laps_from(t, s->standings[0].gates_passed) + laps + 1;
+  for (int guard = 0; guard < 1000; guard++) {
+    int32_t g = t.first_count + t.normal_count * (s->race_laps - laps - 1) - 1;
+    bool early = false;
+    for (int i = 0; i < SERVER_CLIENTS && !early; i++) {
+      int32_t tick = crossing_at(s->riders[i], g);
+      early = tick >= 0 && tick < limit;
+    }
+    if (!early) break;
+    s->race_laps++;
   }
 }
 
+void record_crossing(race_server *s, server_race *race, int slot, int32_t k, int32_t tick) {
+  server_rider &r = s->riders[slot];
+  if (r.finished) return;  // a finished rider's timing stops
+  for (int32_t i = r.crossing_count; i <= k; i++) r.crossing[i] = -1;
+  if (k >= r.crossing_count) r.crossing_count = k + 1;
+  r.crossing[k] = tick;
+  r.gates_passed = k + 1;
+  const server_track &t = track_of(s, race);
+  const int32_t p = r.gates_passed - t.first_count;
+  if (p >= 0 && p % t.normal_count == 0) {
+    const int32_t e = finish_gate(t, s->race_laps);
+    const int32_t leader = s->standings_count > 0 ? s->standings[0].gates_passed : 0;
+    if (leader > e || laps_from(t, r.gates_passed) >= s->race_laps) {
+      r.finished = true;
+      if (s->first_finish_time == 0) s->first_finish_time = s->clock();
+      log_linef(s, "race %d slot %d finished", (int)race->id, slot);
+    }
+  }
+  rebuild_standings(s);
+  race_length_update(s, race);
+}
+
+// ---- races ----------------------------------------------------------------
+
 void send_track(race_server *s, server_client *c) {
+  const server_race *r = race_by_id(s, c->race_id);
+  if (!r) return;
+  const server_track &t = track_of(s, r);
   uint8_t b[WIRE_SEND_MAX];
-  c->race_id = s->race_id;
   send(s, c->endpoint, b,
-       wire_track(b, s->race_id, s->config.time_limit_ticks, s->config.laps, s->config.gate_drop_ticks,
-                  s->config.digest, s->config.track));
+       wire_track(b, r->id, s->config.time_limit_ticks, s->config.laps, s->config.gate_drop_ticks, t.digest, t.name));
+}
+
+void create_race(race_server *s, int32_t track) {
+  s->race_id++;
+  s->race_count++;
+  server_race &r = s->races[s->race_id % SERVER_RACES_KEPT];
+  memset(&r, 0, sizeof r);
+  r.id = s->race_id;
+  r.track = track;
+  r.tick = 1;
+  int placed = 0;
+  for (int i = 0; i < SERVER_CLIENTS; i++) {
+    const server_client &c = s->clients[i];
+    r.placed[i] = c.stage == STAGE_DESCRIBED;
+    placed += r.placed[i];
+    if (!r.placed[i]) continue;
+    r.placed_id[i] = c.id;
+    memcpy(r.descriptions[i], c.description, sizeof r.descriptions[i]);
+  }
+  s->phase = PHASE_RACING;
+  s->first_waiting_time = 0;
+  s->first_finish_time = 0;
+  s->race_laps = s->config.time_limit_ticks > 0 ? TIME_LIMIT_LAPS : s->config.laps;
+  memset(s->riders, 0, sizeof s->riders);
+  s->log_count = 0;
+  rebuild_standings(s);
+  log_linef(s, "race %d on %s: %d riders", (int)r.id, track_of(s, &r).name, placed);
+  for (server_client &c : s->clients) {
+    c.has_state = false;
+    c.client_tick = 0;
+    memset(c.relayed_tick, 0, sizeof c.relayed_tick);
+    c.last_k = -1;
+    c.log_sent = 0;
+    c.restart_request_time = 0;
+    if (c.stage != STAGE_DESCRIBED) continue;
+    if (c.race_id == 0) {  // waiting: the track at once
+      c.race_id = r.id;
+      c.started = false;
+      send_track(s, &c);
+    } else if (c.started) {  // riding the old race: told until it acks
+      c.restart_pending = true;
+      c.restart_time = 0;
+    }
+    // Still in an older race's handshake: finishes it, then hears of this one.
+  }
+}
+
+int32_t next_track(const race_server *s) { return s->race_count % std::max(1, s->config.track_count); }
+
+void end_race(race_server *s, const char *how) {
+  server_race *r = current_race(s);
+  if (!r) return;
+  s->phase = PHASE_OVER;
+  s->over_time = s->clock();
+  int32_t order[SERVER_CLIENTS];
+  int n = server_race_order(s, order);
+  char line[SERVER_LOG_LINE];
+  int at = snprintf(line, sizeof line, "race %d order:", (int)r->id);
+  for (int i = 0; i < n && at < (int)sizeof line - 8; i++) at += snprintf(line + at, sizeof line - at, " %d", (int)order[i]);
+  log_linef(s, "%s", line);
+  if (how) log_linef(s, "race %d %s", (int)r->id, how);
 }
 
 // One rider per acknowledgment, in rising slot order: the client keeps a
 // rider only when its slot is above the highest it accepted.
 void next_rider_or_start(race_server *s, server_client *c, int32_t highest) {
   uint8_t b[WIRE_SEND_MAX];
-  int own = slot_of(s, c);
+  const int own = slot_of(s, c);
+  const server_race *r = race_by_id(s, c->race_id);
   int from = highest >= 0 && highest < SERVER_CLIENTS ? highest + 1 : 0;
-  for (int i = from; i < SERVER_CLIENTS; i++) {
-    const server_client &r = s->clients[i];
-    if (i == own || !r.placed || r.stage < STAGE_DESCRIBED) continue;
-    send(s, c->endpoint, b, wire_rider(b, c->race_id, i, r.description));
+  for (int i = from; r && i < SERVER_CLIENTS; i++) {
+    if (i == own || !r->placed[i]) continue;
+    send(s, c->endpoint, b, wire_rider(b, c->race_id, i, r->descriptions[i]));
     return;
   }
-  send(s, c->endpoint, b, wire_start(b, c->race_id, c->placed ? own : RACE_SLOT_NONE, c->description));
-}
-
-void relay_crossing(race_server *s, server_client *from, int32_t k, int32_t tick) {
-  uint8_t payload[8 + CROSSING_RECORD_SIZE];
-  int32_t record[3] = {slot_of(s, from), k, tick};
-  int n = wire_crossings_payload(payload, s->race_id, 1, record);
-  for (server_client &c : s->clients)
-    if (&c != from && c.stage == STAGE_STARTED && c.race_id == s->race_id) enqueue(s, &c, RELIABLE_CROSSINGS, payload, n);
+  const bool placed = placed_here(s, r, own);
+  send(s, c->endpoint, b,
+       wire_start(b, c->race_id, placed ? own : RACE_SLOT_NONE, placed ? r->descriptions[own] : c->description));
 }
 
 void chat(race_server *s, server_client *from, const wire_message &m) {
   slot_description d;
   memset(&d, 0, sizeof d);
-  rider_description_read(&d, from->description, (int)strlen(from->description));
-  char line[WIRE_SEND_MAX - 6 + 1];
-  int n = snprintf(line, sizeof line, "%s: %.*s", d.name, m.text_length < CHAT_MAX ? m.text_length : CHAT_MAX, m.text);
+  rider_description_read(&d, from->description, (int)strnlen(from->description, sizeof from->description));
+  char said[CHAT_MAX + 1];
+  wire_copy_text(said, sizeof said, m.text, m.text_length);
+  char line[WIRE_SEND_MAX - 6 + 1];  // a reliable message's text fits one datagram
+  int n = snprintf(line, sizeof line, "%s: %s", d.name, said);
   if (n < 0) return;
-  if (n >= (int)sizeof line) n = (int)sizeof line - 1;
+  log_linef(s, "chat %s", line);
   for (server_client &c : s->clients)
-    if (c.stage != STAGE_FREE) enqueue(s, &c, RELIABLE_TEXT, (const uint8_t *)line, n);
+    if (c.stage != STAGE_FREE) enqueue_text(s, &c, line);
+}
+
+void crossing_report(race_server *s, server_client *c, const wire_message &m) {
+  const int slot = slot_of(s, c);
+  server_race *r = current_race(s);
+  if (m.payload_length < 12 || !r) {
+    s->dropped[DROP_CROSSING]++;
+    return;
+  }
+  int32_t race = wire_get_int(m.payload), k = wire_get_int(m.payload + 4), tick = wire_get_int(m.payload + 8);
+  bool ok = race == s->race_id && s->phase == PHASE_RACING && in_current_race(s, *c) && placed_here(s, r, slot) && k >= 0 &&
+            k < SERVER_RIDER_GATES && k - c->last_k <= 3 && c->last_k - k <= 3 && tick >= 0 &&
+            tick <= (int64_t)r->tick + SERVER_TICKS_PER_SECOND;
+  if (!ok) {
+    s->dropped[DROP_CROSSING]++;
+    return;
+  }
+  c->last_k = k;
+  if (s->riders[slot].finished) return;
+  log_linef(s, "race %d slot %d gate %d tick %d", (int)race, slot, (int)k, (int)tick);
+  if (s->log_count < SERVER_CROSSING_LOG) s->log[s->log_count++] = {slot, k, tick};
+  record_crossing(s, r, slot, k, tick);
 }
 
 void act_on_reliable(race_server *s, server_client *c, const wire_message &m) {
   if (m.subtype == RELIABLE_TEXT) {
     chat(s, c, m);
   } else if (m.subtype == RELIABLE_RIDER_UPDATE) {
-    int n = m.text_length < RIDER_UPDATE_LIMIT - 1 ? m.text_length : RIDER_UPDATE_LIMIT - 1;
-    memcpy(c->description, m.text, (size_t)n);
-    c->description[n] = 0;
-  } else if (m.subtype == RELIABLE_CROSSINGS && m.payload_length >= 12) {
-    int32_t race = wire_get_int(m.payload), k = wire_get_int(m.payload + 4), tick = wire_get_int(m.payload + 8);
-    bool ok = race == s->race_id && c->placed && k >= 0 && k <= 65535 && tick >= 0 && tick <= s->race_tick + 128;
-    if (ok) relay_crossing(s, c, k, tick);
+    wire_copy_text(c->description, RIDER_UPDATE_LIMIT, m.text, m.text_length);  // for the next race
+  } else if (m.subtype == RELIABLE_CROSSINGS) {
+    crossing_report(s, c, m);
   }
 }
 
-void relay_states(race_server *s) {
-  uint8_t b[WIRE_SEND_MAX];
-  for (server_client &to : s->clients) {
-    if (to.stage != STAGE_STARTED || to.race_id != s->race_id) continue;
-    int count = 0;
-    auto flush = [&] {
-      if (count == 0) return;
-      wire_states(b, s->race_id, s->race_tick, to.client_tick, count);
-      send(s, to.endpoint, b, 17 + count * STATE_RECORD_SIZE);
-      s->states_relayed += count;
-      count = 0;
-    };
-    for (int i = 0; i < SERVER_CLIENTS; i++) {
-      const server_client &r = s->clients[i];
-      if (&r == &to || !r.has_state || r.stage != STAGE_STARTED || !r.placed) continue;
-      wire_put_state_record(b, count++, (uint32_t)i, (uint32_t)r.ping, r.client_tick, r.state);
-      if (count == SERVER_RELAY_RECORDS) flush();
-    }
-    flush();
+void restart_request(race_server *s, server_client *c) {
+  server_race *r = current_race(s);
+  const int slot = slot_of(s, c);
+  if (!r || s->phase == PHASE_WAITING || !placed_here(s, r, slot) || c->race_id != r->id) return;
+  const double now = s->clock();
+  c->restart_request_time = now;
+  int placed = 0, asked = 0;
+  for (int i = 0; i < SERVER_CLIENTS; i++) {
+    if (!placed_here(s, r, i)) continue;
+    placed++;
+    const double t = s->clients[i].restart_request_time;
+    asked += t > 0 && now - t <= RESTART_VOTE_SECONDS;
   }
+  log_linef(s, "race %d slot %d asks for a restart (%d of %d)", (int)r->id, slot, asked, placed);
+  if (placed > 1 && 2 * asked < placed) return;
+  if (s->phase == PHASE_RACING) end_race(s, "restarted");
+  create_race(s, r->track);
 }
 
-}  // namespace
+// ---- handling -------------------------------------------------------------
 
-int server_client_count(const race_server *s) {
-  int n = 0;
-  for (const server_client &c : s->clients) n += c.stage != STAGE_FREE;
-  return n;
-}
-
-void server_init(race_server *s, const server_config *c, const server_transport_ops *t, double (*clock)()) {
-  memset(s, 0, sizeof *s);
-  s->config = *c;
-  if (s->config.max_clients < 1 || s->config.max_clients > SERVER_CLIENTS) s->config.max_clients = SERVER_CLIENTS;
-  if (s->config.welcome_protocol == 0) s->config.welcome_protocol = SERVER_PROTOCOL;
-  s->transport = *t;
-  s->clock = clock;
-}
-
-void server_handle(race_server *s, const uint8_t *bytes, int length, server_endpoint from) {
-  wire_message m;
-  if (length < 1 || length > WIRE_RECEIVE_MAX) {
-    s->dropped[DROP_LENGTH]++;
+void handle_hello(race_server *s, const wire_message &m, server_endpoint from) {
+  server_client *c = client_by_endpoint(s, from);
+  if (c && !rate_ok(s, c)) return;
+  if (m.protocol != CLIENT_PROTOCOL) {
+    s->dropped[DROP_PROTOCOL]++;
+    send_error(s, from, "Protocol mismatch");
     return;
   }
-  if (!wire_read_client(bytes, length, &m)) {
-    s->dropped[wire_client_fixed_size((int8_t)bytes[0]) == 0 && (int8_t)bytes[0] != MSG_HELLO ? DROP_TYPE : DROP_LENGTH]++;
-    return;
-  }
-  uint8_t b[WIRE_SEND_MAX];
-  if (m.type == MSG_HELLO) {
-    if (m.protocol != CLIENT_PROTOCOL) {
-      s->dropped[DROP_PROTOCOL]++;
-      send_error(s, from, "Protocol mismatch");
+  if (c) {
+    if (c->stage == STAGE_WELCOMED) {  // the welcome was lost: the same one again
+      c->last_heard = s->clock();
+      welcome(s, c);
       return;
     }
-    for (server_client &c : s->clients)
-      if (c.stage != STAGE_FREE && same(c.endpoint, from)) {
-        if (c.stage == STAGE_WELCOMED) {  // the welcome was lost: the same one again
-          c.last_heard = s->clock();
-          welcome(s, &c);
-          return;
-        }
-        free_client(&c);  // past client info: a new connection
-      }
-    new_client(s, from);
+    log_linef(s, "slot %d connects again", slot_of(s, c));
+    free_client(c);  // past client info: a new connection
+  }
+  new_client(s, from);
+}
+
+void handle_client_info(race_server *s, server_client *c, const wire_message &m) {
+  const int slot = slot_of(s, c);
+  if (s->config.password[0] && (m.proof == 0 || m.proof != password_proof(s->config.password, c->id))) {
+    s->dropped[DROP_PASSWORD]++;
+    send_error(s, c->endpoint, "Wrong password");
+    log_linef(s, "slot %d: wrong password", slot);
+    free_client(c);
     return;
   }
-  server_client *c = client_at(s, m.slot);
-  bool known = c && c->id == m.client_id && same(c->endpoint, from);
-  if (m.type == MSG_DISCONNECT) {
-    if (known) free_client(c);
-    send(s, from, b, wire_disconnected(b));  // unknown senders too, or they never leave their disconnecting state
+  wire_copy_text(c->description, CLIENT_INFO_LIMIT, m.text, m.text_length);
+  if (c->stage == STAGE_WELCOMED) {
+    c->stage = STAGE_DESCRIBED;
+    slot_description d;
+    memset(&d, 0, sizeof d);
+    rider_description_read(&d, c->description, (int)strlen(c->description));
+    log_linef(s, "slot %d joined: %s", slot, d.name);
+    if (s->config.no_arcade) enqueue(s, c, RELIABLE_SERVER_FLAG, (const uint8_t *)"no_arcade", 9);
+  }
+  if (c->race_id != 0 && !race_by_id(s, c->race_id)) c->race_id = 0;
+  if (c->race_id == 0 && s->phase == PHASE_RACING) {
+    c->race_id = s->race_id;  // rides the running race in warm-up
+    c->started = false;
+  }
+  if (c->race_id != 0) {
+    send_track(s, c);
     return;
   }
-  if (m.type == MSG_RELIABLE && !known) {
-    // Before the welcome a client may queue a message with slot 40: ack it, or its queue is stuck.
-    if (m.slot == RACE_SLOT_NONE) send(s, from, b, wire_server_ack(b, m.number));
-    s->dropped[DROP_IDENTITY]++;
-    return;
+  if (s->phase != PHASE_WAITING) return;  // after the finish: placed in the next race
+  if (s->first_waiting_time == 0) s->first_waiting_time = s->clock();
+  int waiting = 0;
+  for (const server_client &w : s->clients) waiting += w.stage == STAGE_DESCRIBED && w.race_id == 0;
+  if (waiting >= s->config.wait_riders) {
+    create_race(s, next_track(s));  // sends this client its track too
+  } else if (!c->waiting_told) {
+    char text[64];
+    snprintf(text, sizeof text, "Waiting for %d more riders", s->config.wait_riders - waiting);
+    enqueue_text(s, c, text);
+    c->waiting_told = true;
   }
-  if (!known) {
-    s->dropped[DROP_IDENTITY]++;
-    return;
-  }
-  c->last_heard = s->clock();
+}
+
+void handle_known(race_server *s, server_client *c, const wire_message &m, server_endpoint from) {
+  uint8_t b[WIRE_SEND_MAX];
+  const double now = s->clock();
+  c->last_heard = now;
+  server_race *current = current_race(s);
+  const int slot = slot_of(s, c);
   switch (m.type) {
-    case MSG_CLIENT_INFO: {
-      if (s->config.password[0] && (m.proof == 0 || m.proof != password_proof(s->config.password, c->id))) {
-        s->dropped[DROP_PASSWORD]++;
-        send_error(s, from, "Wrong password");
-        free_client(c);
-        return;
-      }
-      int n = m.text_length < CLIENT_INFO_LIMIT - 1 ? m.text_length : CLIENT_INFO_LIMIT - 1;
-      memcpy(c->description, m.text, (size_t)n);
-      c->description[n] = 0;
-      if (c->stage == STAGE_WELCOMED) {
-        c->stage = STAGE_DESCRIBED;
-        if (s->config.no_arcade) enqueue(s, c, RELIABLE_SERVER_FLAG, (const uint8_t *)"no_arcade", 9);
-      }
-      if (s->race_id == 0) start_race(s);
-      send_track(s, c);
-      break;
-    }
+    case MSG_CLIENT_INFO: handle_client_info(s, c, m); break;
     case MSG_TRACK_ACK:
-      if (m.race_id == c->race_id) next_rider_or_start(s, c, -1);
+      if (c->stage == STAGE_DESCRIBED && m.race_id == c->race_id && !c->started) next_rider_or_start(s, c, -1);
       break;
     case MSG_RIDER_ACK:
-      if (m.race_id == c->race_id) next_rider_or_start(s, c, m.highest_slot);
+      if (c->stage == STAGE_DESCRIBED && m.race_id == c->race_id && !c->started)
+        next_rider_or_start(s, c, m.highest_slot);
       break;
-    case MSG_START_ACK:
-      if (m.race_id != c->race_id) break;
-      c->stage = STAGE_STARTED;
-      send(s, from, b, wire_clock(b, s->race_id, s->race_tick, c->client_tick));
+    case MSG_START_ACK: {
+      if (c->stage != STAGE_DESCRIBED || m.race_id != c->race_id || c->race_id == 0) break;
+      const server_race *r = race_by_id(s, c->race_id);
+      const bool first = !c->started;
+      c->started = true;
+      if (r) send(s, from, b, wire_clock(b, r->id, r->tick, r->id == s->race_id ? c->client_tick : 0));
+      if (c->race_id < s->race_id) {
+        if (!c->restart_pending) c->restart_time = 0;
+        c->restart_pending = true;
+      } else if (first) {
+        c->log_sent = 0;  // the race's crossings so far follow in batches
+        c->probe_time = now + PROBE_SECONDS;
+        log_linef(s, "slot %d started race %d%s", slot, (int)c->race_id, placed_here(s, r, slot) ? "" : " in warm-up");
+      }
       break;
+    }
     case MSG_STATE:
-      if (c->stage == STAGE_STARTED && c->placed && m.race_id == s->race_id && m.client_tick > c->client_tick) {
+      if (in_current_race(s, *c) && placed_here(s, current, slot) && m.race_id == s->race_id &&
+          m.client_tick > c->client_tick) {
         memcpy(c->state, m.state, PACKED_STATE_SIZE);
         c->has_state = true;
         c->client_tick = m.client_tick;
-        int64_t ping = (int64_t)s->race_tick - m.echo;
-        c->ping = (int32_t)(ping < 0 ? 0 : ping > (1 << 26) - 1 ? (1 << 26) - 1 : ping);
+        int64_t ping = (int64_t)current->tick - m.echo;
+        c->ping = (int32_t)std::clamp<int64_t>(ping, 0, (1 << 26) - 1);
       }
       break;
+    case MSG_RESTART_REQUEST: restart_request(s, c); break;
+    case MSG_RESTART_ACK: {
+      // The newest race it was told of, or one still kept whose handshake it
+      // may finish (a newer one is announced after its start ack).
+      const server_race *r = race_by_id(s, m.race_id);
+      if (c->stage != STAGE_DESCRIBED || !r) break;
+      if (m.race_id > c->race_id || (m.race_id == c->race_id && !c->started)) {
+        c->race_id = m.race_id;
+        c->started = false;
+        c->restart_pending = false;
+        send_track(s, c);
+      }
+      break;
+    }
     case MSG_RELIABLE:
       send(s, from, b, wire_server_ack(b, m.number));
       if (m.number != c->expected_reliable) break;
@@ -258,45 +511,260 @@ void server_handle(race_server *s, const uint8_t *bytes, int length, server_endp
       break;
     case MSG_ACK:
       if (c->queue_count > 0 && c->queue[0].number == m.number) {
+        if (c->queue[0].subtype == RELIABLE_CROSSINGS) c->crossings_outstanding = false;
         memmove(&c->queue[0], &c->queue[1], sizeof c->queue[0] * (size_t)(c->queue_count - 1));
         c->queue_count--;
         c->resend_time = 0;
+        c->head_since = now;
       }
       break;
-    default: break;  // restart requests and acks: not in this core yet
+    default: break;
   }
 }
 
+// ---- per tick -------------------------------------------------------------
+
+void relay_states(race_server *s, const server_race *r) {
+  uint8_t b[WIRE_SEND_MAX];
+  for (server_client &to : s->clients) {
+    if (!in_current_race(s, to)) continue;
+    const int own = slot_of(s, &to);
+    int count = 0;
+    auto flush = [&] {
+      if (count == 0) return;
+      int n = wire_states(b, r->id, r->tick, to.client_tick, count);
+      send(s, to.endpoint, b, std::min(n, 17 + count * STATE_RECORD_SIZE));
+      s->states_relayed += count;
+      count = 0;
+    };
+    for (int i = 0; i < SERVER_CLIENTS; i++) {
+      const server_client &from = s->clients[i];
+      if (i == own || !placed_here(s, r, i) || !from.has_state || !in_current_race(s, from)) continue;
+      if (from.client_tick <= to.relayed_tick[i]) continue;  // each state once
+      to.relayed_tick[i] = from.client_tick;
+      wire_put_state_record(b, count++, (uint32_t)i, (uint32_t)from.ping, from.client_tick, from.state);
+      if (count == SERVER_RELAY_RECORDS) flush();
+    }
+    flush();
+  }
+}
+
+// The crossing log to each started client, one message of at most 84
+// records at a time, each once the previous one is acknowledged.
+void pump_crossings(race_server *s, const server_race *r) {
+  for (server_client &c : s->clients) {
+    if (!in_current_race(s, c) || c.crossings_outstanding || c.log_sent >= s->log_count) continue;
+    const int own = slot_of(s, &c);
+    int32_t records[3 * SERVER_CROSSINGS_PER_MESSAGE];
+    int n = 0, next = c.log_sent;
+    for (; next < s->log_count && n < SERVER_CROSSINGS_PER_MESSAGE; next++) {
+      const server_crossing &x = s->log[next];
+      if (x.slot == own) continue;
+      records[3 * n] = x.slot;
+      records[3 * n + 1] = x.k;
+      records[3 * n + 2] = x.tick;
+      n++;
+    }
+    if (n > 0) {
+      uint8_t payload[WIRE_SEND_MAX];
+      int length = wire_crossings_payload(payload, r->id, n, records);
+      if (!enqueue(s, &c, RELIABLE_CROSSINGS, payload, length)) continue;
+      c.crossings_outstanding = true;
+    }
+    c.log_sent = next;
+  }
+}
+
+void check_race_state(race_server *s) {
+  const double now = s->clock();
+  server_race *r = current_race(s);
+  if (s->phase == PHASE_WAITING) {
+    int waiting = 0;
+    for (const server_client &c : s->clients) waiting += c.stage == STAGE_DESCRIBED && c.race_id == 0;
+    if (waiting == 0) s->first_waiting_time = 0;
+    bool long_enough = s->first_waiting_time > 0 && now - s->first_waiting_time >= s->config.wait_seconds;
+    if (waiting > 0 && (waiting >= s->config.wait_riders || long_enough)) create_race(s, next_track(s));
+    return;
+  }
+  if (s->phase == PHASE_RACING && r) {
+    int connected = 0, finished = 0;
+    for (int i = 0; i < SERVER_CLIENTS; i++) {
+      if (!placed_here(s, r, i)) continue;
+      connected++;
+      finished += counts_finished(s, i);
+    }
+    if (connected == 0) end_race(s, "has no riders left");
+    else if (finished == connected) end_race(s, nullptr);
+    else if (s->first_finish_time > 0 && now - s->first_finish_time >= AFTER_FIRST_FINISH) end_race(s, "timed out after the first finish");
+    else if (r->tick >= SERVER_RACE_TICK_MAX) end_race(s, "ran too long");
+    return;
+  }
+  if (s->phase == PHASE_OVER && now - s->over_time >= s->config.next_race_seconds) {
+    int described = 0;
+    for (const server_client &c : s->clients) described += c.stage == STAGE_DESCRIBED;
+    if (described > 0) {
+      create_race(s, next_track(s));
+    } else {
+      s->phase = PHASE_WAITING;
+      s->first_waiting_time = 0;
+    }
+  }
+}
+
+void service_clients(race_server *s) {
+  const double now = s->clock();
+  uint8_t b[16];
+  for (server_client &c : s->clients) {
+    if (c.stage == STAGE_FREE) continue;
+    if (c.restart_pending && now >= c.restart_time) {
+      c.restart_time = now + NEW_RACE_REPEAT;
+      send(s, c.endpoint, b, wire_new_race(b, s->race_id));
+    }
+    // A warm-up rider sends nothing by itself: its ack of a probe shows it is there.
+    const server_race *r = current_race(s);
+    if (in_current_race(s, c) && r && !placed_here(s, r, slot_of(s, &c)) && c.queue_count == 0 && now >= c.probe_time) {
+      c.probe_time = now + PROBE_SECONDS;
+      enqueue(s, &c, PROBE_SUBTYPE, nullptr, 0);
+    }
+    if (c.queue_count > 0 && now >= c.resend_time) {
+      c.resend_time = now + RESEND_SECONDS;
+      send(s, c.endpoint, c.queue[0].bytes, c.queue[0].length);
+    }
+    const double limit = c.started ? RACING_SILENCE : HANDSHAKE_SILENCE;
+    if (now - c.last_heard > limit)
+      end_client(s, &c, "timed out");
+    else if (c.queue_count > 0 && now - c.head_since > QUEUE_HEAD_LIMIT)
+      end_client(s, &c, "timed out (no acknowledgment)");
+  }
+}
+
+}  // namespace
+
+const char *server_drop_name(int reason) {
+  static const char *const names[DROP_REASONS] = {"type", "length", "identity", "protocol", "password", "rate",
+                                                  "crossing"};
+  return reason >= 0 && reason < DROP_REASONS ? names[reason] : "?";
+}
+
+int server_client_count(const race_server *s) {
+  int n = 0;
+  for (const server_client &c : s->clients) n += c.stage != STAGE_FREE;
+  return n;
+}
+
+const server_race *server_current_race(const race_server *s) { return race_by_id((race_server *)s, s->race_id); }
+
+int server_race_order(const race_server *s, int32_t *slots) {
+  for (int i = 0; i < s->standings_count; i++) slots[i] = s->standings[i].slot;
+  return s->standings_count;
+}
+
+void server_init(race_server *s, const server_config *c, const server_transport_ops *t, double (*clock)()) {
+  memset((void *)s, 0, sizeof *s);
+  s->config = *c;
+  server_config &k = s->config;
+  if (k.max_clients < 1 || k.max_clients > SERVER_CLIENTS) k.max_clients = SERVER_CLIENTS;
+  if (k.welcome_protocol == 0) k.welcome_protocol = SERVER_PROTOCOL;
+  if (k.wait_riders < 1) k.wait_riders = 1;
+  k.track_count = std::clamp(k.track_count, 1, (int)SERVER_TRACKS);
+  for (server_track &x : k.tracks) {
+    x.name[sizeof x.name - 1] = 0;
+    x.first_count = std::max(x.first_count, 1);
+    x.normal_count = std::max(x.normal_count, 1);
+  }
+  k.laps = std::clamp(k.laps, 0, (int)SERVER_RACE_VALUE_MAX);
+  k.time_limit_ticks = std::clamp(k.time_limit_ticks, 0, (int)SERVER_RACE_VALUE_MAX);
+  k.gate_drop_ticks = std::clamp(k.gate_drop_ticks, 0, (int)SERVER_RACE_VALUE_MAX);
+  s->transport = *t;
+  s->clock = clock;
+  new (&s->rng) std::mt19937(k.seed);
+  s->phase = PHASE_WAITING;
+}
+
+void server_handle(race_server *s, const uint8_t *bytes, int length, server_endpoint from) {
+  wire_message m;
+  if (length < 1 || length > WIRE_RECEIVE_MAX) {
+    s->dropped[DROP_LENGTH]++;
+    return;
+  }
+  s->bytes_in += length;
+  s->datagrams_in++;
+  if (!wire_read_client(bytes, length, &m)) {
+    s->dropped[wire_client_fixed_size((int8_t)bytes[0]) == 0 ? DROP_TYPE : DROP_LENGTH]++;
+    return;
+  }
+  if (m.type == MSG_HELLO) {
+    handle_hello(s, m, from);
+    return;
+  }
+  uint8_t b[16];
+  server_client *c = client_at(s, m.slot);
+  const bool known = c && c->id == m.client_id && same(c->endpoint, from);
+  if (known && !rate_ok(s, c)) return;
+  if (m.type == MSG_DISCONNECT) {
+    if (known) {
+      log_linef(s, "slot %d left", slot_of(s, c));
+      free_client(c);
+    }
+    send(s, from, b, wire_disconnected(b));  // unknown senders too, or they never leave their disconnecting state
+    return;
+  }
+  if (!known) {
+    // Before the welcome a client may queue a message with slot 40 and id 0:
+    // ack it (and count it in its endpoint's sequence), or its queue is stuck.
+    if (m.type == MSG_RELIABLE && m.slot == RACE_SLOT_NONE && m.client_id == 0) {
+      server_client *owner = client_by_endpoint(s, from);
+      if (owner && !rate_ok(s, owner)) return;
+      send(s, from, b, wire_server_ack(b, m.number));
+      if (owner && m.number == owner->expected_reliable) owner->expected_reliable++;
+    }
+    s->dropped[DROP_IDENTITY]++;
+    return;
+  }
+  handle_known(s, c, m, from);
+}
+
 void server_tick(race_server *s) {
-  static uint8_t in[WIRE_RECEIVE_MAX + 1];
+  uint8_t *in = s->receive_buffer;
   for (int n = 0; n < 1024; n++) {
     int length = 0, full = 0;
     server_endpoint from;
-    if (!s->transport.receive(s->transport.ctx, in, sizeof in, &length, &full, &from)) break;
-    if (full > WIRE_RECEIVE_MAX) {
+    if (!s->transport.receive(s->transport.ctx, in, (int)sizeof s->receive_buffer, &length, &full, &from)) break;
+    if (full > WIRE_RECEIVE_MAX || length > WIRE_RECEIVE_MAX) {
       s->dropped[DROP_LENGTH]++;
       continue;
     }
     server_handle(s, in, length, from);
   }
-  const double now = s->clock();
-  if (s->race_id > 0) {
-    s->race_tick++;
-    if (s->race_tick % 4 == 0) relay_states(s);
-    if (s->race_tick % 32 == 0) {
+  for (server_race &r : s->races)
+    if (r.id > 0 && r.tick < INT32_MAX) r.tick++;
+  check_race_state(s);
+  if (server_race *r = current_race(s)) {
+    if (r->tick % 4 == 0) relay_states(s, r);
+    if (r->tick % 32 == 0) {
       uint8_t b[16];
       for (server_client &c : s->clients)
-        if (c.stage == STAGE_STARTED && c.race_id == s->race_id)
-          send(s, c.endpoint, b, wire_clock(b, s->race_id, s->race_tick, c.client_tick));
+        if (in_current_race(s, c)) send(s, c.endpoint, b, wire_clock(b, r->id, r->tick, c.client_tick));
     }
+    pump_crossings(s, r);
   }
-  for (server_client &c : s->clients) {
-    if (c.stage == STAGE_FREE) continue;
-    if (c.queue_count > 0 && c.resend_time <= now) {
-      c.resend_time = now + 0.5;
-      send(s, c.endpoint, c.queue[0].bytes, c.queue[0].length);
-    }
-    double limit = c.stage == STAGE_STARTED ? 10 : 30;
-    if (now - c.last_heard > limit) free_client(&c);
-  }
+  service_clients(s);
+}
+
+void server_shutdown(race_server *s) {
+  uint8_t b[4];
+  for (server_client &c : s->clients)
+    if (c.stage != STAGE_FREE) send(s, c.endpoint, b, wire_disconnected(b));
+}
+
+void server_stats_line(const race_server *s, double seconds, server_stats_mark *previous, char *out, int capacity) {
+  const double t = seconds > 0 ? seconds : 1;
+  int at = snprintf(out, (size_t)capacity, "clients %d, states relayed %.0f/s, in %.0f B/s, out %.0f B/s, dropped",
+                    server_client_count(s), (double)(s->states_relayed - previous->states_relayed) / t,
+                    (double)(s->bytes_in - previous->bytes_in) / t, (double)(s->bytes_out - previous->bytes_out) / t);
+  for (int i = 0; i < DROP_REASONS && at > 0 && at < capacity; i++)
+    at += snprintf(out + at, (size_t)(capacity - at), " %s %lld", server_drop_name(i), (long long)s->dropped[i]);
+  previous->states_relayed = s->states_relayed;
+  previous->bytes_in = s->bytes_in;
+  previous->bytes_out = s->bytes_out;
 }
