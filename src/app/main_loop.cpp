@@ -202,9 +202,20 @@ static void trackside_controls(const float *a) {
   }
 }
 
+static void route_press(int32_t code, int32_t pressed);
+
 void route_event(int32_t code, int32_t pressed) {
   action_table_key(code, pressed);
   if (code == fixed_keys.cursor_left) loop.left_button = pressed != 0;
+  // A screen that changed this frame takes no more presses: the character
+  // after the chat key, the 13 after "enter" on "Quit".
+  if (loop.menu_changed && pressed) return;
+  const int before = loop.menu_state;
+  route_press(code, pressed);
+  if (loop.menu_state != before) loop.menu_changed = true;
+}
+
+static void route_press(int32_t code, int32_t pressed) {
   if (calibration_running() && pressed) {
     calibration_key(code);
     return;
@@ -371,6 +382,7 @@ void main_loop_pass() {
 
   controls_read_cursor(&loop.cursor[0], &loop.cursor[1]);
   handle_mouse();
+  loop.menu_changed = false;
   while (loop.sim_time < loop.target_time && !quit_requested()) run_tick(now);
 
   // Online the server owns the race: no offline rotation replaces it.
