@@ -15,6 +15,7 @@
 #include "render/font.h"
 #include "render/hud.h"
 #include "render/widgets.h"
+#include "sim/bike_spec.h"
 
 namespace {
 
@@ -162,27 +163,59 @@ void draw_standings(pen_place &p, const screen_items &s) {
 }
 
 void draw_graphics(pen_place &p, const screen_items &s) {
-  list_screen(p, s, "Graphics/Sound Setup", 30, 0.55f);
+  const float w = 30, x = (FRAME_WIDTH - w) / 2;
+  list_screen(p, s, "Graphics/Sound Setup", w, 0.55f);
   gl_driver_text d = gl_driver_info();
-  p.to(0, 0);
   const float y = -1.5f - (float)s.count * LINE - 0.25f;
-  const char *shader = d.shader_detected ? "Detected" : "Not Detected";
-  const char *fbo = d.fbo_detected ? "Detected" : "Not Detected";
-  button_item shader_box = {shader, {}}, fbo_box = {fbo, {}};
-  const widget_colours &sc = d.shader_detected ? DETECTED_COLOURS : NOT_DETECTED_COLOURS;
-  const widget_colours &fc = d.fbo_detected ? DETECTED_COLOURS : NOT_DETECTED_COLOURS;
-  draw_text_at(6.5f, y, 0.75f, DIM_TEXT, "Shader programs:");
-  p.to(16, y);
-  widget_label(&shader_box, 6, 0.5f, sc.text, sc.box);
-  p.to(24, y);
-  draw_text_at(0, 0, 0.75f, DIM_TEXT, "Framebuffer objects:");
-  p.to(35, y);
-  widget_label(&fbo_box, 6, 0.5f, fc.text, fc.box);
+  // Two label-and-state pairs on one line.
+  struct pair {
+    const char *label;
+    bool detected;
+  } pairs[2] = {{"Shader Programs", d.shader_detected}, {"Framebuffer Objects", d.fbo_detected}};
+  for (int i = 0; i < 2; i++) {
+    const float px = x + (float)i * (w / 2);
+    button_item label = {pairs[i].label, {}}, state = {pairs[i].detected ? "Detected" : "Not Detected", {}};
+    const widget_colours &c = pairs[i].detected ? DETECTED_COLOURS : NOT_DETECTED_COLOURS;
+    p.to(px, y);
+    widget_label(&label, w / 2 - 6.5f, 0, LABEL_COLOURS.text, LABEL_COLOURS.box);
+    p.to(px + w / 2 - 6.25f, y);
+    widget_label(&state, 5.75f, 0.5f, c.text, c.box);
+  }
   p.to(0, 0);
-  draw_text_at(6.5f, y - 1.1f, 0.6f, DIM_TEXT, "Some settings will not take effect until next restart");
+  draw_text_at(x, y - 1.3f, 0.7f, DIM_TEXT, "Some settings will not take effect until next restart");
   char info[1024];
-  snprintf(info, sizeof info, "Driver info: %.300s / %.300s / %.300s", d.vendor, d.renderer, d.version);
-  draw_text_at(6.5f, y - 1.8f, 0.5f, DIM_TEXT, info);
+  snprintf(info, sizeof info, "Driver info: %.300s, %.300s, %.300s", d.vendor, d.renderer, d.version);
+  draw_text_at(x, y - 2.1f, 0.6f, DIM_TEXT, info);
+}
+
+// The suspension items with the physical values they give the chosen bike.
+void draw_suspension(pen_place &p, const screen_items &s) {
+  title(p, "Suspension and Gearing");
+  const float x = 3, w = 28;
+  column(p, s, 0, s.count, x, -1.5f, w, 0.6f, LINE);
+  const bike_spec *spec = bike_spec_exact(choice_name(&settings.bike));
+  if (!spec) spec = bike_spec_at(0);
+  if (!spec) return;
+  const settings_record &c = settings;
+  struct shown {
+    const number_item *item;
+    int which;
+    bool teeth;
+  } rows[] = {{&c.fork_spring_rate_adjustment, DISPLAY_FORK_SPRING, false},
+              {&c.fork_preload_adjustment, DISPLAY_FORK_PRELOAD, false},
+              {&c.fork_oil_level_adjustment, DISPLAY_FORK_OIL, false},
+              {&c.shock_spring_rate_adjustment, DISPLAY_SHOCK_SPRING, false},
+              {&c.shock_preload_adjustment, DISPLAY_SHOCK_PRELOAD, false},
+              {&c.front_sprocket_adjustment, DISPLAY_FRONT_SPROCKET, true},
+              {&c.rear_sprocket_adjustment, DISPLAY_REAR_SPROCKET, true}};
+  p.to(0, 0);
+  for (const shown &r : rows)
+    for (int i = 0; i < s.count; i++) {
+      if (s.items[i].item != r.item) continue;
+      char text[64];
+      bike_spec_display_text(spec, r.which, r.teeth ? r.item->value : r.item->value / 100, text, sizeof text);
+      draw_text_at(x + w + 0.75f, -1.5f - (float)i * LINE + 0.1f, 0.8f, TITLE_TEXT, text);
+    }
 }
 
 void draw_multiplayer(pen_place &p, const screen_items &s) {
@@ -238,7 +271,7 @@ void menu_draw() {
     case MENU_STANDINGS: draw_standings(p, s); break;
     case MENU_TIME_TRIAL: list_screen(p, s, "Time Trial", 26, 0.5f); break;
     case MENU_BIKE_SETUP: list_screen(p, s, "Bike Setup", 30, 0.5f); break;
-    case MENU_SUSPENSION: list_screen(p, s, "Suspension and Gearing", 30, 0.55f); break;
+    case MENU_SUSPENSION: draw_suspension(p, s); break;
     case MENU_STABILITY: list_screen(p, s, "Advanced Stability Setup", 30, 0.55f); break;
     case MENU_CONTROLS: list_screen(p, s, "Customize Controls", 26, 0.5f); break;
     case MENU_GRAPHICS: draw_graphics(p, s); break;
