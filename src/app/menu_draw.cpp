@@ -98,9 +98,8 @@ void list_screen(pen_place &p, const screen_items &s, const char *text, float w,
 }
 
 void draw_main(pen_place &p, const screen_items &s) {
-  p.to((FRAME_WIDTH - 20) / 2, 0);
-  draw_label_box("Korvath", TITLE_TEXT, LABEL_COLOURS.box, 20, 0.5f);
-  column(p, s, 0, s.count, (FRAME_WIDTH - MENU_BUTTON_WIDTH) / 2, -2.5f, MENU_BUTTON_WIDTH, 0.5f, 1.5f);
+  // A column left of the title picture (the middle half of the view's height).
+  column(p, s, 0, s.count, 0.75f, -4.0f, 12.5f, 0.5f, 1.5f);
   // The notice fades out between 9 and 10 s of play.
   float a = loop.clock < 9 ? 1 : loop.clock < 10 ? (float)(10 - loop.clock) : 0;
   if (a > 0) {

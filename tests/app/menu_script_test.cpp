@@ -74,11 +74,11 @@ TEST_F(menu_run, volume_name_and_throttle_key_are_kept) {
 // then open the Riding Gear chooser from Bike Setup and click its second row.
 TEST_F(menu_run, mouse_clicks_drags_and_chooses) {
   script s;
-  s.line("move 320 232").line("tap cursor-left");              // main menu item 6
+  s.line("move 105 255").line("tap cursor-left");              // main menu item 6
   s.line("move 400 369").line("press cursor-left");            // Volume, item 18
   s.line("move 380 369").line("move 335 369").line("release cursor-left");
   s.tap("esc").tap("esc");
-  s.line("move 320 210").line("tap cursor-left");              // Bike Setup
+  s.line("move 105 232").line("tap cursor-left");              // Bike Setup
   s.line("move 320 138").line("tap cursor-left");              // Riding Gear opens the chooser
   s.line("move 320 85").line("tap cursor-left");               // its second row
   s.line("quit");
