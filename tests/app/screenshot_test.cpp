@@ -50,7 +50,8 @@ TEST(screenshot, key_saves_the_next_number_or_says_it_could_not) {
     temp_dir home;
     write_file(home.file("Korvath/config"), "video_mode=Windowed\nxres=320\nyres=200\n");
     write_file(home.file("Korvath/screenshot007.png"), "not a picture");
-    write_file(home.file("script.txt"), "0.5 tap esc\n2 tap s\n2.5 tap s\n5 quit\n");
+    // Keys after the track has loaded (see below).
+    write_file(home.file("script.txt"), "6 tap esc\n7 tap s\n7.6 tap s\n9 quit\n");
     std::string log = home.file("run.log");
     std::string options = std::string("KOBA_OPTIONS=") + (window ? "" : "[video:headless]") + "[script:" +
                           home.file("script.txt") + "]";
