@@ -86,6 +86,11 @@ void menu_key(int32_t code) {
     click(state, s);
     return;
   }
+  if (code == MENU_DRAG_CODE) {  // the cursor moved with the left button held
+    const menu_item &m = s.items[loop.selected_item];
+    apply_result(state, m, loop.selected_item, item_drag(m, loop.cursor[0]));
+    return;
+  }
   if (is_key(code, fixed_keys.up) || is_key(code, fixed_keys.down)) {
     select_item(step_highlight(s, loop.selected_item, is_key(code, fixed_keys.up) ? -1 : 1));
     return;
@@ -116,9 +121,7 @@ void menu_drag(int32_t x, int32_t y) {
   if (x == menu.drag[0] && y == menu.drag[1]) return;  // only a moving cursor drags
   menu.drag[0] = x;
   menu.drag[1] = y;
-  static screen_items s;
-  menu_build(state, &s);
-  if (loop.selected_item < 0 || loop.selected_item >= s.count) return;
-  const menu_item &m = s.items[loop.selected_item];
-  apply_result(state, m, loop.selected_item, item_drag(m, x));
+  loop.cursor[0] = x;
+  loop.cursor[1] = y;
+  menu_key(MENU_DRAG_CODE);
 }

@@ -10,9 +10,9 @@
 
 namespace {
 
-// A script of key taps 0.2 s apart, from 1 s in.
+// A script of key taps 0.2 s apart, from 2 s in (the first frames are slow).
 struct script {
-  double t = 1.0;
+  double t = 2.0;
   std::string text;
   script &line(const std::string &what) {
     char at[32];
