@@ -20,7 +20,9 @@ int count_of(const std::string &text, const std::string &what) {
 TEST(record_video, a_reader_that_goes_away_stops_the_recording_only) {
   temp_dir root, home;
   make_game_root(root.path, {});
-  write_file(home.file("Korvath/config"), "video_mode=Windowed\nxres=320\nyres=240\n");
+  // One 1280 x 720 frame is more than the reader takes: even a slow first
+  // frame meets the closed pipe.
+  write_file(home.file("Korvath/config"), "video_mode=Windowed\nxres=1280\nyres=720\n");
   write_file(home.file("script.txt"), "5 quit\n");
   std::string log = home.file("run.log");
   std::string command = "cd '" + home.path + "' && env XDG_DATA_HOME='" + home.path + "' HOME='" + home.path +
