@@ -146,13 +146,15 @@ void draw_standings(pen_place &p, const screen_items &s) {
   title(p, screen.title);
   column(p, s, 0, s.count, 1, -1.5f, 12, 0.5f, LINE);
   p.to(0, 0);
-  const float x0 = 14.5f, scale = 0.6f;
+  const float x0 = 14.5f, scale = 0.75f, step = 0.75f;
   float y = -1.5f;
+  // A darker ground under the table keeps the small text readable over the world.
+  draw_rect({0, 0, 0, 0.5f}, x0 - 0.5f, y + 1, FRAME_WIDTH - 0.5f, y - step * (float)screen.rows - 0.25f);
   draw_text_at(x0, y, scale, TITLE_TEXT, "No.");
   draw_text_at(x0 + 2.5f, y, scale, TITLE_TEXT, "Total");
   for (int c = 0; c < screen.page_rounds; c++) draw_text_at(x0 + 5.5f + 3.2f * c, y, scale, TITLE_TEXT, screen.headers[c]);
   for (int r = 0; r < screen.rows; r++) {
-    y -= 0.7f;
+    y -= step;
     const series_screen_row &row = screen.row[r];
     const rgba &c = row.player ? DIM_TEXT : TITLE_TEXT;
     draw_text_at(x0, y, scale, c, row.number);
