@@ -21,8 +21,18 @@ struct script {
     t += 0.2;
     return *this;
   }
+  // Keys that change the screen get more room: on a busy machine one slow
+  // frame takes all the events of its time, and after a change the rest drop.
   script &tap(const std::string &key, int times = 1) {
-    for (int i = 0; i < times; i++) line("tap " + key);
+    for (int i = 0; i < times; i++) {
+      line("tap " + key);
+      if (key == "enter" || key == "esc") t += 0.4;
+    }
+    return *this;
+  }
+  script &click() {
+    line("tap cursor-left");
+    t += 0.4;
     return *this;
   }
   script &chr(int code, int times = 1) {
@@ -74,13 +84,13 @@ TEST_F(menu_run, volume_name_and_throttle_key_are_kept) {
 // then open the Riding Gear chooser from Bike Setup and click its second row.
 TEST_F(menu_run, mouse_clicks_drags_and_chooses) {
   script s;
-  s.line("move 105 255").line("tap cursor-left");              // main menu item 6
+  s.line("move 105 255").click();                              // main menu item 6
   s.line("move 400 369").line("press cursor-left");            // Volume, item 18
   s.line("move 380 369").line("move 335 369").line("release cursor-left");
   s.tap("esc").tap("esc");
-  s.line("move 105 232").line("tap cursor-left");              // Bike Setup
-  s.line("move 320 138").line("tap cursor-left");              // Riding Gear opens the chooser
-  s.line("move 320 85").line("tap cursor-left");               // its second row
+  s.line("move 105 232").click();                              // Bike Setup
+  s.line("move 320 138").click();                              // Riding Gear opens the chooser
+  s.line("move 320 85").click();                               // its second row
   s.line("quit");
   run_result r = run(s);
   ASSERT_EQ(r.exit_code, 0) << r.err;
