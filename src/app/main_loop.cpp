@@ -15,6 +15,7 @@
 #include "base/run_options.h"
 #include "app/screenshot.h"
 #include "app/view_draw.h"
+#include "app/video_record.h"
 #include "app/apply_controls.h"
 #include "config/controls.h"
 #include "config/settings.h"
@@ -227,9 +228,20 @@ static void trackside_controls(const float *a) {
   }
 }
 
+static void route_press(int32_t code, int32_t pressed);
+
 void route_event(int32_t code, int32_t pressed) {
   action_table_key(code, pressed);
   if (code == fixed_keys.cursor_left) loop.left_button = pressed != 0;
+  // A screen that changed this frame takes no more presses: the character
+  // after the chat key, the 13 after "enter" on "Quit".
+  if (loop.menu_changed && pressed) return;
+  const int before = loop.menu_state;
+  route_press(code, pressed);
+  if (loop.menu_state != before) loop.menu_changed = true;
+}
+
+static void route_press(int32_t code, int32_t pressed) {
   if (calibration_running() && pressed) {
     calibration_key(code);
     return;
@@ -273,18 +285,6 @@ void route_event(int32_t code, int32_t pressed) {
   }
 }
 
-static void write_video_frame(int width, int height) {
-  size_t row = (size_t)width * 3;
-  unsigned char *rgb = (unsigned char *)malloc(row * (size_t)height);
-  if (!rgb) return;  // skip this frame's recording
-  if (frame_read_rgb(rgb, width, height)) {
-    printf("P6\n%d %d\n255\n", width, height);
-    for (int y = height - 1; y >= 0; y--) fwrite(rgb + row * (size_t)y, 1, row, stdout);
-    fflush(stdout);
-  }
-  free(rgb);
-}
-
 static void draw_frame() {
   int rect[4];
   if (!frame_begin(rect)) return;
@@ -303,7 +303,7 @@ static void draw_frame() {
     if (loop.view_mode == VIEW_RIDE || loop.view_mode == VIEW_ORBIT) frame_draw_hud(loop.view_mode, loop.viewed_slot);
     frame_draw_overlays(loop.viewed_slot, &loop.min_frame_time, &loop.max_frame_time);
   }
-  if (run_opts.record_video && !loop.paused && loop.view_mode != VIEW_EMPTY) write_video_frame(width, height);
+  if (run_opts.record_video && !loop.paused && loop.view_mode != VIEW_EMPTY) video_record_frame(width, height);
   if (loop.paused && run_opts.show_paused) frame_draw_caption("Paused", 1);
   if (viewed_is_player() && net_session_active() && !net_player_placed())
     frame_draw_caption("Warmup mode - collisions disabled", 28);
@@ -399,6 +399,7 @@ void main_loop_pass() {
 
   controls_read_cursor(&loop.cursor[0], &loop.cursor[1]);
   handle_mouse();
+  loop.menu_changed = false;
   while (loop.sim_time < loop.target_time && !quit_requested()) run_tick(now);
 
   // Online the server owns the race: no offline rotation replaces it.

@@ -36,6 +36,9 @@ struct loop_state {
   bool paused;
   int menu_state;
   int selected_item;
+  // Set once menu_state changes during a frame's events: that frame's further
+  // presses are ignored (cleared before each frame's ticks).
+  bool menu_changed;
   bool left_button;
   int32_t cursor[2], hover[2];
   float action_values[ACTION_COUNT];

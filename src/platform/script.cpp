@@ -6,13 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/devices.h"
 #include "platform/input.h"
 #include "platform/keys.h"
 #include "platform/log.h"
 #include "platform/options.h"
 #include "platform/video.h"
 
-enum script_action { SCRIPT_KEY, SCRIPT_QUIT };
+enum script_action { SCRIPT_KEY, SCRIPT_QUIT, SCRIPT_MOVE };
 
 struct script_line {
   kv_time time;
@@ -38,8 +39,17 @@ static char *trim(char *s) {
   return s;
 }
 
+// The mouse buttons by their window names, known before the window's aliases.
+static int32_t script_key_code(const char *name) {
+  if (!strcmp(name, "cursor-left")) return MOUSE_LEFT_CODE;
+  if (!strcmp(name, "cursor-middle")) return MOUSE_MIDDLE_CODE;
+  if (!strcmp(name, "cursor-right")) return MOUSE_RIGHT_CODE;
+  return key_code(name);
+}
+
 // One line: "<seconds> press|release|tap <key name>", "<seconds> type <text>",
-// "<seconds> char <code>" or "<seconds> quit"; blank lines and lines starting with "#" are skipped.
+// "<seconds> char <code>", "<seconds> move <x> <y>" (window pixels, y down) or
+// "<seconds> quit"; blank lines and lines starting with "#" are skipped.
 static bool parse_line(char *text, kv_time start, int number) {
   char *s = trim(text);
   if (!*s || *s == '#') return true;
@@ -79,8 +89,20 @@ static bool parse_line(char *text, kv_time start, int number) {
     add_line(t, SCRIPT_KEY, (int32_t)c, 1);
     return true;
   }
+  if (is("move")) {
+    char *x_end, *y_end;
+    long x = strtol(rest, &x_end, 10);
+    long y = strtol(x_end, &y_end, 10);
+    while (isspace((unsigned char)*y_end)) y_end++;
+    if (x_end == rest || y_end == x_end || *y_end || x < -100000 || x > 100000 || y < -100000 || y > 100000) {
+      fprintf(stderr, "script line %d: bad cursor position\n", number);
+      return false;
+    }
+    add_line(t, SCRIPT_MOVE, (int32_t)x, (int32_t)y);
+    return true;
+  }
   if (is("press") || is("release") || is("tap")) {
-    int32_t code = key_code(rest);
+    int32_t code = script_key_code(rest);
     if (code < 0) {
       fprintf(stderr, "script line %d: unknown key \"%s\"\n", number, rest);
       return false;
@@ -162,12 +184,26 @@ void script_restart_clock(kv_time now) {
     lines[i].time = time_from_seconds(time_to_seconds(lines[i].time) + delay);
 }
 
+// Once a script moves the cursor, the "cursor" device reports the script's
+// positions instead of the real pointer's.
+static const input_device_ops SCRIPTED_CURSOR_OPS = {nullptr, nullptr, nullptr, nullptr, nullptr};
+
+static void move_cursor(int32_t x, int32_t y) {
+  input_device *d = device_find("cursor");
+  if (!d || d->axis_count < 2) return;
+  d->ops = &SCRIPTED_CURSOR_OPS;
+  device_axis_set(d, 0, x);
+  device_axis_set(d, 1, y);
+}
+
 void script_pump(kv_time now) {
   if (!active) return;
   while (next_line < lines.size() && !time_before(now, lines[next_line].time)) {
     const script_line &l = lines[next_line];
     if (l.action == SCRIPT_QUIT)
       request_quit();
+    else if (l.action == SCRIPT_MOVE)
+      move_cursor(l.code, l.pressed);
     else if (!input_queue_add(l.code, l.pressed, l.time))
       break;  // queue full: try again on the next pump
     next_line++;

@@ -1,5 +1,5 @@
 // Scripted input for automated runs ("[script:FILE]"): timed lines of key
-// presses, releases, typed text and quit, fed into the event queue as their
+// presses, releases, typed text, cursor moves and quit, fed into the event queue as their
 // times come. Times are seconds from the moment the script was started.
 #pragma once
 #include "platform/clock.h"

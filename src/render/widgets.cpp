@@ -8,6 +8,8 @@
 
 #include "config/settings.h"
 #include "render/font.h"
+#include "render/frame.h"
+#include "render/gl_caps.h"
 #include "render/hud.h"
 
 const widget_colours LABEL_COLOURS = {{0, 0, 0, 0.25f}, {0.9f, 0.9f, 0.9f, 1}};
@@ -202,4 +204,24 @@ void menu_background() {
   glScalef(s, s, s);
   draw_text_right(0.75f, 0.75f, 0.75f, 1, 0, "2011-01-20 snapshot");
   glPopMatrix();
+}
+
+void draw_text_at(float x, float y, float scale, const rgba &c, const char *text) {
+  glPushMatrix();
+  glTranslatef(x, y, 0);
+  glScalef(scale, scale, scale);
+  draw_text_shadowed(c.r, c.g, c.b, c.a, text);
+  glPopMatrix();
+}
+
+gl_driver_text gl_driver_info() {
+  if (!render_ready()) return {"", "", "", false, false};
+  return {gl_caps.vendor ? gl_caps.vendor : "NULL", gl_caps.renderer ? gl_caps.renderer : "NULL",
+          gl_caps.version ? gl_caps.version : "NULL", gl_caps.shader_detected, gl_caps.fbo_detected};
+}
+
+bool menu_projection_begin(int width, int height) {
+  if (!render_ready() || width <= 0 || height <= 0) return false;
+  hud_begin(width, height);
+  return true;
 }

@@ -59,3 +59,17 @@ void widget_binding(binding_item *item, bool highlighted, float w, float align, 
 
 // The darkened backdrop and version line every menu screen draws first.
 void menu_background();
+
+// Text at (x, y) of the current matrix, `scale` units high, with its shadow.
+void draw_text_at(float x, float y, float scale, const rgba &colour, const char *text);
+
+// What the graphics menu shows about the GL driver (texts are "NULL" where
+// the driver gave none, and empty before the renderer started).
+struct gl_driver_text {
+  const char *vendor, *renderer, *version;
+  bool shader_detected, fbo_detected;
+};
+gl_driver_text gl_driver_info();
+// Sets the 2D projection of the menus for the frame being drawn; false when
+// there is nothing to draw on (no GL context).
+bool menu_projection_begin(int width, int height);

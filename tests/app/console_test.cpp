@@ -334,6 +334,7 @@ TEST_F(chat_fixture, the_chat_key_opens_the_line_without_typing_itself) {
   EXPECT_EQ(loop.selected_item, 0);
   EXPECT_STREQ(chat.line, "");
   loop.frames++;
+  loop.menu_changed = false;  // a new frame
   route_event('t', 1);
   route_event(t, 1);  // the key itself types nothing
   EXPECT_STREQ(chat.line, "t");

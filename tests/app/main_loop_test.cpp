@@ -128,13 +128,16 @@ TEST_F(loop_fixture, event_routing_tab_pause_step_and_esc) {
   route_event(pause, 1);
   EXPECT_FALSE(loop.paused);
 
+  // Each press that changes the menu ends its frame's presses: a new frame each.
   int32_t esc = key_code("esc");
   route_event(esc, 1);
   EXPECT_EQ(loop.menu_state, 0);
+  loop.menu_changed = false;
   route_event(VIEW_KEY_CODE, 1);  // goes to the menu, which finds no track loaded
   EXPECT_EQ(loop.view_mode, VIEW_EMPTY);
   route_event(esc, 1);
   EXPECT_EQ(loop.menu_state, -1);
+  loop.menu_changed = false;
   route_event(binding_key_code(BIND_CONSOLE), 1);
   EXPECT_EQ(loop.menu_state, MENU_CHAT);
 }

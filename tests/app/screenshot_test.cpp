@@ -1,12 +1,19 @@
 // Screenshots: numbering from the names already in the personal folder, the
 // saved picture read back, and the failure line when there is nothing to read.
 #include <gtest/gtest.h>
+#include <GL/gl.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/screenshot.h"
+#include "base/message_log.h"
+#include "config/settings.h"
+#include "data/data.h"
+#include "platform/video.h"
+#include "render/frame.h"
 #include "image/image.h"
 #include "support/test_env.h"
 
@@ -24,6 +31,8 @@ TEST(screenshot, next_number_follows_the_highest_plain_decimal) {
       {{"screenshot2147483646.png"}, 2147483647},
       {{"screenshot2147483647.png", "screenshot99999999999999999999.png", "screenshot3.png"}, 4},
       {{"Screenshot009.png", "myscreenshot009.png"}, 1},
+      {{"screenshot-1.png", "screenshot4294967295.png"}, 1},
+      {{"screenshot7.png", "screenshot-1.png", "screenshot4294967295.png"}, 8},
   };
   for (const row &r : rows) {
     std::vector<const char *> names = r.names;
@@ -41,7 +50,8 @@ TEST(screenshot, key_saves_the_next_number_or_says_it_could_not) {
     temp_dir home;
     write_file(home.file("Korvath/config"), "video_mode=Windowed\nxres=320\nyres=200\n");
     write_file(home.file("Korvath/screenshot007.png"), "not a picture");
-    write_file(home.file("script.txt"), "0.5 tap esc\n2 tap s\n5 quit\n");
+    // Keys after the track has loaded (see below).
+    write_file(home.file("script.txt"), "6 tap esc\n7 tap s\n7.6 tap s\n9 quit\n");
     std::string log = home.file("run.log");
     std::string options = std::string("KOBA_OPTIONS=") + (window ? "" : "[video:headless]") + "[script:" +
                           home.file("script.txt") + "]";
@@ -59,11 +69,106 @@ TEST(screenshot, key_saves_the_next_number_or_says_it_could_not) {
       EXPECT_EQ(width, 320);
       EXPECT_EQ(height, 200);
       free(pixels);
+      EXPECT_NE(text.find("Saved \"screenshot009.png\""), std::string::npos) << text;
     } else {
       EXPECT_NE(text.find("Can't save \"screenshot008.png\""), std::string::npos) << text;
       EXPECT_FALSE(file_exists(shot));
     }
   }
+}
+
+// A fresh personal folder numbers from 1, the next run goes on from the
+// files there; a personal folder that can't be made saves nothing.
+TEST(screenshot, runs_number_on_and_an_unusable_folder_saves_nothing) {
+  temp_dir root, closed_root, home;
+  make_game_root(root.path, {});
+  make_game_root(closed_root.path, {});
+  write_file(home.file("Korvath/config"), "video_mode=Windowed\n");
+  // The track loads first: keys that wait for it in one frame would be one
+  // press after a screen change, dropped by design.
+  write_file(home.file("script.txt"), "6 tap esc\n7 tap s\n9 quit\n");
+  write_file(home.file("plain"), "a file where a folder should be");
+  // A data name is written to the first root that takes it: a folder in the
+  // game root where the picture would go closes that way out too.
+  // (an empty folder: a file in it would be listed and counted).
+  ASSERT_EQ(mkdir(closed_root.file("screenshot001.png").c_str(), 0755), 0);
+  struct run_case {
+    std::string xdg, game_root, picture;
+  } runs[] = {{home.path, root.path, "Korvath/screenshot001.png"},
+              {home.path, root.path, "Korvath/screenshot002.png"},
+              {home.file("plain/under"), closed_root.path, ""}};
+  for (const run_case &c : runs) {
+    std::string log = home.file("run.log");
+    run_result r = run_korvath({"--nosound", "--track", "dozavurozu"},
+                               {"KV_HOME=" + c.game_root, "KOBA_LOGFILE=" + log, "XDG_DATA_HOME=" + c.xdg,
+                                "SDL_VIDEODRIVER=offscreen", "KOBA_OPTIONS=[script:" + home.file("script.txt") + "]"},
+                               home.path);
+    std::string text = read_file(log);
+    if (c.picture.empty()) {
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(text.find("Saved"), std::string::npos) << text;
+      EXPECT_NE(text.find("Can't save \"screenshot001.png\""), std::string::npos) << text;
+      continue;
+    }
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(text.find("Saved \"" + c.picture.substr(8) + "\""), std::string::npos) << text;
+    unsigned char *pixels = nullptr;
+    int width = 0, height = 0, channels = 0;
+    ASSERT_TRUE(read_png_color(home.file(c.picture).c_str(), &pixels, &width, &height, &channels)) << text;
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    free(pixels);
+  }
+}
+
+// In-process: what GL drew on top is on top in the picture; the number
+// advances whether or not the picture could be written.
+TEST(screenshot, the_top_of_the_frame_is_the_top_of_the_picture) {
+  temp_dir dir;
+  scoped_env xdg("XDG_DATA_HOME", dir.path.c_str());
+  scoped_env kv("KV_HOME", dir.file("game").c_str());
+  data_reset();
+  settings_defaults();
+  message_log_clear();
+  video_install(&sdl_video);
+  ASSERT_TRUE(window_open("Korvath", 64, 48, 32, false));
+  ASSERT_TRUE(render_startup(false));
+  int w = 0, h = 0;
+  ASSERT_TRUE(window_drawable_size(&w, &h));
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, h / 2, w, h - h / 2);
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glScissor(0, 0, w, h / 2);
+  glClearColor(0, 0, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  take_screenshot();
+  screenshot_frame(w, h);
+  EXPECT_STREQ(message_log_visible(0), "Saved \"screenshot001.png\"");
+  unsigned char *pixels = nullptr;
+  int pw = 0, ph = 0, channels = 0;
+  ASSERT_TRUE(read_png_color(dir.file("Korvath/screenshot001.png").c_str(), &pixels, &pw, &ph, &channels));
+  ASSERT_EQ(pw, w);
+  ASSERT_EQ(ph, h);
+  const unsigned char *top = pixels, *bottom = pixels + (size_t)(ph - 1) * pw * channels;
+  EXPECT_EQ(top[0], 255);
+  EXPECT_EQ(top[2], 0);
+  EXPECT_EQ(bottom[0], 0);
+  EXPECT_EQ(bottom[2], 255);
+  free(pixels);
+  // Without a frame to read there is nothing to save, and the next number is used up.
+  screenshot_frame(w, h);  // no request: nothing happens
+  take_screenshot();
+  screenshot_frame(0, 0);
+  EXPECT_STREQ(message_log_visible(1), "Can't save \"screenshot002.png\"");
+  take_screenshot();
+  screenshot_frame(w, h);
+  EXPECT_STREQ(message_log_visible(2), "Saved \"screenshot003.png\"");
+  render_shutdown();
+  window_close();
+  video_install(nullptr);
+  data_reset();
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#include "app/video_record.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/message_log.h"
+#include "base/run_options.h"
+#include "render/frame.h"
+
+static bool write_all(const unsigned char *bytes, size_t n) { return fwrite(bytes, 1, n, stdout) == n; }
+
+bool video_record_frame(int width, int height) {
+  if (!run_opts.record_video) return false;
+  if (width <= 0 || height <= 0) return true;
+  size_t row = (size_t)width * 3;
+  unsigned char *rgb = (unsigned char *)malloc(row * (size_t)height);
+  if (!rgb) return true;  // skip this frame's recording
+  bool ok = true;
+  if (frame_read_rgb(rgb, width, height)) {
+    ok = printf("P6\n%d %d\n255\n", width, height) > 0;
+    for (int y = height - 1; ok && y >= 0; y--) ok = write_all(rgb + row * (size_t)y, row);
+    ok = fflush(stdout) == 0 && ok;
+  }
+  free(rgb);
+  if (!ok) {
+    // Nobody reads any more (or the disk is full): stop, say so once.
+    run_opts.record_video = false;
+    clearerr(stdout);
+    post_message("Can't write the video, recording stopped");
+  }
+  return ok;
+}
