@@ -12,7 +12,7 @@
 #include "platform/options.h"
 #include "platform/video.h"
 
-enum script_action { SCRIPT_KEY, SCRIPT_QUIT };
+enum script_action { SCRIPT_KEY, SCRIPT_QUIT, SCRIPT_MOVE };
 
 struct script_line {
   kv_time time;
@@ -24,6 +24,9 @@ struct script_line {
 static std::vector<script_line> lines;
 static size_t next_line;
 static bool active;
+// The cursor position the last due "move" line set.
+static bool cursor_moved;
+static int32_t cursor_x, cursor_y;
 
 static void add_line(kv_time t, int action, int32_t code, int32_t pressed) {
   lines.push_back(script_line{t, action, code, pressed});
@@ -37,7 +40,8 @@ static char *trim(char *s) {
 }
 
 // One line: "<seconds> press|release|tap <key name>", "<seconds> type <text>",
-// "<seconds> char <code>" or "<seconds> quit"; blank lines and lines starting with "#" are skipped.
+// "<seconds> char <code>", "<seconds> move <x> <y>" (window pixels, y down) or
+// "<seconds> quit"; blank lines and lines starting with "#" are skipped.
 static bool parse_line(char *text, kv_time start, int number) {
   char *s = trim(text);
   if (!*s || *s == '#') return true;
@@ -75,6 +79,16 @@ static bool parse_line(char *text, kv_time start, int number) {
       return false;
     }
     add_line(t, SCRIPT_KEY, (int32_t)c, 1);
+    return true;
+  }
+  if (is("move")) {
+    char *y_text, *end_text;
+    long x = strtol(rest, &y_text, 10), y = y_text != rest ? strtol(y_text, &end_text, 10) : 0;
+    if (y_text == rest || end_text == y_text || *end_text || x < 0 || y < 0 || x > 65535 || y > 65535) {
+      fprintf(stderr, "script line %d: bad cursor position\n", number);
+      return false;
+    }
+    add_line(t, SCRIPT_MOVE, (int32_t)x, (int32_t)y);
     return true;
   }
   if (is("press") || is("release") || is("tap")) {
@@ -153,17 +167,30 @@ void script_pump(kv_time now) {
   if (!active) return;
   while (next_line < lines.size() && !time_before(now, lines[next_line].time)) {
     const script_line &l = lines[next_line];
-    if (l.action == SCRIPT_QUIT)
+    if (l.action == SCRIPT_QUIT) {
       request_quit();
-    else if (!input_queue_add(l.code, l.pressed, l.time))
+    } else if (l.action == SCRIPT_MOVE) {
+      cursor_moved = true;
+      cursor_x = l.code;
+      cursor_y = l.pressed;
+    } else if (!input_queue_add(l.code, l.pressed, l.time)) {
       break;  // queue full: try again on the next pump
+    }
     next_line++;
   }
 }
 
 bool script_active() { return active; }
 
+bool script_cursor(int32_t *x, int32_t *y) {
+  if (!cursor_moved) return false;
+  *x = cursor_x;
+  *y = cursor_y;
+  return true;
+}
+
 void script_stop() {
+  cursor_moved = false;
   lines.clear();
   next_line = 0;
   active = false;

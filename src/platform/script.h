@@ -2,6 +2,8 @@
 // presses, releases, typed text and quit, fed into the event queue as their
 // times come. Times are seconds from the moment the script was started.
 #pragma once
+#include <cstdint>
+
 #include "platform/clock.h"
 
 // Loads the script named by the option, if any; reports a bad file on stderr
@@ -12,3 +14,6 @@ bool script_load_text(const char *text, kv_time start);
 void script_pump(kv_time now);
 bool script_active();
 void script_stop();
+// The position of the last due "move" line (window pixels); false before
+// any. The cursor device reports it instead of the pointer's.
+bool script_cursor(int32_t *x, int32_t *y);
