@@ -293,7 +293,9 @@ void snap_step(float x, float z) {
   for (int j = r0; j <= j1; j++)
     for (int i = c0; i <= i1; i++) {
       float fx = (float)(i - c0) / (float)step, fz = (float)(j - r0) / (float)step, v;
-      if ((ci + cj) & 1)
+      if ((i - c0) % step == 0 && (j - r0) % step == 0)
+        v = backup_sample(i, j);  // a coarse corner keeps its exact height
+      else if ((ci + cj) & 1)
         v = fx + fz <= 1 ? h00 + fx * (h10 - h00) + fz * (h01 - h00) : h11 + (1 - fx) * (h01 - h11) + (1 - fz) * (h10 - h11);
       else
         v = fz <= fx ? h10 + (1 - fx) * (h00 - h10) + fz * (h11 - h10) : h01 + fx * (h11 - h01) + (1 - fz) * (h00 - h01);
