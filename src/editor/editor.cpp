@@ -20,6 +20,7 @@
 #include "editor/editor_terrain.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/video.h"
 #include "race/race_setup.h"
 #include "render/ground.h"
 #include "sim/assembly.h"
@@ -109,6 +110,13 @@ void store_undo_entry(int k) {
 
 void read_cursor() {
   if (editor.cursor_fixed) return;
+  // Before the first editor frame the panel is laid out for the window.
+  int w = 0, h = 0;
+  if (!editor.laid_out && window_drawable_size(&w, &h) && w > 0 && h > 0) {
+    editor_set_view(w, h);
+    editor_panel_layout(w, h);
+    editor.laid_out = true;
+  }
   int32_t x = 0, y = 0;
   controls_read_cursor(&x, &y);
   editor.cursor[0] = x;
@@ -370,6 +378,7 @@ void editor_init() {
   editor.gate = editor.billboard = editor.last_billboard = editor.statue = editor.decal = -1;
   editor.current_gradient = editor.point = -1;
   editor.changed = editor.unsaved = false;
+  editor.laid_out = false;
   snprintf(editor.status, sizeof editor.status, "OK");
   items_reset();
   size_t n = sample_count(), per_level = n * (sizeof(float) + 3);

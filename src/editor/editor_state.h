@@ -103,6 +103,7 @@ struct editor_state {
   int32_t view[2];
   int32_t cursor[2];
   bool cursor_fixed;  // tests: the cursor is set by hand, not read each tick
+  bool laid_out;      // the panel's rectangles exist (drawn or laid out)
 
   // Panel items.
   button_item tool_buttons[EDITOR_TOOLS];
@@ -139,6 +140,9 @@ void editor_ground_to_pixel(float x, float z, float *px, float *py);
 void editor_cursor_ground(float *x, float *z);
 
 void editor_set_view(int width, int height);
+// The panel's common widgets' rectangles for a view of that size, as drawing
+// sets them, so that clicks find them before the first editor frame.
+void editor_panel_layout(int width, int height);
 // Fixes the cursor (tests); the game reads the cursor device instead.
 void editor_set_cursor(int x, int y);
 void editor_set_status(const char *text);

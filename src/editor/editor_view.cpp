@@ -182,9 +182,31 @@ void panel(int width, int height) {
 
 }  // namespace
 
+void editor_panel_layout(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  // The same rectangles the widgets write when drawn (see panel()).
+  float ppu = (float)height / 64;
+  auto row = [&](int k, int32_t r[4]) {
+    float x = 0.5f, y = -ROW * (float)(k + 1);
+    r[0] = (int32_t)(x * ppu), r[1] = (int32_t)((y + 1) * -ppu);
+    r[2] = (int32_t)((x + WIDGET_WIDTH) * ppu), r[3] = (int32_t)(y * -ppu);
+  };
+  for (int w = 0; w < EDITOR_WIDGETS; w++) hide(editor_widget_rect(w));
+  for (int w = 0; w <= W_SAVE; w++) row(w, editor_widget_rect(w));
+  number_item *numbers[] = {&editor.zoom, &editor.strength, &editor.focus, &editor.radius};
+  for (int k = 0; k < 4; k++) {
+    row(W_ZOOM + k, numbers[k]->rect);
+    numbers[k]->bar[0] = (int32_t)((0.5f + WIDGET_WIDTH * SPLIT + menu_margin) * ppu);
+    numbers[k]->bar[1] = (int32_t)((0.5f + WIDGET_WIDTH) * ppu);
+  }
+  int32_t *d = editor_widget_rect(W_DUMMY);
+  d[0] = 0, d[1] = 0, d[2] = (int32_t)(PANEL_WIDTH * ppu), d[3] = height;
+}
+
 void editor_draw(int width, int height) {
   if (!editor.ready || width <= 0 || height <= 0) return;
   editor_set_view(width, height);
+  editor.laid_out = true;
   float x, z;
   editor_cursor_ground(&x, &z);
   bool decals = editor.mode == TOOL_DECALS;

@@ -17,3 +17,6 @@ void script_stop();
 // The position of the last due "move" line (window pixels); false before
 // any. The cursor device reports it instead of the pointer's.
 bool script_cursor(int32_t *x, int32_t *y);
+// Events are being taken up to time *t (nullptr: any time); a due "move"
+// line waits until the ticks have taken every earlier event and reached it.
+void script_event_cutoff(const kv_time *t);
