@@ -46,6 +46,8 @@ void overhead_begin(const overhead_view &v) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   select_program(0);
+  static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  set_env_matrix(identity);
   glClearColor(0.2f, 0.2f, 0.2f, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
