@@ -6,6 +6,7 @@
 #include "editor/editor_files.h"
 #include "editor/editor_terrain.h"
 #include "editor_fixture.h"
+#include "race/race_setup.h"
 
 namespace {
 
@@ -171,6 +172,19 @@ TEST_F(save_test, changes_are_reported_to_the_race_setup) {
   EXPECT_TRUE(editor_changed());
   ASSERT_TRUE(editor_save());
   EXPECT_TRUE(editor_changed()) << "the loaded track still differs from what a set-up would load";
+  // A set-up reloading the track says when unsaved edits go.
+  auto discarded = [] {
+    for (int i = 0; i < message_log.write_index; i++)
+      if (std::string(message_log.lines[i]).find("discarded") != std::string::npos) return true;
+    return false;
+  };
+  message_log_clear();
+  ASSERT_TRUE(race_editor_changed_hook);
+  EXPECT_TRUE(race_editor_changed_hook());
+  EXPECT_FALSE(discarded()) << "everything was saved";
+  stroke();
+  EXPECT_TRUE(race_editor_changed_hook());
+  EXPECT_TRUE(discarded());
 }
 
 }  // namespace
