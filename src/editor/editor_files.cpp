@@ -223,7 +223,7 @@ bool editor_save() {
 void pov_identifier(const char *file_name, char *out, size_t size) {
   if (!size) return;
   std::string name = file_name ? file_name : "";
-  if (!name.empty() && name[0] == '@') name.erase(0, 1);
+  if (!name.empty() && name[0] == '@') name = name.substr(1);
   size_t slash = name.rfind('/');
   size_t begin = slash == std::string::npos ? 0 : slash;
   size_t dot = name.rfind('.');
@@ -231,8 +231,8 @@ void pov_identifier(const char *file_name, char *out, size_t size) {
   std::string id = end > begin ? name.substr(begin, end - begin) : std::string();
   for (char &c : id)
     if (!isalnum((unsigned char)c)) c = '_';
-  if (!id.empty() && isdigit((unsigned char)id[0])) id.insert(0, "_");
-  snprintf(out, size, "%s", id.c_str());
+  bool digit = !id.empty() && isdigit((unsigned char)id[0]);
+  snprintf(out, size, "%s%s", digit ? "_" : "", id.c_str());
 }
 
 bool editor_write_pov() {
