@@ -121,13 +121,13 @@ int billboard_near(float x, float z, float r, int after) {
 
 int billboard_copy(int from, float x, float z) {
   const billboard b = billboards.items[from];
-  std::string spec;
+  std::string texture_spec;
   if (billboards.names[from]) {
     char tint[16];
     snprintf(tint, sizeof tint, "#%02x%02x%02x#", b.colour[0], b.colour[1], b.colour[2]);
-    spec = std::string(tint) + billboards.names[from];
+    texture_spec = std::string(tint) + billboards.names[from];
   }
-  int k = billboard_add(x, b.y_offset, z, b.size, b.aspect, spec.empty() ? nullptr : spec.c_str());
+  int k = billboard_add(x, b.y_offset, z, b.size, b.aspect, texture_spec.empty() ? nullptr : texture_spec.c_str());
   if (k >= 0) memcpy(billboards.items[k].colour, b.colour, sizeof b.colour);
   if (k >= 0) editor_note_change();
   return k;
