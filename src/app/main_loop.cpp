@@ -64,7 +64,7 @@ static void delete_stale() {
 }
 static const race_events_ops loop_race_events = {
     view_chosen, show_caption, sound_voice_setup, sound_voice_release, roost_reset, texture_memory,
-    new_generation, delete_stale, nullptr,
+    new_generation, delete_stale, editor_track_changed,
 };
 
 

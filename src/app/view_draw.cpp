@@ -1,6 +1,7 @@
 #include "app/view_draw.h"
 
 #include "app/main_loop.h"
+#include "editor/editor.h"
 #include "net/session.h"
 #include "race/race_session.h"
 #include "render/camera.h"
@@ -16,6 +17,10 @@ void draw_view(int view_mode) {
     return;
   }
   set_projection(loop.viewport[0], loop.viewport[1]);
+  if (view_mode == VIEW_EDITOR) {
+    editor_draw(loop.viewport[0], loop.viewport[1]);
+    return;
+  }
   camera_record c = scene_camera;
   bike *b = bike_slot_bike(loop.viewed_slot);
   bool first_person = false;

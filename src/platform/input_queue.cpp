@@ -2,6 +2,7 @@
 
 #include "platform/devices.h"
 #include "platform/input.h"
+#include "platform/script.h"
 #include "platform/video.h"
 
 static input_event queue[INPUT_QUEUE_SIZE];
@@ -48,6 +49,7 @@ static bool take_if(bool any, kv_time t, input_event *out) {
 // Devices whose buttons are bound are polled only when the queue has nothing
 // due, so a busy keyboard does not cost a device read per event.
 bool input_next_event(kv_time t, input_event *out) {
+  script_event_cutoff(&t);
   window_pump_events();
   if (take_if(false, t, out)) return true;
   devices_poll_flagged();
@@ -55,6 +57,7 @@ bool input_next_event(kv_time t, input_event *out) {
 }
 
 bool input_next_event_any(input_event *out) {
+  script_event_cutoff(nullptr);
   window_pump_events();
   if (take_if(true, kv_time{0, 0}, out)) return true;
   devices_poll_flagged();

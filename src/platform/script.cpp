@@ -27,6 +27,13 @@ static size_t next_line;
 static bool active;
 static kv_time loaded_at;
 static bool clock_restarted;
+// The cursor position the last due "move" line set.
+static bool cursor_moved;
+static int32_t cursor_x, cursor_y;
+// The latest event time the caller is taking events up to: a move waits for
+// the tick whose events reach its time.
+static bool cutoff_set;
+static kv_time cutoff;
 
 static void add_line(kv_time t, int action, int32_t code, int32_t pressed) {
   lines.push_back(script_line{t, action, code, pressed});
@@ -200,19 +207,39 @@ void script_pump(kv_time now) {
   if (!active) return;
   while (next_line < lines.size() && !time_before(now, lines[next_line].time)) {
     const script_line &l = lines[next_line];
-    if (l.action == SCRIPT_QUIT)
+    if (l.action == SCRIPT_QUIT) {
       request_quit();
-    else if (l.action == SCRIPT_MOVE)
+    } else if (l.action == SCRIPT_MOVE) {
+      // The cursor moves in order with the keys: only once every earlier
+      // event has been taken from the queue.
+      if (input_queue_count() > 0 || (cutoff_set && time_before(cutoff, l.time))) break;
+      cursor_moved = true;
+      cursor_x = l.code;
+      cursor_y = l.pressed;
       move_cursor(l.code, l.pressed);
-    else if (!input_queue_add(l.code, l.pressed, l.time))
+    } else if (!input_queue_add(l.code, l.pressed, l.time)) {
       break;  // queue full: try again on the next pump
+    }
     next_line++;
   }
 }
 
 bool script_active() { return active; }
 
+void script_event_cutoff(const kv_time *t) {
+  cutoff_set = t != nullptr;
+  if (t) cutoff = *t;
+}
+
+bool script_cursor(int32_t *x, int32_t *y) {
+  if (!cursor_moved) return false;
+  *x = cursor_x;
+  *y = cursor_y;
+  return true;
+}
+
 void script_stop() {
+  cursor_moved = false;
   lines.clear();
   next_line = 0;
   active = false;

@@ -2,6 +2,8 @@
 // presses, releases, typed text, cursor moves and quit, fed into the event queue as their
 // times come. Times are seconds from the moment the script was started.
 #pragma once
+#include <cstdint>
+
 #include "platform/clock.h"
 
 // Loads the script named by the option, if any; reports a bad file on stderr
@@ -15,3 +17,9 @@ void script_restart_clock(kv_time now);
 void script_pump(kv_time now);
 bool script_active();
 void script_stop();
+// The position of the last due "move" line (window pixels); false before
+// any. The cursor device reports it instead of the pointer's.
+bool script_cursor(int32_t *x, int32_t *y);
+// Events are being taken up to time *t (nullptr: any time); a due "move"
+// line waits until the ticks have taken every earlier event and reached it.
+void script_event_cutoff(const kv_time *t);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/message_log.h"
@@ -440,7 +441,16 @@ void decal_add(float x, float z, float angle, float size, float aspect, uint32_t
   ground_mark_area(cell((x - hx) / sp), cell((z - hz) / sp), cell((x + hx) / sp) + 1, cell((z + hz) / sp) + 1, false);
 }
 
+// Decals whose picture could not be loaded: not drawn, but written back by
+// a save as they were read, so that editing a track never loses them.
+struct kept_decal {
+  float x, z, angle, size, aspect;
+  std::string texture;
+};
+static std::vector<kept_decal> kept_decals;
+
 static bool load_decals(heightfield *, const char *folder) {
+  kept_decals.clear();
   char path[2048];
   snprintf(path, sizeof path, "%s/decals", folder);
   data_stream *s = data_open(path, "r");
@@ -453,14 +463,17 @@ static bool load_decals(heightfield *, const char *folder) {
         !std::isfinite(aspect))
       break;
     uint32_t t = terrain_load_texture(name);
-    if (t) decal_add(x, z, angle, size, aspect, t);
+    if (t)
+      decal_add(x, z, angle, size, aspect, t);
+    else
+      kept_decals.push_back({x, z, angle, size, aspect, name});
   }
   data_close(s);
   return true;
 }
 
 static bool save_decals(const heightfield *, const char *folder) {
-  if (!ground.decals) return true;
+  if (!ground.decals && kept_decals.empty()) return true;
   char path[2048];
   snprintf(path, sizeof path, "%s/decals", folder);
   data_stream *s = data_open(path, "w");
@@ -473,8 +486,12 @@ static bool save_decals(const heightfield *, const char *folder) {
     const char *name = texture_name_of(d.texture);
     data_printf(s, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.size, d.aspect, name ? name : "");
   }
+  for (const kept_decal &d : kept_decals)
+    data_printf(s, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.size, d.aspect, d.texture.c_str());
+  bool ok = data_flush(s) == 0;
   data_close(s);
-  return true;
+  if (!ok) post_message("Can't open 'decals'");
+  return ok;
 }
 
 // --- life -------------------------------------------------------------------------
@@ -550,6 +567,7 @@ void ground_textures_release() {
   ground.atlas_dirty = nullptr;
   ground.decals = nullptr;
   ground.decal_count = ground.decal_capacity = 0;
+  kept_decals.clear();
   ground.atlas_side = ground.blocks_per_side = 0;
 }
 

@@ -24,6 +24,9 @@ static const track_load_ops *load_ops;
 void (*track_caption_hook)(const char *caption);
 
 void track_load_ops_install(const track_load_ops *ops) { load_ops = ops; }
+
+void (*track_editor_init_hook)();
+void (*track_editor_free_hook)();
 #include "track/terrain_render.h"
 
 track_record track_state;
@@ -164,7 +167,7 @@ bool track_load(const char *folder) {
   track_state.map_picture = track_texture_load(path);
 
   object_grid_rebuild();
-  // Handing the track to the editor comes with the editor's track data.
+  if (track_editor_init_hook) track_editor_init_hook();
 
   digest_models(&ctx);
   ripemd160_digest(&ctx, TRACK_DIGEST_SIZE, track_state.digest);
@@ -173,6 +176,7 @@ bool track_load(const char *folder) {
 }
 
 void track_unload() {
+  if (track_editor_free_hook) track_editor_free_hook();
   log_printf("Deallocating track\n");
   particle_sink_clear();
   free_objects();

@@ -49,6 +49,11 @@ struct track_load_ops {
 };
 void track_load_ops_install(const track_load_ops *ops);
 
+// The editor's part of a load and an unload: called after the object grid is
+// rebuilt, and first thing in track_unload. nullptr: no editor.
+extern void (*track_editor_init_hook)();
+extern void (*track_editor_free_hook)();
+
 // Sets start gate object k's swing: raise 1 stands it raised (tilted by
 // 3 pi / 16 about its own x axis), 0 down. Out-of-range k is ignored.
 void start_gate_object_set_raise(int k, float raise);

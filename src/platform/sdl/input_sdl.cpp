@@ -10,6 +10,7 @@
 #include "platform/devices.h"
 #include "platform/input.h"
 #include "platform/keys.h"
+#include "platform/script.h"
 #include "platform/log.h"
 #include "platform/sdl/sdl_start.h"
 #include "platform/sdl/video_sdl.h"
@@ -104,6 +105,8 @@ static void build_key_names() {
 }
 
 static int32_t cursor_read(input_device *, int axis) {
+  int32_t sx, sy;
+  if (script_cursor(&sx, &sy)) return axis == 0 ? sx : sy;
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
   return axis == 0 ? x : y;

@@ -1,0 +1,294 @@
+// "edinfo", the all-or-nothing save of the track folder and "track.pov".
+#include "editor/editor_files.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/message_log.h"
+#include "data/data.h"
+#include "editor/editor.h"
+#include "editor/editor_state.h"
+#include "editor/editor_terrain.h"
+#include "platform/fs.h"
+#include "platform/log.h"
+#include "render/model.h"
+#include "track/billboards.h"
+#include "track/heightfield.h"
+#include "track/statues.h"
+#include "track/timing_gates.h"
+#include "track/timing_gates_write.h"
+#include "track/track_load.h"
+
+namespace {
+
+constexpr int EDINFO_LINE = 1000;
+
+// The files of one save, in writing order; "decals" only when the ground
+// has decals.
+const char *const SAVED_FILES[] = {"billboards", "timing_gates", "terrain.hf", "terrain.png", "shading.ppm",
+                                   "shadingx2.ppm", "tilemap", "decals", "statues", "edinfo"};
+
+bool word_is(const char *s, const char *word, const char **rest) {
+  size_t n = strlen(word);
+  if (strncmp(s, word, n) != 0 || (s[n] && !isspace((unsigned char)s[n]))) return false;
+  *rest = s + n;
+  return true;
+}
+
+bool write_billboards(const std::string &path) {
+  std::vector<billboard_record> records;
+  for (int32_t i = billboards.first_editable; i < billboards.count; i++) {
+    const billboard &b = billboards.items[i];
+    records.push_back({b.x, b.y_offset, b.z, b.size, b.aspect, {b.colour[0], b.colour[1], b.colour[2]},
+                       billboards.names[i]});
+  }
+  if (billboards_write(path.c_str(), records.data(), (int)records.size())) return true;
+  post_message("Can't open 'billboards'\n");
+  return false;
+}
+
+bool write_statues(const std::string &path) {
+  std::vector<statue_record> records;
+  for (int32_t i = statues.first_editable; i < statues.count; i++) {
+    const statue &st = statues.items[i];
+    if (!st.model_name || !st.texture_name) continue;
+    records.push_back({st.x, st.y_offset, st.z, st.heading, st.model_name, st.texture_name, st.shape_name});
+  }
+  if (statues_write(path.c_str(), records.data(), (int)records.size())) return true;
+  post_message("Can't open 'statues'\n");
+  return false;
+}
+
+// Every start position, checkpoint and both sequences, whether or not
+// timing is active.
+bool write_timing(const std::string &path) {
+  static timing_file out;  // large; one save at a time on the main thread
+  memset(&out, 0, sizeof out);
+  out.start_count = race_course.start_count;
+  for (int i = 0; i < race_course.start_count; i++) {
+    memcpy(out.starts[i].position, race_course.starts[i].position, sizeof out.starts[i].position);
+    out.starts[i].heading = race_course.starts[i].heading;
+  }
+  out.checkpoint_count = race_course.gate_count;
+  for (int i = 0; i < race_course.gate_count; i++) {
+    const timing_gate &g = race_course.gates[i];
+    out.checkpoints[i].radius = g.radius;
+    memcpy(out.checkpoints[i].position, g.position, sizeof g.position);
+    memcpy(out.checkpoints[i].direction, g.direction, sizeof g.direction);
+  }
+  out.first_count = race_course.first_count;
+  out.normal_count = race_course.normal_count;
+  memcpy(out.first_lap, race_course.sequence, sizeof(int32_t) * race_course.first_count);
+  memcpy(out.normal_lap, race_course.sequence + race_course.first_count, sizeof(int32_t) * race_course.normal_count);
+  if (timing_gates_write_file(path.c_str(), &out)) return true;
+  post_message("Can't open 'timing_gates'\n");
+  return false;
+}
+
+bool write_edinfo(const std::string &path) {
+  data_stream *s = data_open(path.c_str(), "wb");
+  bool ok = s && edinfo_write(s) && data_flush(s) == 0;
+  if (s) data_close(s);
+  if (!ok) post_message("Can't open 'edinfo'\n");
+  return ok;
+}
+
+bool is_file(const std::string &path) {
+  fs_status st;
+  return fs_stat(path.c_str(), &st) && !st.is_folder;
+}
+
+// Root 0 + the loaded track's folder + "/"; false without either.
+bool personal_track_folder(std::string *out) {
+  const char *root = data_roots(0);
+  if (!root || !track_state.folder[0]) return false;
+  *out = std::string(root) + track_state.folder + "/";
+  return true;
+}
+
+}  // namespace
+
+// --- edinfo ---------------------------------------------------------------------------------
+
+int edinfo_read(data_stream *s) {
+  char line[EDINFO_LINE + 1];
+  int dropped = 0, number = 0;
+  bool points_read = false;
+  while (data_gets(s, line, sizeof line)) {
+    number++;
+    const char *p = line, *rest;
+    while (isspace((unsigned char)*p)) p++;
+    if (word_is(p, "add_gradient", &rest)) {
+      float v[4];
+      if (sscanf(rest, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) != 4 || !std::isfinite(v[0]) ||
+          !std::isfinite(v[1]) || !std::isfinite(v[2]) || !std::isfinite(v[3])) {
+        log_printf("edinfo line %d: bad gradient, skipped\n", number);
+        dropped++;
+        continue;
+      }
+      gradient g{{v[0], v[1]}, {v[2], v[3]}, {}, {}, {}};
+      gradient_reset_profile(&g);
+      editor.gradients.push_back(g);
+      editor.current_gradient = (int)editor.gradients.size() - 1;
+      points_read = false;
+    } else if (word_is(p, "add_point", &rest)) {
+      int type;
+      float t, h;
+      bool bad = editor.current_gradient < 0 || sscanf(rest, "%d %f %f", &type, &t, &h) != 3 || !std::isfinite(t) ||
+                 !std::isfinite(h);
+      gradient *g = bad ? nullptr : &editor.gradients[editor.current_gradient];
+      // Positions must rise: equal ones would divide by zero.
+      if (g && points_read && !(t > g->position.back())) bad = true;
+      if (bad) {
+        log_printf("edinfo line %d: bad profile point, skipped\n", number);
+        dropped++;
+        continue;
+      }
+      if (!points_read) {
+        g->position.clear();
+        g->height.clear();
+        g->segment.clear();
+        points_read = true;
+      }
+      g->position.push_back(t);
+      g->height.push_back(h);
+      g->segment.push_back(type == 1 ? SEGMENT_CURVE : SEGMENT_LINE);
+    }
+  }
+  return dropped;
+}
+
+bool edinfo_write(data_stream *s) {
+  for (const gradient &g : editor.gradients) {
+    if (data_printf(s, "add_gradient %f %f %f %f\n", g.start[0], g.start[1], g.end[0], g.end[1]) < 0) return false;
+    for (size_t k = 0; k < g.position.size(); k++)
+      if (data_printf(s, "add_point %d %f %f\n", g.segment[k] == SEGMENT_CURVE ? 1 : 0, g.position[k], g.height[k]) <
+          0)
+        return false;
+  }
+  return true;
+}
+
+void editor_read_edinfo() {
+  char name[TRACK_NAME_SIZE + 16];
+  snprintf(name, sizeof name, "@%s/edinfo", track_state.folder);
+  data_stream *s = data_open(name, "r");
+  if (!s) return;
+  int dropped = edinfo_read(s);
+  data_close(s);
+  if (dropped) post_messagef("Warning: %d bad lines of 'edinfo' skipped", dropped);
+  editor.point = -1;
+}
+
+// --- save -------------------------------------------------------------------------------------
+
+bool editor_save() {
+  std::string target;
+  if (!editor.ready || !personal_track_folder(&target)) {
+    post_message("Can't save: no personal folder");
+    editor_set_status("Save failed!");
+    return false;
+  }
+  std::string staging = target + EDITOR_STAGING_FOLDER;
+  auto staged = [&](const char *name) { return staging + "/" + name; };
+  bool ok = write_billboards(staged("billboards")) && write_timing(staged("timing_gates")) &&
+            heightfield_save(staging.c_str()) && write_statues(staged("statues")) &&
+            write_edinfo(staged("edinfo"));
+  if (ok) {
+    // Every file is complete: replace the old ones together.
+    for (const char *name : SAVED_FILES) {
+      if (!is_file(staged(name))) continue;
+      if (data_rename(staged(name).c_str(), (target + name).c_str()) != 1) {
+        post_messagef("Can't open '%s'", name);
+        ok = false;
+      }
+    }
+  }
+  // What is left was not moved: the temporaries of a failed save. A folder
+  // standing in the way is not ours and stays.
+  for (const char *name : SAVED_FILES)
+    if (is_file(staged(name))) remove(staged(name).c_str());
+  remove(staging.c_str());
+  if (ok) editor.unsaved = false;
+  editor_set_status(ok ? "Saved!" : "Save failed!");
+  return ok;
+}
+
+// --- track.pov --------------------------------------------------------------------------------
+
+void pov_identifier(const char *file_name, char *out, size_t size) {
+  if (!size) return;
+  std::string name = file_name ? file_name : "";
+  if (!name.empty() && name[0] == '@') name = name.substr(1);
+  size_t slash = name.rfind('/');
+  size_t begin = slash == std::string::npos ? 0 : slash;
+  size_t dot = name.rfind('.');
+  size_t end = dot == std::string::npos || (slash != std::string::npos && dot < slash) ? name.size() : dot;
+  std::string id = end > begin ? name.substr(begin, end - begin) : std::string();
+  for (char &c : id)
+    if (!isalnum((unsigned char)c)) c = '_';
+  bool digit = !id.empty() && isdigit((unsigned char)id[0]);
+  snprintf(out, size, "%s%s", digit ? "_" : "", id.c_str());
+}
+
+bool editor_write_pov() {
+  std::string target;
+  data_stream *s = editor.ready && personal_track_folder(&target) ? data_open((target + "track.pov").c_str(), "wb")
+                                                                   : nullptr;
+  if (!s) {
+    editor_set_status("Pov failed!");
+    return false;
+  }
+  char id[1100];
+  bool ok = true;
+  for (int32_t i = 0; i < statues.count; i++) {
+    const statue &st = statues.items[i];
+    const model *m = model_by_id(st.model);
+    if (!m || !st.model_name) continue;
+    bool seen = false;
+    for (int32_t j = 0; j < i && !seen; j++)
+      seen = statues.items[j].model_name && model_by_id(statues.items[j].model) &&
+             strcmp(statues.items[j].model_name, st.model_name) == 0;
+    if (seen) continue;
+    pov_identifier(st.model_name, id, sizeof id);
+    data_printf(s, "#declare %s = ", id);
+    ok = model_write_pov(m, s) && ok;
+  }
+  data_puts(s, "#declare statues = union {\n");
+  for (int32_t i = 0; i < statues.count; i++) {
+    const statue &st = statues.items[i];
+    if (!model_by_id(st.model) || !st.model_name) continue;
+    pov_identifier(st.model_name, id, sizeof id);
+    data_printf(s, "\tobject {\n\t\t%s\n", id);
+    if (st.texture_name && st.texture_name[0]) {
+      const char *name = st.texture_name[0] == '@' ? st.texture_name + 1 : st.texture_name;
+      size_t n = strlen(st.texture_name);
+      const char *kind = n >= 5 && strcmp(st.texture_name + n - 4, ".ppm") == 0 ? "ppm" : "png";
+      data_printf(s, "\t\ttexture { uv_mapping pigment { image_map { %s \"%s\"} } scale <1,-1,1> }\n", kind, name);
+    }
+    const float *o = st.orientation;
+    data_printf(s, "\t\tmatrix <%f,%f,%f,%f,%f,%f,%f,%f,%f,0,0,0>\n", o[0], o[3], o[6], o[1], o[4], o[7], o[2], o[5],
+                o[8]);
+    data_printf(s, "\t\ttranslate <%f,%f,%f>\n\t}\n", st.x, st.y, st.z);
+  }
+  data_puts(s, "}\n#declare billboards = union {\n");
+  for (int32_t i = 0; i < billboards.count; i++) {
+    const char *name = billboards.names ? billboards.names[i] : nullptr;
+    if (!name || !name[0]) continue;
+    pov_identifier(name, id, sizeof id);
+    const billboard &b = billboards.items[i];
+    data_printf(s, "object {\n\t%s()\n\ttranslate <%f,%f,%f>\n}\n", id, b.x, b.y, b.z);
+  }
+  data_puts(s, "}\n#declare ground = height_field {\n\tpng \"terrain.png\"\n");
+  data_printf(s, "\tscale <1, 1, -1>\n\ttranslate <0, 0, 1>\n\tscale <%f,%f,%f>\n", terrain.extent,
+              terrain.max_height - terrain.min_height, terrain.extent);
+  data_printf(s, "\ttranslate <0,%f,0>\n}\n", terrain.min_height);
+  ok = data_flush(s) == 0 && ok;
+  data_close(s);
+  editor_set_status(ok ? "Pov!" : "Pov failed!");
+  return ok;
+}

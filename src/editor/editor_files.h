@@ -1,0 +1,26 @@
+// The editor's files: "edinfo" (the gradients), the save of a whole track
+// folder into the personal copy, and the "track.pov" scene export.
+//
+// A save writes every file into a staging folder inside the personal copy of
+// the track folder and renames them over the old files only when every
+// writer succeeded; otherwise the staged files are removed and the old files
+// stay. Nothing is ever written into the game data folder. Main thread only.
+#pragma once
+#include <cstddef>
+
+struct data_stream;
+
+// Name of the staging folder inside the personal track folder.
+#define EDITOR_STAGING_FOLDER ".editor-save"
+
+// Reads the gradients of "edinfo" in the loaded track's folder (a missing
+// file leaves none). Lines that don't parse, non-finite numbers, points not
+// above the previous one and points before any gradient are dropped.
+void editor_read_edinfo();
+// The same over an open stream, appending to the editor's gradient list;
+// returns the number of lines dropped as bad.
+int edinfo_read(data_stream *s);
+bool edinfo_write(data_stream *s);
+
+// The POV identifier of a model file name (see the export).
+void pov_identifier(const char *file_name, char *out, size_t size);

@@ -1,0 +1,189 @@
+// The placement tools in the running game on the shipped practice track
+// (512 ft a side: at Zoom 1 in a 640 x 360 window 0.711 ft per pixel, view
+// centre (256, 256)): a gate dragged, a statue copied, one tile click, saved;
+// and a painted decal stroke seen in a read-back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/data.h"
+#include "support/test_env.h"
+#include "track/timing_gates.h"
+
+namespace {
+
+bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+struct placement_run : ::testing::Test {
+  temp_dir root, home, fresh;
+  std::string personal;
+  void SetUp() override {
+    make_game_root(root.path, {});
+    write_file(home.file("Korvath/config"), "video_mode=Windowed\nxres=640\nyres=360\n");
+    personal = home.file("Korvath/practice/");
+  }
+  void TearDown() override {
+    timing_gates_reset();
+    data_reset();
+  }
+  run_result run(const std::string &lines, std::string *log, bool video = false) {
+    write_file(home.file("s.txt"), "3.0 tap esc\n3.5 char 9\n3.7 move 400 180\n" + lines);
+    std::string path = home.file("log.txt");
+    std::vector<std::string> env = {"KV_HOME=" + root.path, "KOBA_LOGFILE=" + path,
+                                    "KOBA_OPTIONS=[script:" + home.file("s.txt") + "]", "SDL_VIDEODRIVER=offscreen",
+                                    "SDL_AUDIODRIVER=dummy"};
+    std::vector<std::string> args = {"--editor", "--track", "practice", "--debug"};
+    if (video) args.push_back("--record-video");
+    run_result r = run_korvath(args, env, home.path, 120);
+    *log = read_file(path);
+    return r;
+  }
+  // A shipped file of the practice track, read through the data layer.
+  std::string shipped(const char *name) {
+    scoped_env kv("KV_HOME", root.path.c_str()), xdg("XDG_DATA_HOME", fresh.path.c_str());
+    data_reset();
+    std::string out;
+    data_stream *s = data_open((std::string("@practice/") + name).c_str(), "rb");
+    if (!s) return out;
+    char buf[4096];
+    int n;
+    while ((n = data_read(s, buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
+    data_close(s);
+    return out;
+  }
+};
+
+constexpr float UNIT = 512.0f / 720;
+float ground_x(int px) { return (float)(px - 320) * UNIT + 256; }
+float ground_z(int py) { return (float)(py - 180) * UNIT + 256; }
+
+// Panel tool buttons: row t spans y 5.625 (1.5 t + 0.5) .. + 5.625 pixels.
+int tool_button_y(int t) { return (int)(5.625f * (1.5f * (float)t + 0.5f)) + 3; }
+
+std::string click(double t, int x, int y) {
+  std::ostringstream s;
+  s << t << " move " << x << " " << y << "\n" << t + 0.2 << " press cursor-left\n" << t + 0.3 << " release cursor-left\n";
+  return s.str();
+}
+
+int lines_of(const std::string &text) {
+  int n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+TEST_F(placement_run, gate_statue_and_tile_then_save) {
+  std::string script = "4.0 type 9\n4.2 move 204 277\n4.5 press cursor-left\n4.7 move 211 277\n4.9 move 218 277\n"
+                       "5.2 release cursor-left\n";
+  script += click(5.5, 50, tool_button_y(13));  // Statues
+  script += click(6.0, 415, 306);               // the first hay bale
+  script += "6.5 move 320 100\n6.7 type d\n";
+  script += click(7.0, 50, tool_button_y(14));  // Tilemap Edit
+  script += click(7.5, 400, 180);
+  script += "8.2 type s\n9.0 quit\n";
+  std::string log;
+  run_result r = run(script, &log);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  ASSERT_TRUE(contains(log, "Editor: Saved!")) << log;
+
+  // Gate 0's centre is the ground point under the release, at height 0.
+  std::string ship_gates = shipped("timing_gates");
+  write_file(fresh.file("a/timing_gates"), ship_gates);
+  timing_gates_load(fresh.file("a/timing_gates").c_str());
+  timing_course before = race_course;
+  timing_gates_load((personal + "timing_gates").c_str());
+  ASSERT_EQ(race_course.gate_count, before.gate_count);
+  EXPECT_NEAR(race_course.gates[0].position[0], ground_x(218), 0.01);
+  EXPECT_NEAR(race_course.gates[0].position[2], ground_z(277), 0.01);
+  EXPECT_EQ(race_course.gates[0].position[1], 0);
+  EXPECT_EQ(race_course.gates[0].radius, before.gates[0].radius);
+  for (int k = 1; k < race_course.gate_count; k++)
+    for (int c = 0; c < 3; c++) EXPECT_NEAR(race_course.gates[k].position[c], before.gates[k].position[c], 1e-4);
+  EXPECT_EQ(race_course.start_count, before.start_count);
+  EXPECT_EQ(race_course.first_count, before.first_count);
+  EXPECT_EQ(race_course.normal_count, before.normal_count);
+  EXPECT_TRUE(race_course.active);
+
+  // One statue more, no start gate.
+  std::string statues = read_file(personal + "statues");
+  EXPECT_EQ(lines_of(statues), lines_of(shipped("statues")) + 1);
+  EXPECT_FALSE(contains(statues, "startgate"));
+
+  // The tile map changed only within the brush radius plus one tile.
+  std::string tiles = read_file(personal + "tilemap"), ship_tiles = shipped("tilemap");
+  ASSERT_EQ(tiles.size(), ship_tiles.size());
+  int side = (int)std::lround(std::sqrt((double)tiles.size())), changed = 0;
+  float cx = ground_x(400), cz = ground_z(180), reach = 64 * UNIT + 4 * 1.5f;
+  for (int j = 0; j < side; j++)
+    for (int i = 0; i < side; i++) {
+      if (tiles[(size_t)j * side + i] == ship_tiles[(size_t)j * side + i]) continue;
+      changed++;
+      EXPECT_LE(std::hypot((2 * i + 1) * 2.0f - cx, (2 * j + 1) * 2.0f - cz), reach) << i << " " << j;
+    }
+  EXPECT_GT(changed, 0);
+}
+
+// Every frame of a "--record-video" stream (top-down RGB).
+std::vector<std::string> frames_of(const std::string &stream, int *w, int *h) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while ((at = stream.find("P6\n", at)) != std::string::npos) {
+    int max = 0, used = 0;
+    if (sscanf(stream.c_str() + at, "P6\n%d %d\n%d\n%n", w, h, &max, &used) != 3 || used <= 0) break;
+    size_t bytes = (size_t)*w * *h * 3;
+    if (at + used + bytes > stream.size()) break;
+    out.push_back(stream.substr(at + used, bytes));
+    at += used + bytes;
+  }
+  return out;
+}
+
+TEST_F(placement_run, painted_decals_show_and_save) {
+  // View moved left and down by a quarter screen each: centre (192, 320);
+  // the first shipped decal (101, 370.25) is then at pixel (192, 251).
+  std::string script = "4.0 tap left\n4.1 tap down\n" + click(4.3, 50, tool_button_y(15)) + click(4.8, 192, 251);
+  script += "6.0 move 260 300\n6.2 press cursor-left\n";
+  for (int k = 1; k <= 12; k++) script += std::to_string(6.2 + 0.1 * k) + " move " + std::to_string(260 + 12 * k) + " 300\n";
+  script += "7.7 release cursor-left\n8.5 type s\n9.5 quit\n";
+  std::string log;
+  run_result r = run(script, &log, true);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_GT(lines_of(read_file(personal + "decals")), lines_of(shipped("decals")) + 3) << log;
+
+  int w = 0, h = 0;
+  std::vector<std::string> frames = frames_of(r.out, &w, &h);
+  ASSERT_GE(frames.size(), 2u);
+  ASSERT_EQ(w, 640);
+  auto px = [&](const std::string &f, int x, int y) { return (const unsigned char *)&f[((size_t)y * w + x) * 3]; };
+  auto marker = [&](const unsigned char *p) {
+    return (p[0] < 40 && p[1] < 40 && p[2] < 40) || (p[0] > 215 && p[1] > 215 && p[2] > 215);
+  };
+  // The frame before the stroke: the last one without a marker where it began.
+  const std::string &last = frames.back();
+  int before = -1;
+  for (int k = (int)frames.size() - 1; k >= 0 && before < 0; k--) {
+    bool ring = false;
+    for (int y = 298; y <= 302; y++)
+      for (int x = 258; x <= 262; x++) ring = ring || marker(px(frames[k], x, y));
+    if (!ring) before = k;
+  }
+  ASSERT_GE(before, 0);
+  ASSERT_LT(before, (int)frames.size() - 1) << "the stroke left markers";
+  auto changed = [&](int y0, int y1) {
+    int n = 0;
+    for (int y = y0; y <= y1; y++)
+      for (int x = 265; x < 400; x++) {
+        const unsigned char *a = px(frames[before], x, y), *b = px(last, x, y);
+        if (marker(b)) continue;
+        n += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 8;
+      }
+    return n;
+  };
+  int stroke = changed(294, 306), control = changed(200, 212);
+  EXPECT_GT(stroke, 3 * control + 50) << stroke << " against " << control;
+}
+
+}  // namespace
