@@ -227,6 +227,58 @@ TEST_F(ground_fixture, DiggingConvergesToTheBrownOffsetAndShows) {
   EXPECT_LT(at(after, 64, 64)[0] + 20, at(before, 64, 64)[0]) << "dug ground shows";
 }
 
+TEST_F(ground_fixture, RefreshRecomposesOnlyWhatTheDiggingChanged) {
+  // N 7: 2 x 2 blocks of 64 tiles (256 ft), one shading texture over them all.
+  track(7, false);
+  load();
+  draw(above, down, 200);
+  ASSERT_EQ(ground.blocks_per_side, 2);
+  ASSERT_EQ(ground.atlas_side, 1);
+  for (int b = 0; b < 4; b++) ASSERT_FALSE(ground.block_dirty[b]) << b;
+  for (int k = 0; k < 40; k++) {
+    sim.sim_tick = k;
+    heightfield_deform(40, 300, -1e-3f);  // block (0, 1)
+  }
+  sim.sim_tick = 0;
+  shading_refresh(0);
+  EXPECT_FALSE(ground.block_dirty[0]);
+  EXPECT_FALSE(ground.block_dirty[1]);
+  EXPECT_TRUE(ground.block_dirty[2]);
+  EXPECT_FALSE(ground.block_dirty[3]);
+  // Slots far from the dug spot keep their contents unmarked.
+  int marked = 0, kept = 0;
+  for (int k = ground.detail_level; k < GROUND_LEVELS; k++)
+    for (const ground_slot &slot : ground.slots[k]) (slot.mark ? marked : kept)++;
+  EXPECT_GT(kept, marked);
+  // A second refresh has nothing left to do.
+  shading_refresh(0);
+  EXPECT_FALSE(ground.atlas_dirty[0]);
+}
+
+TEST_F(ground_fixture, DecalGridListsEachNearDecalOnceInOrder) {
+  track(7, false);  // 512 ft: grid cells of 64 ft
+  load();
+  uint32_t t = load_texture("@half.png");
+  ASSERT_NE(t, 0u);
+  decal_add(32, 32, 0, 8, 1, t);     // 0: cell (0, 0)
+  decal_add(300, 300, 0, 8, 1, t);   // 1: cell (4, 4)
+  decal_add(64, 64, 0.5f, 40, 1, t); // 2: cells 0..1 in x and z
+  decal_add(1e5f, -1e5f, 0, 8, 1, t);// 3: far outside, clamped to cell (7, 0)
+  struct {
+    float lo_x, lo_z, hi_x, hi_z;
+    std::vector<int32_t> want;
+  } rows[] = {{0, 0, 60, 60, {0, 2}},
+              {0, 0, 200, 200, {0, 2}},
+              {290, 290, 310, 310, {1}},
+              {500, 0, 510, 10, {3}},
+              {0, 0, 512, 512, {0, 1, 2, 3}}};
+  std::vector<int32_t> got;
+  for (const auto &r : rows) {
+    decals_in_area(r.lo_x, r.lo_z, r.hi_x, r.hi_z, &got);
+    EXPECT_EQ(got, r.want) << r.lo_x << " " << r.lo_z << " " << r.hi_x << " " << r.hi_z;
+  }
+}
+
 TEST(ground_shading, OneSampleByHand) {
   heightfield hf = {};
   float h[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
