@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "gl_baseline.h"
 #include "app/game_tick.h"
 #include "app/main_loop.h"
 #include "base/message_log.h"
@@ -42,6 +43,7 @@
 #include "render/world_pass.h"
 #include "sim/bike.h"
 #include "sim/world.h"
+#include "track/ground_height.h"
 
 namespace {
 
@@ -96,7 +98,7 @@ bool start() {
   return true;
 }
 
-double now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using gl_baseline::now;
 
 // One full frame; with `hud`, returns the seconds the HUD and overlays took
 // (glFinish on both sides of them).
@@ -105,6 +107,7 @@ double full_frame(bool hud) {
   if (!frame_begin(rect)) return 0;
   frame_set_viewport(rect[2], rect[3]);
   set_projection(rect[2], rect[3]);
+  terrain_frame_update();
   world_view view = {race_session.viewed_slot, false, true};
   world_pass(camera.position, camera.rotation, view);
   double hud_seconds = 0;
@@ -122,84 +125,13 @@ double full_frame(bool hud) {
   return hud_seconds;
 }
 
-// The baseline: a 128 x 128 grid of quads (32,768 triangles) over the whole
-// view, one mipmapped 256 x 256 texture, depth test, one glDrawElements.
-struct baseline_mesh {
-  std::vector<float> xy, st;
-  std::vector<unsigned> index;
-  uint32_t texture = 0;
-};
-baseline_mesh &baseline() {
-  static baseline_mesh m;
-  if (m.texture) return m;
-  const int n = 128;
-  for (int j = 0; j <= n; j++)
-    for (int i = 0; i <= n; i++) {
-      m.xy.push_back((float)i / n), m.xy.push_back((float)j / n);
-      m.st.push_back((float)i / 16), m.st.push_back((float)j / 16);
-    }
-  for (int j = 0; j < n; j++)
-    for (int i = 0; i < n; i++) {
-      unsigned a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
-      for (unsigned v : {a, b, d, a, d, c}) m.index.push_back(v);
-    }
-  std::vector<unsigned char> chain;
-  for (int side = 256; side >= 1; side /= 2)
-    for (int k = 0; k < side * side; k++) {
-      unsigned char v = (unsigned char)((k * 2654435761u) >> 24);
-      chain.insert(chain.end(), {v, (unsigned char)(255 - v), 128, 255});
-    }
-  m.texture = create_texture(chain.data(), 256, 256, 4, true, true);
-  return m;
-}
-
-void baseline_frame() {
-  int rect[4];
-  if (!frame_begin(rect)) return;
-  baseline_mesh &m = baseline();
-  glViewport(0, 0, rect[2], rect[3]);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, 1, 0, 1, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_FOG);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, m.texture);
-  glColor4f(1, 1, 1, 1);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glVertexPointer(2, GL_FLOAT, 0, m.xy.data());
-  glTexCoordPointer(2, GL_FLOAT, 0, m.st.data());
-  glDrawElements(GL_TRIANGLES, (GLsizei)m.index.size(), GL_UNSIGNED_INT, m.index.data());
-  glDisableClientState(GL_VERTEX_ARRAY);
-  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  glEnable(GL_CULL_FACE);
-  glFinish();
-  frame_end();
-}
-
-// Seconds per baseline frame over a few frames, measured now.
-double baseline_seconds(int frames) {
-  baseline_frame();
-  double t0 = now();
-  for (int i = 0; i < frames; i++) baseline_frame();
-  return (now() - t0) / frames;
-}
-
 void BM_frame_40_bikes(benchmark::State &state) {
   if (!start()) {
     state.SkipWithError("no race on dozavurozu");
     return;
   }
   full_frame(false);
-  const double base_before = baseline_seconds(8);
+  const double base_before = gl_baseline::baseline_seconds(8, true);
   int64_t frames = 0, calls = 0, binds = 0, programs = 0, billboards = 0, vertices = 0, fan = 0;
   double t0 = now();
   for (auto _ : state) {
@@ -213,7 +145,7 @@ void BM_frame_40_bikes(benchmark::State &state) {
     fan += render_stats.fan_vertices;
   }
   const double per_frame = frames ? (now() - t0) / frames : 0;
-  const double base = 0.5 * (base_before + baseline_seconds(8));
+  const double base = 0.5 * (base_before + gl_baseline::baseline_seconds(8, true));
   auto per = [&](int64_t v) { return frames ? (double)v / frames : 0; };
   state.counters["frame_ms"] = 1e3 * per_frame;
   state.counters["fps"] = per_frame > 0 ? 1 / per_frame : 0;
