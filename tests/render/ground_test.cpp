@@ -1,6 +1,7 @@
 // The ground drawn for real: tile colours and shading from above on both
 // composition paths, depth ALWAYS against LESS, arrays against immediate mode,
-// the fan counts, the resumable activation pass and the shading of a sample.
+// the fan counts, the resumable activation pass, the shading of a sample, the
+// dirty rectangles of a refresh, the window's scroll and the decal grid.
 #include <GL/gl.h>
 
 #include <cmath>
@@ -253,6 +254,70 @@ TEST_F(ground_fixture, RefreshRecomposesOnlyWhatTheDiggingChanged) {
   // A second refresh has nothing left to do.
   shading_refresh(0);
   EXPECT_FALSE(ground.atlas_dirty[0]);
+}
+
+TEST_F(ground_fixture, OneCellMoveKeepsTheOtherSlotsAndComposesOneAFrame) {
+  track(7, false);
+  load();
+  float eye[3] = {200, 50, 200};
+  draw(eye, down, 200);
+  const int k = ground.detail_level;
+  for (const ground_slot &slot : ground.slots[k]) ASSERT_TRUE(slot.valid);
+  const int origin_x = ground.origin[k][0];
+  uint32_t before[GROUND_SLOTS];
+  for (int i = 0; i < GROUND_SLOTS; i++) before[i] = ground.slots[k][i].texture;
+  // One level-k cell (2^(k+1) samples) east: the window's origin follows.
+  eye[0] += (float)(2 << k) * terrain.spacing;
+  ground_set_camera(eye, down);
+  ground_textures_update();
+  ASSERT_EQ(ground.origin[k][0], origin_x + 1);
+  int invalid = 0;
+  for (int r = 0; r < 4; r++)
+    for (int c = 0; c < 4; c++) {
+      const ground_slot &slot = ground.slots[k][r * 4 + c];
+      if (c < 3) {
+        EXPECT_EQ(slot.texture, before[r * 4 + c + 1]) << r << " " << c;
+        EXPECT_TRUE(slot.valid) << r << " " << c;
+      } else {
+        EXPECT_EQ(slot.texture, before[r * 4]) << "the column that left is reused, row " << r;
+        invalid += !slot.valid;
+      }
+    }
+  EXPECT_GE(invalid, 3);  // this frame composed one at most
+  EXPECT_LE(ground.compositions, 1);
+  int frames = 0;
+  auto all_valid = [&] {
+    for (const ground_slot &slot : ground.slots[k])
+      if (!slot.valid) return false;
+    return true;
+  };
+  while (!all_valid() && frames < 64) {
+    ground_textures_update();
+    EXPECT_LE(ground.compositions, 1);
+    frames++;
+  }
+  EXPECT_TRUE(all_valid());
+  EXPECT_GE(frames, invalid - 1);
+}
+
+TEST_F(ground_fixture, DigAroundPaintedShadingKeepsThePaint) {
+  track(6, false);
+  load();
+  track_lighting.sun_vector[0] = 0, track_lighting.sun_vector[1] = 1, track_lighting.sun_vector[2] = 0;
+  for (int c = 0; c < 3; c++) track_lighting.sun_color[c] = 0.5f, track_lighting.ambient[c] = 0.2f;
+  // Computed flat shading is 89; the painted neighbour is 40 above that.
+  const int side = terrain.samples_per_side;
+  for (size_t i = 0; i < (size_t)side * side * 3; i++) terrain.shading[i] = 89;
+  unsigned char *painted = &terrain.shading[((size_t)32 * side + 34) * 3];
+  for (int c = 0; c < 3; c++) painted[c] = 129;
+  sim.sim_tick = 1;
+  heightfield_deform(64, 64, -8);  // a deep hole at sample (32, 32)
+  sim.sim_tick = 0;
+  unsigned char computed[3];
+  shading_of_sample(&terrain, 34, 32, track_lighting.sun_vector, track_lighting.sun_color, track_lighting.ambient,
+                    computed);
+  EXPECT_NE(computed[0], 89) << "the dig tilts the neighbour's ground";
+  for (int c = 0; c < 3; c++) EXPECT_NEAR(painted[c], computed[c] + 40, 1) << c;
 }
 
 TEST_F(ground_fixture, DecalGridListsEachNearDecalOnceInOrder) {
