@@ -344,6 +344,21 @@ TEST_F(ground_fixture, DecalGridListsEachNearDecalOnceInOrder) {
   }
 }
 
+// A window smaller than the copy path's 256: composed textures fit inside it.
+struct small_window_ground : ground_fixture {
+  static void SetUpTestSuite() {
+    video_install(&sdl_video);
+    window = window_open("Korvath", 128, 128, 24, false);
+  }
+};
+
+TEST_F(small_window_ground, CopyPathTexturesFitTheWindow) {
+  track(6, false);
+  load(false, 1024);
+  EXPECT_FALSE(ground.use_fbo);
+  EXPECT_EQ(ground.dim, 128);
+}
+
 TEST(ground_shading, OneSampleByHand) {
   heightfield hf = {};
   float h[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
