@@ -184,13 +184,12 @@ TEST_F(field_draw, forty_bikes_at_the_start_each_show_with_their_riders) {
 struct spin_result {
   int live;
   std::vector<unsigned char> pixels;
-  int wheel_x, wheel_y;
+  double wheel[3];
 };
 
 TEST_F(field_draw, a_spinning_rear_wheel_throws_dirt_that_shows_behind_it) {
   auto spin = [&](int32_t roost_frequency) {
     spin_result out = {};
-    session_clear_slots();
     int32_t lineup[LINEUP_GATES] = {LINEUP_HUMAN};
     race(lineup);
     run_opts.roost_frequency = roost_frequency;
@@ -213,8 +212,8 @@ TEST_F(field_draw, a_spinning_rear_wheel_throws_dirt_that_shows_behind_it) {
     c.position[1] = target[1] + 4;
     EXPECT_TRUE(look_at_rotation(c.position, target, c.rotation));
     out.pixels = draw(c);
-    project(c, w, &out.wheel_x, &out.wheel_y);
-    session_clear_slots();
+    for (int k = 0; k < 3; k++) out.wheel[k] = w[k];
+    race_release_bikes();
     return out;
   };
   spin_result dirt = spin(run_opts.roost_frequency);
@@ -223,8 +222,9 @@ TEST_F(field_draw, a_spinning_rear_wheel_throws_dirt_that_shows_behind_it) {
   EXPECT_EQ(none.live, 0);
   ASSERT_EQ(dirt.pixels.size(), none.pixels.size());
   ASSERT_FALSE(dirt.pixels.empty());
-  // The same bike in the same place (the run is deterministic); the dirt makes
-  // the difference, in the picture's half nearest the camera behind the wheel.
+  // The same bike in the same place (the run is deterministic): the dirt
+  // makes the difference.
+  for (int k = 0; k < 3; k++) EXPECT_NEAR(dirt.wheel[k], none.wheel[k], 1e-3) << k;
   int changed = 0;
   for (size_t i = 0; i < dirt.pixels.size(); i += 3) {
     int d = 0;
