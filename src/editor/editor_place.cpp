@@ -341,6 +341,7 @@ void tile_step(float x, float z) {
 bool valid_decal(int k) { return k >= 0 && k < ground.decal_count; }
 
 void mark_decal(const ground_decal &d) {
+  decals_changed();
   if (!terrain.heights) return;
   float hx = std::fabs(d.size * d.aspect * d.cos_angle / 2) + std::fabs(d.size * d.sin_angle / 2);
   float hz = std::fabs(d.size * d.aspect * d.sin_angle / 2) + std::fabs(d.size * d.cos_angle / 2);

@@ -308,6 +308,7 @@ void ground_draw() {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   }
   draw_node(0, 0, 0);
+  render_stats.fan_vertices += ground.fan_vertices;
   if (!run_opts.no_vertex_arrays) {
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -14,10 +14,11 @@
 // "Bad height field parameters". Main thread (GL context) only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 struct heightfield;
 
-enum { GROUND_LEVELS = 6, GROUND_SLOTS = 16, GROUND_MAX_DECALS_PIECES = 64 };
+enum { GROUND_LEVELS = 6, GROUND_SLOTS = 16, GROUND_MAX_DECALS_PIECES = 64, DECAL_GRID = 8 };
 
 struct ground_slot {
   uint32_t texture;
@@ -60,11 +61,19 @@ struct ground_record {
   uint32_t *atlas;
   int32_t *atlas_size;               // texture side per column (and row)
   bool *atlas_dirty;
+  // Per shading texture, the samples changed since its last refresh: x0, z0,
+  // x1, z1 (inclusive), valid while its dirty flag is set.
+  int32_t *atlas_dirty_rect;
   int32_t atlas_cursor;
   int32_t compositions;              // this frame
   bool ati_workaround, force_ati_workaround;
   ground_decal *decals;
   int32_t decal_count, decal_capacity;
+  // The decal grid: DECAL_GRID x DECAL_GRID cells over the terrain square,
+  // each listing (ascending) the decals whose extent overlaps it. Decals from
+  // decal_grid_entered on are entered when a composition next needs the grid.
+  std::vector<int32_t> decal_grid[64];
+  int32_t decal_grid_entered;
 };
 extern ground_record ground;
 
@@ -84,6 +93,12 @@ uint32_t ground_texture_for(int d, int a, int b, int *level);
 void ground_window(int k, int n, const int cell[2], int out[2], int *count);
 void shading_refresh(int count);
 void decal_add(float x, float z, float angle, float size, float aspect, uint32_t texture);
+// The decals whose extent may overlap the world rectangle, ascending, from
+// the decal grid (the cells the rectangle touches, merged without repeats).
+void decals_in_area(float lo_x, float lo_z, float hi_x, float hi_z, std::vector<int32_t> *out);
+// Call after moving, turning or removing decals: the grid is entered afresh
+// when a composition next needs it.
+void decals_changed();
 // The stored shading the lighting gives sample (i, j) (3 bytes).
 void shading_of_sample(const heightfield *hf, int i, int j, const float sun_vector[3], const float sun_color[3],
                        const float ambient[3], unsigned char out[3]);

@@ -102,7 +102,9 @@ static void draw_decals(int x0, int z0, int n) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  for (int k = 0; k < ground.decal_count; k++) {
+  static std::vector<int32_t> near;
+  decals_in_area(lo_x, lo_z, hi_x, hi_z, &near);
+  for (int32_t k : near) {
     const ground_decal &d = ground.decals[k];
     float hx = std::fabs(d.size * d.aspect * d.cos_angle / 2) + std::fabs(d.size * d.sin_angle / 2);
     float hz = std::fabs(d.size * d.aspect * d.sin_angle / 2) + std::fabs(d.size * d.cos_angle / 2);
@@ -357,7 +359,17 @@ void ground_mark_area(int s0x, int s0z, int s1x, int s1z, bool shading_dirty) {
          tj <= std::min(ground.atlas_side - 1, (s1z + ATLAS_MARGIN) / ATLAS_STEP); tj++)
       for (int ti = std::max(0, (s0x - ATLAS_MARGIN) / ATLAS_STEP);
            ti <= std::min(ground.atlas_side - 1, (s1x + ATLAS_MARGIN) / ATLAS_STEP); ti++)
-        ground.atlas_dirty[tj * ground.atlas_side + ti] = true;
+      {
+        int t = tj * ground.atlas_side + ti;
+        int32_t *r = &ground.atlas_dirty_rect[4 * t];
+        if (!ground.atlas_dirty[t]) {
+          r[0] = s0x, r[1] = s0z, r[2] = s1x, r[3] = s1z;
+        } else {
+          r[0] = std::min(r[0], s0x), r[1] = std::min(r[1], s0z);
+          r[2] = std::max(r[2], s1x), r[3] = std::max(r[3], s1z);
+        }
+        ground.atlas_dirty[t] = true;
+      }
     return;
   }
   int t0x = std::max(0, (s0x - 1) / 2), t1x = std::min(ground.hf->tiles_per_side - 1, s1x / 2);
@@ -389,7 +401,9 @@ void shading_refresh(int count) {
     ground.atlas_dirty[t] = false;
     int ti = t % ground.atlas_side, tj = t / ground.atlas_side;
     atlas_upload(ti, tj, false);
-    ground_mark_area(ti * ATLAS_STEP, tj * ATLAS_STEP, (ti + 1) * ATLAS_STEP, (tj + 1) * ATLAS_STEP, false);
+    // Only the blocks and slots over what changed are composed again.
+    const int32_t *r = &ground.atlas_dirty_rect[4 * t];
+    ground_mark_area(r[0], r[1], r[2], r[3], false);
     done++;
   }
 }
@@ -448,6 +462,55 @@ struct kept_decal {
   std::string texture;
 };
 static std::vector<kept_decal> kept_decals;
+
+static void decal_extent(const ground_decal &d, float *hx, float *hz) {
+  *hx = std::fabs(d.size * d.aspect * d.cos_angle / 2) + std::fabs(d.size * d.sin_angle / 2);
+  *hz = std::fabs(d.size * d.aspect * d.sin_angle / 2) + std::fabs(d.size * d.cos_angle / 2);
+}
+
+// Grid cell of a world coordinate, clamped to the grid.
+static int decal_cell(float v, float extent) {
+  float c = std::floor(v / extent * (float)DECAL_GRID);
+  if (!(c > 0)) return 0;
+  return c >= DECAL_GRID - 1 ? DECAL_GRID - 1 : (int)c;
+}
+
+// Enters the decals added since the last call (needs the terrain's extent).
+static void decal_grid_enter() {
+  if (!ground.hf || !(ground.hf->extent > 0)) return;
+  float extent = ground.hf->extent;
+  for (; ground.decal_grid_entered < ground.decal_count; ground.decal_grid_entered++) {
+    const ground_decal &d = ground.decals[ground.decal_grid_entered];
+    float hx, hz;
+    decal_extent(d, &hx, &hz);
+    for (int cz = decal_cell(d.z - hz, extent); cz <= decal_cell(d.z + hz, extent); cz++)
+      for (int cx = decal_cell(d.x - hx, extent); cx <= decal_cell(d.x + hx, extent); cx++)
+        ground.decal_grid[cz * DECAL_GRID + cx].push_back(ground.decal_grid_entered);
+  }
+}
+
+void decals_changed() {
+  for (std::vector<int32_t> &cell : ground.decal_grid) cell.clear();
+  ground.decal_grid_entered = 0;
+}
+
+void decals_in_area(float lo_x, float lo_z, float hi_x, float hi_z, std::vector<int32_t> *out) {
+  out->clear();
+  decal_grid_enter();
+  if (!ground.decal_count || !ground.hf || !(ground.hf->extent > 0)) return;
+  float extent = ground.hf->extent;
+  int x0 = decal_cell(lo_x, extent), x1 = decal_cell(hi_x, extent);
+  int z0 = decal_cell(lo_z, extent), z1 = decal_cell(hi_z, extent);
+  for (int cz = z0; cz <= z1; cz++)
+    for (int cx = x0; cx <= x1; cx++) {
+      const std::vector<int32_t> &cell = ground.decal_grid[cz * DECAL_GRID + cx];
+      out->insert(out->end(), cell.begin(), cell.end());
+    }
+  if (x0 != x1 || z0 != z1) {
+    std::sort(out->begin(), out->end());
+    out->erase(std::unique(out->begin(), out->end()), out->end());
+  }
+}
 
 static bool load_decals(heightfield *, const char *folder) {
   kept_decals.clear();
@@ -516,6 +579,7 @@ bool ground_textures_create(heightfield *hf) {
   ground.atlas = new uint32_t[(size_t)w * w]();
   ground.atlas_size = new int32_t[w];
   ground.atlas_dirty = new bool[(size_t)w * w]();
+  ground.atlas_dirty_rect = new int32_t[(size_t)w * w * 4]();
   for (int i = 0; i < w; i++) {
     int need = side - 1 - ATLAS_STEP * i + 2 * ATLAS_MARGIN, p = 1;
     while (p < need && p < 512) p *= 2;
@@ -559,12 +623,15 @@ void ground_textures_release() {
   delete[] ground.atlas;
   delete[] ground.atlas_size;
   delete[] ground.atlas_dirty;
+  delete[] ground.atlas_dirty_rect;
   delete[] ground.decals;
+  decals_changed();
   ground.blocks = nullptr;
   ground.block_dirty = nullptr;
   ground.atlas = nullptr;
   ground.atlas_size = nullptr;
   ground.atlas_dirty = nullptr;
+  ground.atlas_dirty_rect = nullptr;
   ground.decals = nullptr;
   ground.decal_count = ground.decal_capacity = 0;
   kept_decals.clear();

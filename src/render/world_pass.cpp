@@ -15,6 +15,7 @@
 #include "render/flares.h"
 #include "render/frame.h"
 #include "render/gl_caps.h"
+#include "render/line_debug_draw.h"
 #include "render/model.h"
 #include "render/render_stats.h"
 #include "render/scene_rig.h"
@@ -273,8 +274,9 @@ void world_pass(const float camera_position[3], const float camera_rotation[9], 
   draw_bikes(view, camera_rotation, true);
   glDisable(GL_LIGHTING);
 
-  // 12. Back to the fixed-function pipeline.
+  // 12. Back to the fixed-function pipeline; the robots' lines.
   select_program(PROGRAM_NONE);
+  if (debug_level >= 2) riding_lines_draw(camera_position);
 
   // 13. Lens flares, in view space.
   glDisable(GL_FOG);

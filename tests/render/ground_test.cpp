@@ -1,6 +1,7 @@
 // The ground drawn for real: tile colours and shading from above on both
 // composition paths, depth ALWAYS against LESS, arrays against immediate mode,
-// the fan counts, the resumable activation pass and the shading of a sample.
+// the fan counts, the resumable activation pass, the shading of a sample, the
+// dirty rectangles of a refresh, the window's scroll and the decal grid.
 #include <GL/gl.h>
 
 #include <cmath>
@@ -225,6 +226,161 @@ TEST_F(ground_fixture, DiggingConvergesToTheBrownOffsetAndShows) {
   EXPECT_TRUE(ground.block_dirty[0]);
   std::vector<unsigned char> after = draw(above, down, 100);  // one recomposition a frame
   EXPECT_LT(at(after, 64, 64)[0] + 20, at(before, 64, 64)[0]) << "dug ground shows";
+}
+
+TEST_F(ground_fixture, RefreshRecomposesOnlyWhatTheDiggingChanged) {
+  // N 7: 2 x 2 blocks of 64 tiles (256 ft), one shading texture over them all.
+  track(7, false);
+  load();
+  draw(above, down, 200);
+  ASSERT_EQ(ground.blocks_per_side, 2);
+  ASSERT_EQ(ground.atlas_side, 1);
+  for (int b = 0; b < 4; b++) ASSERT_FALSE(ground.block_dirty[b]) << b;
+  for (int k = 0; k < 40; k++) {
+    sim.sim_tick = k;
+    heightfield_deform(40, 300, -1e-3f);  // block (0, 1)
+  }
+  sim.sim_tick = 0;
+  shading_refresh(0);
+  EXPECT_FALSE(ground.block_dirty[0]);
+  EXPECT_FALSE(ground.block_dirty[1]);
+  EXPECT_TRUE(ground.block_dirty[2]);
+  EXPECT_FALSE(ground.block_dirty[3]);
+  // Slots far from the dug spot keep their contents unmarked.
+  int marked = 0, kept = 0;
+  for (int k = ground.detail_level; k < GROUND_LEVELS; k++)
+    for (const ground_slot &slot : ground.slots[k]) (slot.mark ? marked : kept)++;
+  EXPECT_GT(kept, marked);
+  // A second refresh has nothing left to do.
+  shading_refresh(0);
+  EXPECT_FALSE(ground.atlas_dirty[0]);
+}
+
+TEST_F(ground_fixture, OneCellMoveKeepsTheOtherSlotsAndComposesOneAFrame) {
+  track(7, false);
+  load();
+  float eye[3] = {200, 50, 200};
+  draw(eye, down, 200);
+  const int k = ground.detail_level;
+  for (const ground_slot &slot : ground.slots[k]) ASSERT_TRUE(slot.valid);
+  const int origin_x = ground.origin[k][0];
+  uint32_t before[GROUND_SLOTS];
+  for (int i = 0; i < GROUND_SLOTS; i++) before[i] = ground.slots[k][i].texture;
+  // One level-k cell (2^(k+1) samples) east: the window's origin follows.
+  eye[0] += (float)(2 << k) * terrain.spacing;
+  ground_set_camera(eye, down);
+  ground_textures_update();
+  ASSERT_EQ(ground.origin[k][0], origin_x + 1);
+  int invalid = 0;
+  for (int r = 0; r < 4; r++)
+    for (int c = 0; c < 4; c++) {
+      const ground_slot &slot = ground.slots[k][r * 4 + c];
+      if (c < 3) {
+        EXPECT_EQ(slot.texture, before[r * 4 + c + 1]) << r << " " << c;
+        EXPECT_TRUE(slot.valid) << r << " " << c;
+      } else {
+        EXPECT_EQ(slot.texture, before[r * 4]) << "the column that left is reused, row " << r;
+        invalid += !slot.valid;
+      }
+    }
+  EXPECT_GE(invalid, 3);  // this frame composed one at most
+  EXPECT_LE(ground.compositions, 1);
+  int frames = 0;
+  auto all_valid = [&] {
+    for (const ground_slot &slot : ground.slots[k])
+      if (!slot.valid) return false;
+    return true;
+  };
+  while (!all_valid() && frames < 64) {
+    ground_textures_update();
+    EXPECT_LE(ground.compositions, 1);
+    frames++;
+  }
+  EXPECT_TRUE(all_valid());
+  EXPECT_GE(frames, invalid - 1);
+}
+
+TEST_F(ground_fixture, DigAroundPaintedShadingKeepsThePaint) {
+  track(6, false);
+  load();
+  track_lighting.sun_vector[0] = 0, track_lighting.sun_vector[1] = 1, track_lighting.sun_vector[2] = 0;
+  for (int c = 0; c < 3; c++) track_lighting.sun_color[c] = 0.5f, track_lighting.ambient[c] = 0.2f;
+  // Computed flat shading is 89; the painted neighbour is 40 above that.
+  const int side = terrain.samples_per_side;
+  for (size_t i = 0; i < (size_t)side * side * 3; i++) terrain.shading[i] = 89;
+  unsigned char *painted = &terrain.shading[((size_t)32 * side + 34) * 3];
+  for (int c = 0; c < 3; c++) painted[c] = 129;
+  sim.sim_tick = 1;
+  heightfield_deform(64, 64, -8);  // a deep hole at sample (32, 32)
+  sim.sim_tick = 0;
+  unsigned char computed[3];
+  shading_of_sample(&terrain, 34, 32, track_lighting.sun_vector, track_lighting.sun_color, track_lighting.ambient,
+                    computed);
+  EXPECT_NE(computed[0], 89) << "the dig tilts the neighbour's ground";
+  for (int c = 0; c < 3; c++) EXPECT_NEAR(painted[c], computed[c] + 40, 1) << c;
+}
+
+TEST_F(ground_fixture, DecalGridListsEachNearDecalOnceInOrder) {
+  track(7, false);  // 512 ft: grid cells of 64 ft
+  load();
+  uint32_t t = load_texture("@half.png");
+  ASSERT_NE(t, 0u);
+  decal_add(32, 32, 0, 8, 1, t);     // 0: cell (0, 0)
+  decal_add(300, 300, 0, 8, 1, t);   // 1: cell (4, 4)
+  decal_add(64, 64, 0.5f, 40, 1, t); // 2: cells 0..1 in x and z
+  decal_add(1e5f, -1e5f, 0, 8, 1, t);// 3: far outside, clamped to cell (7, 0)
+  struct {
+    float lo_x, lo_z, hi_x, hi_z;
+    std::vector<int32_t> want;
+  } rows[] = {{0, 0, 60, 60, {0, 2}},
+              {0, 0, 200, 200, {0, 2}},
+              {290, 290, 310, 310, {1}},
+              {500, 0, 510, 10, {3}},
+              {0, 0, 512, 512, {0, 1, 2, 3}}};
+  std::vector<int32_t> got;
+  for (const auto &r : rows) {
+    decals_in_area(r.lo_x, r.lo_z, r.hi_x, r.hi_z, &got);
+    EXPECT_EQ(got, r.want) << r.lo_x << " " << r.lo_z << " " << r.hi_x << " " << r.hi_z;
+  }
+}
+
+// The editor moves and removes decals in place: after decals_changed the grid
+// follows the array, and never lists a decal that is gone.
+TEST_F(ground_fixture, DecalGridFollowsMovedAndRemovedDecals) {
+  track(7, false);
+  load();
+  uint32_t t = load_texture("@half.png");
+  ASSERT_NE(t, 0u);
+  decal_add(32, 32, 0, 8, 1, t);
+  decal_add(300, 300, 0, 8, 1, t);
+  std::vector<int32_t> got;
+  decals_in_area(0, 0, 512, 512, &got);
+  ASSERT_EQ(got, (std::vector<int32_t>{0, 1}));
+  ground.decals[0] = ground.decals[1];  // the first removed, the second moves down
+  ground.decal_count = 1;
+  ground.decals[0].x = ground.decals[0].z = 100;
+  decals_changed();
+  decals_in_area(0, 0, 60, 60, &got);
+  EXPECT_TRUE(got.empty());
+  decals_in_area(90, 90, 110, 110, &got);
+  EXPECT_EQ(got, (std::vector<int32_t>{0}));
+  decals_in_area(0, 0, 512, 512, &got);
+  EXPECT_EQ(got, (std::vector<int32_t>{0}));
+}
+
+// A window smaller than the copy path's 256: composed textures fit inside it.
+struct small_window_ground : ground_fixture {
+  static void SetUpTestSuite() {
+    video_install(&sdl_video);
+    window = window_open("Korvath", 128, 128, 24, false);
+  }
+};
+
+TEST_F(small_window_ground, CopyPathTexturesFitTheWindow) {
+  track(6, false);
+  load(false, 1024);
+  EXPECT_FALSE(ground.use_fbo);
+  EXPECT_EQ(ground.dim, 128);
 }
 
 TEST(ground_shading, OneSampleByHand) {

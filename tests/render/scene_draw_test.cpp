@@ -3,14 +3,18 @@
 // and the sun flare's read-backs on white and grey sky and near the edge.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "asset_fixture.h"
 #include "render/camera.h"
+#include "render/line_debug_draw.h"
 #include "render/texture.h"
 #include "render/world_pass.h"
 #include "track/billboards.h"
+#include "robot/lines.h"
 #include "track/lighting.h"
+#include "track/statues.h"
 
 namespace {
 
@@ -168,6 +172,69 @@ TEST_F(scene_draw, sun_flare_needs_bright_far_sky_and_fades_at_the_edge) {
   unsigned char px[3];
   pixel(32, 32, px);
   EXPECT_GT(px[0], 250);
+}
+
+TEST_F(scene_draw, sun_flare_behind_a_near_statue_is_hidden_though_the_pixel_is_bright) {
+  // A bright white square 3 ft ahead, facing the camera, over the sun.
+  write_file(dir.file("square.jm"), "4 2\n0 0 0 0 0 1 0 0\n1 0 0 0 0 1 1 0\n1 1 0 0 0 1 1 1\n0 1 0 0 0 1 0 1\n0 1 2 0 2 3\n");
+  png("square.png", 8, 8);
+  start(false);
+  const lighting_state saved = track_lighting;
+  for (int k = 0; k < 3; k++) track_lighting.ambient[k] = track_lighting.global_ambient[k] = 1;
+  settings.lens_flare.selected = 1;
+  settings.fov.value = 60;
+  flare.kind = FLARE_VECTOR;
+  flare.element_count = 1;
+  flare.elements[0] = {0, 1, {1, 0, 0}, 0.05f, solid(255, 255, 255)};
+  flare.position[0] = 0, flare.position[1] = 0, flare.position[2] = -1;
+  track_lighting.flares = &flare;
+  track_lighting.flare_count = 1;
+  for (auto &s : track_lighting.sky) s = solid(255, 255, 255);
+  track_lighting.sky_loaded = true;
+  draw(LOOK_NORTH);
+  EXPECT_NEAR(flare.fade, 1, 0.01f);  // open sky: seen
+
+  int k = statue_add(-0.5f, -0.5f, -3, 4, "@square.jm", "@square.png", nullptr);
+  ASSERT_GE(k, 0);
+  ASSERT_NE(statues.items[k].model, 0u);
+  draw(LOOK_NORTH);
+  unsigned char px[3];
+  pixel(32, 32, px);
+  EXPECT_GT(px[0], 223);
+  EXPECT_GT(px[1], 223);
+  EXPECT_GT(px[2], 223);
+  EXPECT_EQ(flare.fade, 0);
+  statues_clear();
+  for (int k = 0; k < 3; k++) track_lighting.ambient[k] = saved.ambient[k], track_lighting.global_ambient[k] = saved.global_ambient[k];
+}
+
+TEST_F(scene_draw, super_debug_draws_the_riding_lines_fading_with_distance) {
+  start();
+  struct {
+    double d2;
+    float alpha;
+  } fades[] = {{0, 1}, {400, 0.6f}, {937.5, 0.0625f}, {1e9, 0.0625f}};
+  for (const auto &f : fades) EXPECT_NEAR(line_debug_alpha(f.d2), f.alpha, 1e-6) << f.d2;
+  lines_prepare_counts(1, 1);
+  const line_point across[2] = {{-5, 0.1f, -20, 30, 0}, {5, 0.1f, -20, 30, 0}};
+  ASSERT_NE(line_add(0, 0, across, 2, 100, 200), 0);
+  auto brightest_in_column = [&] {
+    int best = 0;
+    for (int y = 0; y < 64; y++) {
+      unsigned char px[3];
+      pixel(32, y, px);
+      best = std::max(best, (int)px[0]);
+    }
+    return best;
+  };
+  draw(LOOK_NORTH);
+  EXPECT_NEAR(brightest_in_column(), 50, 2);  // the sky alone
+  debug_level = 2;
+  draw(LOOK_NORTH);
+  // White at alpha 0.6 over the sky's red 50.
+  EXPECT_NEAR(brightest_in_column(), 0.6 * 255 + 0.4 * 50, 6);
+  debug_level = 0;
+  lines_clear();
 }
 
 }  // namespace
