@@ -135,7 +135,11 @@ bool race_start(race_state which) {
   sim.sim_tick = 7;
   int32_t lineup[LINEUP_GATES];
   for (int g = 0; g < LINEUP_GATES; g++) lineup[g] = LINEUP_ROBOT;
-  race_setup_args a = {lineup, false, false, 0, 3, 1, "dozavurozu"};
+  race_setup_args a = {};
+  a.lineup = lineup;
+  a.laps = 3;
+  a.skill = 1;
+  a.track = "dozavurozu";
   if (!race_setup(a)) return false;
   if (which == RACE_PACKED) {
     for (int i = 0; i < 256; i++) game_tick();  // settled on the pad, the gate still up

@@ -238,6 +238,7 @@ static bool torus_edges(const torus_shape &t, const float *const v[3], const flo
     float wa0 = -dot(w, a), wa1 = wa0 + dot(e, a);
     const float side = small_r + EDGE_MARGIN;
     if ((wa0 > side && wa1 > side) || (wa0 < -side && wa1 < -side)) continue;
+    if (torus_edge_clear(t, p0, p1)) continue;
 
     float cp[3], sp[3];
     float dist = circle_segment_distance(c, a, big_r, p0, p1, cp, sp);
@@ -447,4 +448,41 @@ bool sphere_ground_query(const float centre[3], float radius, ground_contact *ou
   for_each_ground_triangle(centre[0] - radius, centre[0] + radius, centre[2] - radius, centre[2] + radius,
                            visit_sphere, &q);
   return finish(&q, out);
+}
+
+// The squared distance is the axial offset squared plus the in-plane offset
+// from the ring squared, and each is at least its own minimum along the
+// edge: two closed forms instead of the search.
+bool torus_edge_clear(const torus_shape &t, const float p0[3], const float p1[3]) {
+  const float *c = t.centre, *a = t.axle;
+  const float big_r = t.major_radius, reach = t.minor_radius + EDGE_MARGIN;
+  float w[3], e[3];
+  sub(p0, c, w);
+  sub(p1, p0, e);
+  float wa0 = dot(w, a), ea = dot(e, a), wa1 = wa0 + ea;
+  // The ends' offsets without their axial parts: in-plane offset^2 along the
+  // edge is q0 + 2 q1 s + q2 s^2, s in 0..1.
+  float u[3], v[3];
+  for (int k = 0; k < 3; k++) {
+    u[k] = w[k] - wa0 * a[k];
+    v[k] = e[k] - ea * a[k];
+  }
+  float q0 = dot(u, u), q1 = dot(u, v), q2 = dot(v, v);
+  float end1 = q0 + 2 * q1 + q2;
+  float lo2 = q0 < end1 ? q0 : end1, hi2 = q0 < end1 ? end1 : q0;
+  if (q2 > 0) {
+    float s = -q1 / q2;
+    if (s > 0 && s < 1) lo2 = q0 + q1 * s;  // the nearest approach to the axle line
+  }
+  if (!(lo2 >= 0)) lo2 = 0;
+  const bool one_side = (wa0 > 0 && wa1 > 0) || (wa0 < 0 && wa1 < 0);
+  const float axial = one_side ? std::fmin(std::fabs(wa0), std::fabs(wa1)) : 0;
+  const float lo = std::sqrt(lo2), hi = std::sqrt(hi2);
+  float radial = 0;
+  if (lo > big_r)
+    radial = lo - big_r;
+  else if (hi < big_r && axial > EDGE_MARGIN)
+    radial = big_r - hi;  // inside the ring, clear of the wheel's plane: no piercing either
+  const float bound2 = axial * axial + radial * radial;
+  return std::isfinite(bound2) && bound2 > reach * reach;
 }
