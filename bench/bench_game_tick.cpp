@@ -135,7 +135,11 @@ bool race_start(race_state which) {
   sim.sim_tick = 7;
   int32_t lineup[LINEUP_GATES];
   for (int g = 0; g < LINEUP_GATES; g++) lineup[g] = LINEUP_ROBOT;
-  race_setup_args a = {lineup, false, false, 0, 3, 1, "dozavurozu"};
+  race_setup_args a = {};
+  a.lineup = lineup;
+  a.laps = 3;
+  a.skill = 1;
+  a.track = "dozavurozu";
   if (!race_setup(a)) return false;
   if (which == RACE_PACKED) {
     for (int i = 0; i < 256; i++) game_tick();  // settled on the pad, the gate still up
@@ -194,6 +198,11 @@ void BM_game_tick_40(benchmark::State &state) {
                                                 "bike_step%", "timing%", "packing%", "other%"};
   for (int k = 0; k < PHASE_COUNT; k++)
     state.counters[keys[k]] = total > 0 ? 100 * game_tick_profile.seconds[k] / total : 0;
+  // The world step alone against the floor, and everything else: the step
+  // is the part the contact model decides, the rest is the project's own.
+  const double step_share = total > 0 ? game_tick_profile.seconds[PHASE_STEP] / total : 0;
+  state.counters["ode_x_floor"] = floor > 0 ? step_share * per_tick / floor : 0;
+  state.counters["rest_x_floor"] = floor > 0 ? (1 - step_share) * per_tick / floor : 0;
   controls_release();
   remove_home(home);
 }

@@ -69,11 +69,15 @@ static void collide_offline() {
   heap_sort(bikes, n, sizeof bikes[0], compare_speed);
   bike_bound bounds[BIKE_SLOT_COUNT];
   for (int i = 0; i < n; i++) bounds[i] = bike_bound_of(bikes[i]);
-  // A pair being pulled apart still goes through the call, which ends that.
+  static_assert((int)BIKE_SLOT_COUNT <= (int)BIKE_BOUNDS_MAX, "the broad phase holds every slot");
+  unsigned char near[BIKE_SLOT_COUNT * BIKE_SLOT_COUNT];
+  bike_pairs_near(bounds, n, near);
+  // The pairs in the same order as without the broad phase: contact joints
+  // enter the world in that order. A pair being pulled apart still goes
+  // through the call, which ends that.
   for (int i = 0; i < n; i++)
     for (int j = i + 1; j < n; j++)
-      if (bikes[i]->separating || bikes[j]->separating || !bike_bounds_apart(bounds[i], bounds[j]))
-        bike_collide_pair(bikes[i], bikes[j]);
+      if (near[i * n + j] || bikes[i]->separating || bikes[j]->separating) bike_collide_pair(bikes[i], bikes[j]);
   phase_end(PHASE_BIKES);
 }
 

@@ -19,3 +19,12 @@ struct bike_bound {
 bike_bound bike_bound_of(const bike *b);
 // True when nothing of the two bikes can touch.
 bool bike_bounds_apart(const bike_bound &a, const bike_bound &b);
+
+// The broad phase over n bounds (n <= BIKE_BOUNDS_MAX): sets near[i * n + j]
+// (i < j) to 1 exactly when !bike_bounds_apart(bounds[i], bounds[j]), every
+// other entry to 0, by a sweep along x instead of all n^2 / 2 pairs. An
+// unbounded bike (non-finite centre or radius) is near every other. Returns
+// the number of near pairs; n outside 0..BIKE_BOUNDS_MAX gives 0 and touches
+// nothing.
+enum { BIKE_BOUNDS_MAX = 64 };
+int bike_pairs_near(const bike_bound *bounds, int n, unsigned char *near);

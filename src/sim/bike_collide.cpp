@@ -46,6 +46,25 @@ bool bike_collide(bike *a, bike *b) {
                {BODY_FORK_LOWER, SHAPE_FORK_LOWER, PART_FORK_LOWER},
                {BODY_SWINGARM, SHAPE_SWINGARM, PART_SWINGARM},
                {BODY_RIDER, SHAPE_RIDER, PART_RIDER}};
+  // B's struck parts as shape_vs_bike takes them; their poses, and every
+  // shape's world centres, are read once for the pair (nothing moves until
+  // the world steps).
+  static const struct {
+    int body, shape, bit;
+  } struck[] = {{BODY_CHASSIS, SHAPE_CHASSIS, PART_CHASSIS},
+                {BODY_FORK_UPPER, SHAPE_FORK_UPPER, PART_FORK_UPPER},
+                {BODY_FORK_LOWER, SHAPE_FORK_LOWER, PART_FORK_LOWER},
+                {BODY_SWINGARM, SHAPE_SWINGARM, PART_SWINGARM},
+                {BODY_RIDER, SHAPE_RIDER, PART_RIDER}};
+  constexpr int STRUCK = sizeof struck / sizeof struck[0];
+  part_pose pose_b[STRUCK];
+  bool have_b[STRUCK], placed_b[STRUCK];
+  for (int k = 0; k < STRUCK; k++) {
+    dBodyID body = bike_body(b, struck[k].body);
+    have_b[k] = body && b->shapes[struck[k].shape];
+    placed_b[k] = false;
+    if (have_b[k]) pose_b[k] = pose_of_body(body);
+  }
   // A part of A clear of B's whole bound touches nothing of B.
   const bike_bound bound_b = bike_bound_of(b);
   int s = 0, t = 0;
@@ -56,7 +75,14 @@ bool bike_collide(bike *a, bike *b) {
     const part_pose pose = pose_of_body(body);
     const bike_bound bound_part = {{pose.position[0], pose.position[1], pose.position[2]}, shape->bounding_radius};
     if (bike_bounds_apart(bound_part, bound_b)) continue;
-    int touched = shape_vs_bike(b, shape, pose, force_mode);
+    bool placed = false;
+    int touched = 0;
+    if (wheel_vs_shape_placed(b, 0, shape, pose, &placed, force_mode)) touched |= PART_FRONT_WHEEL;
+    if (wheel_vs_shape_placed(b, 1, shape, pose, &placed, force_mode)) touched |= PART_REAR_WHEEL;
+    for (int k = 0; k < STRUCK; k++)
+      if (have_b[k] && shape_vs_shape_placed(b->shapes[struck[k].shape], pose_b[k], &placed_b[k], shape, pose,
+                                             &placed, force_mode))
+        touched |= struck[k].bit;
     if (touched) {
       s |= part.bit;
       t |= touched;

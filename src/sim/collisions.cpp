@@ -36,6 +36,13 @@ void world_centres(collision_shape *s, const part_pose &p) {
   }
 }
 
+// World centres once per `placed` flag (nullptr: every time).
+void place(collision_shape *s, const part_pose &p, bool *placed) {
+  if (placed && *placed) return;
+  world_centres(s, p);
+  if (placed) *placed = true;
+}
+
 double distance2(const double a[3], const double b[3]) {
   double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
   return dot(d, d);
@@ -135,11 +142,16 @@ bool sphere_contact(const collision_sphere &s1, const float c1[3], dBodyID b1, c
 
 bool shape_vs_shape(collision_shape *s1, const part_pose &p1, collision_shape *s2, const part_pose &p2,
                     bool force_mode) {
+  return shape_vs_shape_placed(s1, p1, nullptr, s2, p2, nullptr, force_mode);
+}
+
+bool shape_vs_shape_placed(collision_shape *s1, const part_pose &p1, bool *placed1, collision_shape *s2,
+                           const part_pose &p2, bool *placed2, bool force_mode) {
   if (!s1 || !s2) return false;
   double reach = (double)s1->bounding_radius + s2->bounding_radius;
   if (!(distance2(p1.position, p2.position) < reach * reach)) return false;
-  world_centres(s1, p1);
-  world_centres(s2, p2);
+  place(s1, p1, placed1);
+  place(s2, p2, placed2);
   bool touched = false;
   for (int i = 0; i < s1->count; i++) {
     // A sphere clear of shape 2's whole bounding sphere meets none of its
@@ -148,15 +160,25 @@ bool shape_vs_shape(collision_shape *s1, const part_pose &p1, collision_shape *s
     double d[3] = {c[0] - p2.position[0], c[1] - p2.position[1], c[2] - p2.position[2]};
     double clear = (double)s1->spheres[i].radius + s2->bounding_radius + PRUNE_MARGIN;
     if (dot(d, d) > clear * clear) continue;
-    for (int j = 0; j < s2->count; j++)
-      if (sphere_contact(s1->spheres[i], s1->world_centres[i], p1.body, s2->spheres[j], s2->world_centres[j],
-                         p2.body, force_mode, nullptr))
+    for (int j = 0; j < s2->count; j++) {
+      // sphere_contact's own first rejection, the same sums, without the call.
+      const float *e = s2->world_centres[j];
+      const double dj[3] = {(double)e[0] - c[0], (double)e[1] - c[1], (double)e[2] - c[2]};
+      const double reach_j = (double)s1->spheres[i].radius + s2->spheres[j].radius;
+      if (!(dot(dj, dj) < reach_j * reach_j)) continue;
+      if (sphere_contact(s1->spheres[i], c, p1.body, s2->spheres[j], e, p2.body, force_mode, nullptr))
         touched = true;
+    }
   }
   return touched;
 }
 
 bool wheel_vs_shape(bike *b, int wheel, collision_shape *s, const part_pose &p, bool force_mode) {
+  return wheel_vs_shape_placed(b, wheel, s, p, nullptr, force_mode);
+}
+
+bool wheel_vs_shape_placed(bike *b, int wheel, collision_shape *s, const part_pose &p, bool *placed,
+                           bool force_mode) {
   wheel_contact &w = b->wheels[wheel];
   if (!s || !w.body) return false;
   const dReal *cp = dBodyGetPosition(w.body);
@@ -167,7 +189,7 @@ bool wheel_vs_shape(bike *b, int wheel, collision_shape *s, const part_pose &p, 
   dVector3 aw;
   dBodyVectorToWorld(w.body, w.axle[0], w.axle[1], w.axle[2], aw);
   double a[3] = {aw[0], aw[1], aw[2]};
-  world_centres(s, p);
+  place(s, p, placed);
 
   collision_sphere ring;
   ring.radius = (float)r;

@@ -53,6 +53,14 @@ bool shape_vs_shape(collision_shape *s1, const part_pose &p1, collision_shape *s
 // wheel without terrain contact this step takes the deepest touch as its
 // wheel_contact.
 bool wheel_vs_shape(bike *b, int wheel, collision_shape *s, const part_pose &p, bool force_mode);
+// The same two tests for shapes whose world centres stay put over several
+// tests (their poses can't change until the world steps): a shape's centres
+// are filled only while its `placed` flag is false, which then turns true;
+// a nullptr flag fills them every time. Results are those of the tests above.
+bool shape_vs_shape_placed(collision_shape *s1, const part_pose &p1, bool *placed1, collision_shape *s2,
+                           const part_pose &p2, bool *placed2, bool force_mode);
+bool wheel_vs_shape_placed(bike *b, int wheel, collision_shape *s, const part_pose &p, bool *placed,
+                           bool force_mode);
 // The mask of b's parts that shape s touched.
 int shape_vs_bike(bike *b, collision_shape *s, const part_pose &p, bool force_mode);
 

@@ -238,6 +238,7 @@ static bool torus_edges(const torus_shape &t, const float *const v[3], const flo
     float wa0 = -dot(w, a), wa1 = wa0 + dot(e, a);
     const float side = small_r + EDGE_MARGIN;
     if ((wa0 > side && wa1 > side) || (wa0 < -side && wa1 < -side)) continue;
+    if (torus_edge_clear(t, p0, p1)) continue;
 
     float cp[3], sp[3];
     float dist = circle_segment_distance(c, a, big_r, p0, p1, cp, sp);
@@ -447,4 +448,46 @@ bool sphere_ground_query(const float centre[3], float radius, ground_contact *ou
   for_each_ground_triangle(centre[0] - radius, centre[0] + radius, centre[2] - radius, centre[2] + radius,
                            visit_sphere, &q);
   return finish(&q, out);
+}
+
+// The squared distance is the axial offset squared plus the in-plane offset
+// from the ring squared, and over a piece of the edge each is at least its
+// own minimum there: closed forms on a few pieces instead of the search.
+bool torus_edge_clear(const torus_shape &t, const float p0[3], const float p1[3]) {
+  const float *c = t.centre, *a = t.axle;
+  const float big_r = t.major_radius, reach = t.minor_radius + EDGE_MARGIN;
+  float w[3], e[3];
+  sub(p0, c, w);
+  sub(p1, p0, e);
+  const float wa0 = dot(w, a), ea = dot(e, a);
+  // The in-plane offset squared along the edge: q0 + 2 q1 s + q2 s^2.
+  float u[3], v[3];
+  for (int k = 0; k < 3; k++) {
+    u[k] = w[k] - wa0 * a[k];
+    v[k] = e[k] - ea * a[k];
+  }
+  const float q0 = dot(u, u), q1 = dot(u, v), q2 = dot(v, v);
+  const float vertex = q2 > 0 ? -q1 / q2 : 0;  // the nearest approach to the axle line
+  auto rho2 = [&](float s) { return q0 + (2 * q1 + q2 * s) * s; };
+  constexpr int PIECES = 4;
+  for (int piece = 0; piece < PIECES; piece++) {
+    const float s0 = (float)piece / PIECES, s1 = (float)(piece + 1) / PIECES;
+    const float wa_0 = wa0 + s0 * ea, wa_1 = wa0 + s1 * ea;
+    const bool one_side = (wa_0 > 0 && wa_1 > 0) || (wa_0 < 0 && wa_1 < 0);
+    const float axial = one_side ? std::fmin(std::fabs(wa_0), std::fabs(wa_1)) : 0;
+    const float r0 = rho2(s0), r1 = rho2(s1);
+    float lo2 = std::fmin(r0, r1);
+    const float hi2 = std::fmax(r0, r1);
+    if (vertex > s0 && vertex < s1) lo2 = std::fmin(lo2, q0 + q1 * vertex);
+    if (!(lo2 >= 0)) lo2 = 0;
+    const float lo = std::sqrt(lo2), hi = std::sqrt(hi2);
+    float radial = 0;
+    if (lo > big_r)
+      radial = lo - big_r;
+    else if (hi < big_r && axial > EDGE_MARGIN)
+      radial = big_r - hi;  // inside the ring, clear of the wheel's plane: no piercing either
+    const float bound2 = axial * axial + radial * radial;
+    if (!(std::isfinite(bound2) && bound2 > reach * reach)) return false;
+  }
+  return true;
 }

@@ -27,6 +27,12 @@ struct torus_shape {
 float circle_segment_distance(const float c[3], const float a[3], float radius, const float p0[3],
                               const float p1[3], float circle_point[3], float segment_point[3]);
 
+// True only when every point of the edge p0-p1 is farther than the minor
+// radius (and a small margin) from the centre circle and the edge can't
+// pierce the wheel's disc: the edge then gives no contact, so torus_triangle
+// skips its search. A cheap, conservative bound: false decides nothing.
+bool torus_edge_clear(const torus_shape &t, const float p0[3], const float p1[3]);
+
 // One triangle (vertices in the terrain's collision order, normal
 // (v1-v0) x (v2-v0) pointing up). False when nothing touches.
 bool torus_triangle(const torus_shape &t, const float v0[3], const float v1[3], const float v2[3],
