@@ -138,6 +138,7 @@ static int opt_trace(void *t, const char *v) {
   ro(t)->trace_slot = (int)n;
   return OPTION_APPLIED;
 }
+static int opt_crashes(void *t, const char *) { return ro(t)->print_crashes = true, OPTION_APPLIED; }
 static int opt_learn(void *t, const char *) { return ro(t)->learn = true, OPTION_APPLIED; }
 static int opt_no_learning(void *t, const char *) { return ro(t)->no_learning = true, OPTION_APPLIED; }
 static int opt_races(void *t, const char *v) {
@@ -181,6 +182,8 @@ static const option_row ROWS[] = {
     {"--soak", nullptr, OPTION_FLAG, nullptr, "at every lap: resident memory, non-finite bikes, riders racing",
      opt_soak},
     {"--trace", nullptr, OPTION_VALUE, "SLOT", "print the slot's state once a simulated second", opt_trace},
+    {"--crashes", nullptr, OPTION_FLAG, nullptr, "print each crash: time, rider, place, speed and the nearest bike",
+     opt_crashes},
     {"--learn", nullptr, OPTION_FLAG, nullptr, "save the riding lines learned, as the game does", opt_learn},
     {"--no-learning", nullptr, OPTION_FLAG, nullptr, "learn nothing (line statistics stay as loaded)",
      opt_no_learning},
