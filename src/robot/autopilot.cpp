@@ -27,6 +27,7 @@ namespace {
 constexpr double G = 32;
 constexpr double H = 1.0 / 128;
 constexpr double ANTICIPATED_BRAKING = 16;  // ft/s^2, well inside what the tyres give
+constexpr double WAIT_LIMIT = 20;           // s a robot waits in a queue before it recovers
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 double clamp01(double v) { return clampd(v, 0, 1); }
@@ -297,6 +298,7 @@ static void throttle_control(robot_state &r, bike *b, double v, double target, d
 void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   if ((sim.sim_tick - r.last_progress) * H > 3) {
     r.mode = 3;
+    r.waiting_since = -1;
     return;
   }
   const double v = f.speed, theta = bike_lean_angle(b);
@@ -310,6 +312,16 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   // whose footprint it touches brakes a leaning bike into a fall in a bunch.
   // Braking for a bike still forgets the followed lines, as that rule did.
   const traffic_view traffic = traffic_plan(r, slot, at, v);
+  // Held up in a queue is not lost: no recovery (which rides straight for
+  // the path, through the queue) while the robot waits behind a bike for up
+  // to WAIT_LIMIT seconds.
+  if (traffic.blocker >= 0 && traffic.speed_limit < v + 2) {
+    if (r.waiting_since < 0) r.waiting_since = sim.sim_tick;
+    if ((sim.sim_tick - r.waiting_since) * H < WAIT_LIMIT)
+      r.last_progress = std::max(r.last_progress, sim.sim_tick - 128);
+  } else {
+    r.waiting_since = -1;
+  }
   double obstacle_limit = traffic.speed_limit;
   if (traffic.speed_limit < target) memset(r.followed, 0, sizeof r.followed);
   double offset_goal = traffic.offset_goal;
@@ -409,9 +421,13 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   if (traffic.speed_limit < target) {
     // Braking for a bike ahead, not for the line: a locked front wheel in a
     // lean throws the rider, so the front brake eases off with the lean.
-    const float ease = (float)clampd(1 - 1.2 * std::fabs(theta), 0.3, 1);
-    bike_set_front_brake(b, std::fmin(b->controls.front_brake, 0.6f) * ease);
-    bike_set_rear_brake(b, std::fmin(b->controls.rear_brake, 0.6f));
+    // The brakes follow the excess speed progressively, not all or nothing.
+    const double excess = v - limit;
+    if (excess > 0 && wheel_touches(b, 1)) {
+      const double brake = clampd(excess / 8, 0, 0.6);
+      bike_set_front_brake(b, (float)(brake * clampd(1 - 1.2 * std::fabs(theta), 0.3, 1)));
+      bike_set_rear_brake(b, (float)(brake * clampd(1 - 1.5 * std::fabs(theta), 0.25, 1)));
+    }
     // Stopped in a queue: a foot down.
     if (limit < 3 && v < 4) bike_set_dab(b, 1);
   }
@@ -561,6 +577,7 @@ void autopilot_reset(int slot, int personality) {
   r = robot_state{};
   r.personality = personality;
   r.last_limit_tick = -1000000;
+  r.waiting_since = -1;
 }
 
 void autopilot_set_name(int slot, const char *name) {

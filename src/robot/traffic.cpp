@@ -108,8 +108,7 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
 
   // The offset changes over about a second of riding.
   const double shift_length = 8 + 0.8 * v;
-  // In a fast bend the inside of the line is tighter than the line's speed
-  // allows: no passing there, only on the outside.
+  // Is the path ahead a fast bend?
   double inside = 0;
   {
     const line_point a = robot_path_at(&r, at), b = robot_path_at(&r, at + 2), c = robot_path_at(&r, at + 4);
@@ -125,8 +124,10 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   int best_blocker = -1;
   double best_block_ahead = 1e300;
   for (double c = -TRAFFIC_MAX_OFFSET; c <= TRAFFIC_MAX_OFFSET + 1e-9; c += OFFSET_STEP) {
-    if (inside != 0 && c * inside > OFFSET_STEP && c * inside > r.lateral * inside) continue;
-    double cost = 0.15 * std::fabs(c) + 0.1 * std::fabs(c - r.lateral);
+    // Through a fast bend the rider holds the offset it has: a change of
+    // side there makes the lean swing and the bike fall.
+    if (inside != 0 && std::fabs(c - r.lateral) > OFFSET_STEP / 2) continue;
+    double cost = 0.15 * std::fabs(c) + 0.4 * std::fabs(c - r.lateral);
     int blocker = -1;
     double block_ahead = 1e300;
     for (int i = 0; i < n; i++) {
