@@ -407,7 +407,7 @@ void run_race(const race_tool_options &o) {
     count_incidents();
     if (o.soak) soak_report_tick();
     if (o.learn || o.races > 1) note_chosen_lines();
-    if (o.trace_slot >= 0 && sim.sim_tick % (getenv("KV_TRACE_TICKS") ? atoi(getenv("KV_TRACE_TICKS")) : 128) == 0) trace_slot(o.trace_slot);
+    if (o.trace_slot >= 0 && sim.sim_tick % o.trace_ticks == 0) trace_slot(o.trace_slot);
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   double cpu = thread_cpu_seconds() - cpu_start;
