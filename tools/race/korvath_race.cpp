@@ -322,6 +322,12 @@ void print_race_report() {
     line += buf;
   }
   if (!names.empty()) printf("clean laps by bike:%s; spread %.1f %%\n", line.c_str(), 100.0 * (hi / lo - 1));
+  std::vector<float> two, four;
+  for (auto &e : by_bike) (e.first.find("125") != std::string::npos ? two : four).push_back(e.second);
+  if (!two.empty() && !four.empty())
+    printf("clean laps by engine: two-stroke %.2f s (%d), four-stroke %.2f s (%d), differ %.1f %%\n", median_of(two),
+           (int)two.size(), median_of(four), (int)four.size(),
+           100.0 * (std::max(median_of(two), median_of(four)) / std::min(median_of(two), median_of(four)) - 1));
 }
 
 const char *kind_name(int kind) { return kind == BIKE_LOCAL ? "human" : kind == BIKE_ROBOT ? "robot" : "replayed"; }
