@@ -8,7 +8,9 @@
 
 #include "base/game_clock.h"
 #include "robot/robot_race.h"
+#include "robot/pace.h"
 #include "robot/path.h"
+#include "robot/traffic.h"
 #include "robot/roster.h"
 #include "sim/bike.h"
 #include "sim/contact.h"
@@ -25,6 +27,7 @@ namespace {
 constexpr double G = 32;
 constexpr double H = 1.0 / 128;
 constexpr double ANTICIPATED_BRAKING = 16;  // ft/s^2, well inside what the tyres give
+constexpr double WAIT_LIMIT = 20;           // s a robot waits in a queue before it recovers
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 double clamp01(double v) { return clampd(v, 0, 1); }
@@ -228,62 +231,6 @@ double ground_camber(const bike *b, const bike_frame &f) {
 // Holding the current lean: the bars follow the front wheel's own direction.
 double holding_steer(const bike *b) { return steer_toward_angle(b, neutral_steer_angle(b)); }
 
-// The footprint of a bike on the ground, for deciding who is in whose way.
-struct footprint {
-  double corner[4][2];
-  double dir[2], pos[2], speed;
-};
-
-footprint footprint_of(const bike *b) {
-  footprint fp;
-  const dReal *p = dBodyGetPosition(b->chassis), *v = dBodyGetLinearVel(b->chassis);
-  double len = std::hypot(v[0], v[2]);
-  fp.speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  fp.dir[0] = len > 1e-6 ? v[0] / len : 1, fp.dir[1] = len > 1e-6 ? v[2] / len : 0;
-  fp.pos[0] = p[0], fp.pos[1] = p[2];
-  const double lx = -fp.dir[1], lz = fp.dir[0], ahead = 4 + fp.speed, behind = -4;
-  const double lat[4] = {-2, -2, 2, 2}, lon[4] = {ahead, behind, behind, ahead};
-  for (int i = 0; i < 4; i++) {
-    fp.corner[i][0] = fp.pos[0] + lat[i] * lx + lon[i] * fp.dir[0];
-    fp.corner[i][1] = fp.pos[1] + lat[i] * lz + lon[i] * fp.dir[1];
-  }
-  return fp;
-}
-
-bool side(const double *a, const double *b, const double *c) {
-  return (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) >= 0;
-}
-
-bool edges_cross(const footprint &a, const footprint &b, int k) {
-  const double *p = a.corner[k], *q = a.corner[(k + 1) & 3], *r = b.corner[k], *s = b.corner[(k + 1) & 3];
-  return side(p, q, r) != side(p, q, s) && side(r, s, p) != side(r, s, q);
-}
-
-// The nearest bike ahead whose footprint overlaps ours; -1 when none.
-int find_obstacle(int slot, const footprint &me, double *distance, double *closing) {
-  int best = -1;
-  double best_d = 1e300;
-  for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
-    bike *o = s == slot ? nullptr : bike_slot_bike(s);
-    if (!o) continue;
-    footprint other = footprint_of(o);
-    bool crossing = false;
-    for (int k = 0; k < 4 && !crossing; k++) crossing = edges_cross(me, other, k);
-    if (!crossing) continue;
-    double sx = other.pos[0] - me.pos[0], sz = other.pos[1] - me.pos[1];
-    if (sx * (me.dir[0] + other.dir[0]) + sz * (me.dir[1] + other.dir[1]) <= 0) continue;
-    double d = std::hypot(sx, sz);
-    if (d < best_d) {
-      best_d = d, best = s;
-      // The other's speed along our direction of travel.
-      const dReal *v = dBodyGetLinearVel(o->chassis);
-      *closing = v[0] * me.dir[0] + v[2] * me.dir[1];
-    }
-  }
-  *distance = best_d;
-  return best;
-}
-
 // Brake for what is coming rather than for where the bike is: no faster
 // than a steady deceleration allows to reach each of the next points' speed.
 static double anticipated_speed(const robot_state &r, double at) {
@@ -310,30 +257,6 @@ static int32_t jump_ahead(const robot_state &r, const bike_frame &f, double at, 
       return i;
     }
   return -1;
-}
-
-// Other bikes in the way: the speed limit they set (1e300 when none). Braking
-// for one clears the followed lines.
-static double obstacle_speed_limit(robot_state &r, int slot, bike *b, double now, double target) {
-  footprint me = footprint_of(b);
-  double obstacle_d, obstacle_speed = 0;
-  bool braking_for_obstacle = false;
-  double obstacle_limit = 1e300;
-  if (find_obstacle(slot, me, &obstacle_d, &obstacle_speed) >= 0) {
-    double t = clampd(now - drop_seconds(), 0, 100);
-    double a = clamp01((t - 3) / 2) * clamp01((120 - t) / 100);
-    double D = 12 + 8 * a;
-    double toward = std::fmax(obstacle_speed, 0);
-    if (obstacle_d < D) {
-      obstacle_limit = (1 - a / 4) * toward;
-    } else {
-      // Close the gap with at most 5 ft/s^2 of deceleration.
-      obstacle_limit = std::sqrt(toward * toward + 2 * 5 * (obstacle_d - D));
-      braking_for_obstacle = obstacle_limit < target;
-    }
-  }
-  if (braking_for_obstacle) memset(r.followed, 0, sizeof r.followed);
-  return obstacle_limit;
 }
 
 // Steering by lean rate towards the desired lean.
@@ -373,17 +296,44 @@ static void throttle_control(robot_state &r, bike *b, double v, double target, d
 
 // Step 5: ride the path.
 void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
-  const double now = now_seconds();
   if ((sim.sim_tick - r.last_progress) * H > 3) {
     r.mode = 3;
+    r.waiting_since = -1;
     return;
   }
   const double v = f.speed, theta = bike_lean_angle(b);
   const double at = robot_path_locate(&r, f.pos[0], f.pos[2]);
-  double target = anticipated_speed(r, at);
+  if (r.pace <= 0) r.pace = (float)robot_pace(b, r.personality);
+  double target = anticipated_speed(r, at) * r.pace;
   double jump_time;
   const int32_t jump_index = jump_ahead(r, f, at, v, &jump_time);
-  const double obstacle_limit = obstacle_speed_limit(r, slot, b, now, target);
+  // The pack rule replaces the single-obstacle footprint rule while the
+  // robot races: its hard cap to three quarters of the speed of any bike
+  // whose footprint it touches brakes a leaning bike into a fall in a bunch.
+  // Braking for a bike still forgets the followed lines, as that rule did.
+  const traffic_view traffic = traffic_plan(r, slot, at, v);
+  // Held up in a queue is not lost: no recovery (which rides straight for
+  // the path, through the queue) while the robot waits behind a bike for up
+  // to WAIT_LIMIT seconds.
+  if (traffic.blocker >= 0 && traffic.speed_limit < v + 2) {
+    if (r.waiting_since < 0) r.waiting_since = sim.sim_tick;
+    if ((sim.sim_tick - r.waiting_since) * H < WAIT_LIMIT)
+      r.last_progress = std::max(r.last_progress, sim.sim_tick - 128);
+  } else {
+    r.waiting_since = -1;
+  }
+  double obstacle_limit = traffic.speed_limit;
+  if (traffic.speed_limit < target) memset(r.followed, 0, sizeof r.followed);
+  double offset_goal = traffic.offset_goal;
+  if (robot_slot_finished(slot)) {
+    // Off the racing line to the infield side, then stop there.
+    const int side = lap_turning_side();
+    offset_goal = (side ? side : -1) * TRAFFIC_PARK_OFFSET;
+    target = std::fmin(target, 20.0);
+    if (std::fabs(r.lateral - offset_goal) < 3) target = 0;
+  }
+  // No swerving on the way up a jump: the take-off is ridden as recorded.
+  if (jump_time > 1.5 || robot_slot_finished(slot)) traffic_steer_offset(r, offset_goal, v);
 
   // Aim point.
   double gain = 1, ahead = 4;
@@ -399,6 +349,15 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   // The aim stays a second ahead: the lean answers the steering with a lag,
   // and a nearer aim point makes the bike weave until it falls.
   line_point aim = robot_path_at(&r, at + ahead);
+  if (r.lateral != 0) {
+    // Riding beside the line: the aim point moves across the path there.
+    const line_point p0 = robot_path_at(&r, at + ahead - 0.5), p1 = robot_path_at(&r, at + ahead + 0.5);
+    const double dx = p1.x - p0.x, dz = p1.z - p0.z, len = std::hypot(dx, dz);
+    if (len > 1e-6) {
+      aim.x = (float)(aim.x + r.lateral * -dz / len);
+      aim.z = (float)(aim.z + r.lateral * dx / len);
+    }
+  }
   if (jump_index >= 0 && jump_time < 2) {
     double blend = clamp01((2 - jump_time) * 2);
     line_point beyond = robot_path_at(&r, jump_index + 3.0);
@@ -457,11 +416,25 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   }
 
   steer_by_lean(b, desired, theta, max_rate, gain, v);
-  throttle_control(r, b, v, std::fmin(target, obstacle_limit), fac);
+  const double limit = std::fmin(target, obstacle_limit);
+  throttle_control(r, b, v, limit, fac);
+  if (traffic.speed_limit < target) {
+    // Braking for a bike ahead, not for the line: a locked front wheel in a
+    // lean throws the rider, so the front brake eases off with the lean.
+    // The brakes follow the excess speed progressively, not all or nothing.
+    const double excess = v - limit;
+    if (excess > 0 && wheel_touches(b, 1)) {
+      const double brake = clampd(excess / 8, 0, 0.6);
+      bike_set_front_brake(b, (float)(brake * clampd(1 - 1.2 * std::fabs(theta), 0.3, 1)));
+      bike_set_rear_brake(b, (float)(brake * clampd(1 - 1.5 * std::fabs(theta), 0.25, 1)));
+    }
+    // Stopped in a queue: a foot down.
+    if (limit < 3 && v < 4) bike_set_dab(b, 1);
+  }
 }
 
 // Step 7: back to the path after a crash or a miss.
-void recover(robot_state &r, bike *b, const bike_frame &f) {
+void recover(robot_state &r, int slot, bike *b, const bike_frame &f) {
   const int32_t now = sim.sim_tick;
   if ((now - r.last_progress) * H > 40 && r.path_count > 0) {
     // Start again from the path where the bike is, a few points on for
@@ -533,7 +506,11 @@ void recover(robot_state &r, bike *b, const bike_frame &f) {
     bike_set_dab(b, 1);
     // Slow down for a point well off to the side, so that the walk round
     // above takes over instead of circling it.
-    speed_control(b, v, well_off ? 3.0 : std::fmin(std::fabs(p.speed), 15.0));
+    // Back onto the line only through a gap in the field: a rider still
+    // standing waits while racing bikes are about to pass its rejoin point.
+    const bool wait = v < 8 && idle < 15 && (traffic_oncoming(slot, p.x, p.z, 1.5) ||
+                                             traffic_oncoming(slot, f.pos[0], f.pos[2], 1.0));
+    speed_control(b, v, wait ? 0.0 : well_off ? 3.0 : std::fmin(std::fabs(p.speed), 15.0));
     return;
   }
   // Long stuck: drag the front wheel towards the path.
@@ -600,6 +577,7 @@ void autopilot_reset(int slot, int personality) {
   r = robot_state{};
   r.personality = personality;
   r.last_limit_tick = -1000000;
+  r.waiting_since = -1;
 }
 
 void autopilot_set_name(int slot, const char *name) {
@@ -629,5 +607,5 @@ void autopilot_step(int slot) {
   if (r.mode == 0)
     follow(r, slot, b, f);
   else
-    recover(r, b, f);
+    recover(r, slot, b, f);
 }

@@ -36,6 +36,9 @@ struct robot_state {
   int32_t followed[4];    // line id per section s mod 4
   int32_t stall_ticks;    // recovering ticks at full throttle without moving
   int32_t back_up_until;  // tick; walking the bike backwards until then
+  float lateral;          // ft right of the path the bike rides (traffic, parking)
+  float pace;             // share of the lines' speeds ridden (robot/pace.h), 0 = not set yet
+  int32_t waiting_since;  // tick a wait behind another bike began, -1 when not waiting
 };
 
 extern robot_state robot_states[SLOT_COUNT];

@@ -11,6 +11,9 @@
 
 static double clamp01(double v) { return clamp(v, 0.0, 1.0); }
 
+// ft: a line starting this near the path's end continues it within a lane.
+static constexpr double NEAR_LINE = 3.5;
+
 static void reserve(robot_state *r, int32_t n) {
   if (n <= r->path_capacity) return;
   int32_t cap = r->path_capacity > 0 ? r->path_capacity : 16;
@@ -146,6 +149,15 @@ int32_t robot_choose_line(robot_state *r, int rule, int32_t now, double race_sec
     if (r->next_section == 0) w = 0.2 * w + 0.8;
     double c = line_continuation(r, l, x, z);
     double score = w * clamp01((double)(now - l->last_picked) * (1.0 / 128) / 3) + c;
+    // In a pack every nearby line has just been picked by someone, and the
+    // freshest one can lie a lane or two across: a jump the junction can't
+    // smooth at racing speed. Lines more than a lane from the path's end
+    // only serve when no nearer one exists.
+    if (r->path_count >= 3) {
+      const line_point &e = r->path[r->path_count - 1];
+      const double d = std::hypot(l->points[0].x - e.x, l->points[0].z - e.z);
+      score *= 0.01 + 0.99 * clamp01((NEAR_LINE + 2 - d) / 2);
+    }
     if (score > best_score) best_score = score, best = i;
     if (debug_level >= 2)
       log_printf("auto pilot: picking %d score = %f match = %f last_picked = %f\n", (int)i, score, c,

@@ -24,6 +24,10 @@ constexpr float PAD_LENGTH = 25.0f;   // the level pad before the funnel (course
 // Share of the design speed per skill (novice, amateur, expert).
 constexpr float SKILL_SPEED[SKILL_COUNT] = {0.8f, 0.9f, 1.0f};
 constexpr float MIN_SPEED = 10.0f;
+// The start's queue: the first rider onto a variant rides the first section
+// at about this speed, each next one takes MERGE_HOLD seconds longer.
+constexpr float MERGE_SPEED = 48.0f;
+constexpr float MERGE_HOLD = 0.6f;
 
 // A lap as one distance u along the centre lines: the first lap runs from the
 // start line down the straight and on round the loop from the join; the
@@ -155,25 +159,42 @@ bool lines_generate(const course *c, const timing_file *g, const char *track_dir
   auto steady = [](float) { return 1e9f; };
   // Group 0: from each start position's chassis, straight ahead while the
   // robot launches (it does not steer then), then narrowing with the funnel
-  // so that every line stays as far inside it as its start position was.
+  // so that every line stays as far inside it as its start position was. The
+  // row is shared out over all the variants, neighbouring gates onto the same
+  // one, and the gates of one variant take turns: the one nearest it goes
+  // first, each further one holds back so that it arrives at the neck a
+  // little later, and the field funnels in as a file per variant instead of
+  // side by side onto one line.
   const float merge_end = c->funnel_end_s - c->start_line_s;
   const float funnel = merge_end - PAD_LENGTH;
+  const int variant_count = (int)(sizeof VARIANTS / sizeof VARIANTS[0]);
+  const int starts = g->start_count < LINE_SLOTS ? g->start_count : LINE_SLOTS;
+  std::vector<float> start_lat(starts), target(starts), cap(starts);
+  for (int32_t i = 0; i < starts; i++) {
+    start_lat[i] = g->starts[i].position[2] - d.start_z;
+    target[i] = VARIANTS[starts > 1 ? i * variant_count / starts : variant_count / 2];
+  }
+  const float section = first_u[0] + CHASSIS_BEHIND;
+  for (int32_t i = 0; i < starts; i++) {
+    int turn = 0;  // gates of the same variant that go first
+    for (int32_t j = 0; j < starts; j++)
+      if (j != i && target[j] == target[i]) {
+        const float dj = std::fabs(start_lat[j] - target[j]), di = std::fabs(start_lat[i] - target[i]);
+        if (dj < di || (dj == di && j < i)) turn++;
+      }
+    cap[i] = section / (section / MERGE_SPEED + MERGE_HOLD * turn);
+  }
   for (int skill = 0; skill < SKILL_COUNT; skill++) {
     const float scale = SKILL_SPEED[skill];
     lines_prepare_counts(F, N);
-    for (int32_t i = 0; i < g->start_count && i < LINE_SLOTS; i++) {
-      const float start_lat = g->starts[i].position[2] - d.start_z;
-      float target = VARIANTS[0];
-      for (float v : VARIANTS)
-        if (std::fabs(v - start_lat) < std::fabs(target - start_lat)) target = v;
-      auto lateral = [=](float u) {
-        return target + (start_lat - target) * (1 - smoothstep01((u - PAD_LENGTH) / funnel));
-      };
+    for (int32_t i = 0; i < starts; i++) {
+      const float lat0 = start_lat[i], goal = target[i], hold = cap[i] * scale;
+      auto lateral = [=](float u) { return goal + (lat0 - goal) * (1 - smoothstep01((u - PAD_LENGTH) / funnel)); };
       // The sideways swing of the merge is a curve of its own: slow enough
       // for the design's lateral grip through it.
       auto launch = [=](float u) {
         const float h = 2.0f, bend = std::fabs(lateral(u + h) - 2 * lateral(u) + lateral(u - h)) / (h * h);
-        float v = std::sqrt(2 * START_ACCEL * std::fmax(u + CHASSIS_BEHIND, 0.0f));
+        float v = std::fmin(std::sqrt(2 * START_ACCEL * std::fmax(u + CHASSIS_BEHIND, 0.0f)), hold);
         return bend > 1e-6f ? std::fmin(v, std::sqrt(DESIGN_LATERAL / bend)) : v;
       };
       if (!add_line(0, i, sample_line(first, -CHASSIS_BEHIND, first_u[0], lateral, launch, scale))) return false;

@@ -33,6 +33,9 @@
 #include "soak_report.h"
 #include "bot_client.h"
 #include "robot/autopilot.h"
+#include "robot/pace.h"
+#include "robot/path.h"
+#include "robot/traffic.h"
 #include "race/line_learning.h"
 #include "robot/lines.h"
 #include "robot/turn_target.h"
@@ -101,8 +104,39 @@ struct incident_counts {
   int collisions, crashes;
   bool colliding, crashed;
   std::vector<int32_t> crash_ticks;  // tick each crash began
+  int32_t place, gates;              // standings place and gates passed at the last look
 };
 incident_counts incidents[BIKE_SLOT_COUNT];
+// Race-wide: crashes by the nearest gate, crashes beside a finished rider,
+// places gained at gate crossings (lap 1 and later).
+struct race_counts {
+  std::vector<int> crashes_by_gate;  // per checkpoint
+  int crashes_near_finished;
+  int passes_first_lap, passes_later;
+};
+race_counts race_tally;
+bool print_crashes;
+
+int nearest_gate(double x, double z) {
+  int best = -1;
+  double best_d = 1e300;
+  for (int g = 0; g < race_course.gate_count; g++) {
+    const double d = std::hypot(race_course.gates[g].position[0] - x, race_course.gates[g].position[2] - z);
+    if (d < best_d) best_d = d, best = g;
+  }
+  return best;
+}
+
+// A crash within 30 ft of a rider who has finished the race.
+bool near_finished_rider(int slot, const double *p) {
+  for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
+    bike *o = s == slot ? nullptr : bike_slot_bike(s);
+    if (!o || !rider_finished(s)) continue;
+    const dReal *q = dBodyGetPosition(o->chassis);
+    if (std::hypot(q[0] - p[0], q[2] - p[2]) < 30) return true;
+  }
+  return false;
+}
 // (group, line id) pairs the robots chose this race.
 std::set<std::pair<int32_t, int32_t>> chosen_lines;
 
@@ -116,9 +150,46 @@ void count_incidents() {
     if (crashed && !c.crashed) {
       c.crashes++;
       c.crash_ticks.push_back(sim.sim_tick);
+      const dReal *p = dBodyGetPosition(b->chassis);
+      const double at[3] = {p[0], p[1], p[2]};
+      const int g = nearest_gate(at[0], at[2]);
+      if (g >= 0) {
+        if ((int)race_tally.crashes_by_gate.size() < race_course.gate_count)
+          race_tally.crashes_by_gate.assign(race_course.gate_count, 0);
+        race_tally.crashes_by_gate[g]++;
+      }
+      if (near_finished_rider(s, at)) race_tally.crashes_near_finished++;
+      if (print_crashes) {
+        int near = -1;
+        double near_d = 1e300;
+        for (int o = 0; o < BIKE_SLOT_COUNT; o++) {
+          bike *ob = o == s ? nullptr : bike_slot_bike(o);
+          if (!ob) continue;
+          const dReal *q = dBodyGetPosition(ob->chassis);
+          const double d = std::hypot(q[0] - at[0], q[2] - at[2]);
+          if (d < near_d) near_d = d, near = o;
+        }
+        printf("crash t %.2f slot %d at (%.1f, %.1f) speed %.1f lean %.2f, last bike contact %.2f s before, gate %d "
+               "gates passed %d, nearest slot %d at %.1f ft (speed %.1f, crash %d)\n",
+               sim.sim_tick * TICK_LENGTH, s, at[0], at[2], bike_speed(b), bike_lean_angle(b),
+               b->last_collision_tick < 0 ? 99.0 : (sim.sim_tick - b->last_collision_tick) * TICK_LENGTH, g,
+               (int)race_timing.bikes[s].gates_passed,
+               near, near_d, near >= 0 ? bike_speed(bike_slot_bike(near)) : 0.0,
+               near >= 0 ? bike_slot_bike(near)->crash_timer : 0);
+      }
     }
     c.colliding = colliding;
     c.crashed = crashed;
+    // Places gained when crossing a gate: a pass shows at the next gate.
+    const int32_t gates = race_timing.bikes[s].gates_passed, place = standings_index(s);
+    if (gates != c.gates && c.gates > 0 && place < c.place) {
+      if (gates <= race_course.first_count)
+        race_tally.passes_first_lap += c.place - place;
+      else
+        race_tally.passes_later += c.place - place;
+    }
+    if (gates != c.gates || c.gates == 0) c.place = place;
+    c.gates = gates;
   }
 }
 
@@ -186,10 +257,79 @@ void trace_slot(int s) {
   if (bike_slot_kind(s) == BIKE_ROBOT && r.path_index < r.path_count) {
     const line_point &q = r.path[r.path_index];
     printf(" mode %d point %d/%d (%.1f, %.1f) v %.1f", (int)r.mode, (int)r.path_index, (int)r.path_count, q.x, q.z, q.speed);
+    const double at = robot_path_locate(&r, p[0], p[2]);
+    const traffic_view tv = traffic_plan(r, s, at, std::hypot(v[0], v[2]));
+    printf(" offset %.1f goal %.1f limit %.1f behind %d", r.lateral, tv.offset_goal,
+           tv.speed_limit > 1e6 ? -1.0 : tv.speed_limit, tv.blocker);
   } else if (double aim[3]; bike_slot_kind(s) != BIKE_ROBOT && line_ahead_target(s, p[0], p[2], aim)) {
     printf(" line aim (%.1f, %.1f)", aim[0], aim[2]);
   }
   printf(" thr %.2f steer %.2f\n", b->controls.throttle, b->controls.steer);
+}
+
+double median_of(std::vector<float> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+}
+
+// The race in figures: crashes by course feature (the nearest gate), passes,
+// clean laps by bike, first and later laps against the fastest.
+void print_race_report() {
+  std::string by_gate;
+  for (size_t g = 0; g < race_tally.crashes_by_gate.size(); g++)
+    if (race_tally.crashes_by_gate[g]) by_gate += " gate " + std::to_string(g) + ": " + std::to_string(race_tally.crashes_by_gate[g]);
+  int crashes = 0, riders = 0, finished = 0;
+  std::vector<float> first_laps, later_laps, clean;
+  std::vector<std::pair<std::string, float>> by_bike;
+  for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
+    bike *b = bike_slot_bike(s);
+    if (!b) continue;
+    riders++;
+    crashes += incidents[s].crashes;
+    if (rider_finished(s)) finished++;
+    if (laps_completed(s) >= 1) first_laps.push_back(lap_time(s, 1));
+    for (int32_t lap = 2; lap <= laps_completed(s); lap++) {
+      later_laps.push_back(lap_time(s, lap));
+      if (float t; clean_lap(s, lap, &t)) clean.push_back(t), by_bike.push_back({b->spec.name, t});
+    }
+  }
+  printf("crashes %d (%.2f per rider), finished %d of %d, crashes near finished riders %d\n", crashes,
+         riders ? (double)crashes / riders : 0.0, finished, riders, race_tally.crashes_near_finished);
+  printf("crashes by gate:%s\n", by_gate.empty() ? " none" : by_gate.c_str());
+  printf("passes: lap 1 %d, later %d\n", race_tally.passes_first_lap, race_tally.passes_later);
+  if (!first_laps.empty()) {
+    const float fastest = *std::min_element(first_laps.begin(), first_laps.end());
+    printf("first laps: fastest %.2f s, median %.2f s (%.3f of the fastest)\n", fastest, median_of(first_laps),
+           median_of(first_laps) / fastest);
+  }
+  if (!later_laps.empty() && !clean.empty()) {
+    const float fastest = *std::min_element(clean.begin(), clean.end());
+    printf("laps from lap 2: median %.2f s, fastest clean %.2f s (%.3f of it)\n", median_of(later_laps), fastest,
+           median_of(later_laps) / fastest);
+  }
+  // Clean laps by bike model and by engine (two-strokes against four-strokes).
+  std::set<std::string> names;
+  for (auto &e : by_bike) names.insert(e.first);
+  float lo = 1e30f, hi = 0;
+  std::string line;
+  for (const std::string &n : names) {
+    std::vector<float> t;
+    for (auto &e : by_bike)
+      if (e.first == n) t.push_back(e.second);
+    const float m = (float)median_of(t);
+    lo = std::min(lo, m), hi = std::max(hi, m);
+    char buf[160];
+    snprintf(buf, sizeof buf, " %s %.2f (%d)", n.c_str(), m, (int)t.size());
+    line += buf;
+  }
+  if (!names.empty()) printf("clean laps by bike:%s; spread %.1f %%\n", line.c_str(), 100.0 * (hi / lo - 1));
+  std::vector<float> two, four;
+  for (auto &e : by_bike) (e.first.find("125") != std::string::npos ? two : four).push_back(e.second);
+  if (!two.empty() && !four.empty())
+    printf("clean laps by engine: two-stroke %.2f s (%d), four-stroke %.2f s (%d), differ %.1f %%\n", median_of(two),
+           (int)two.size(), median_of(four), (int)four.size(),
+           100.0 * (std::max(median_of(two), median_of(four)) / std::min(median_of(two), median_of(four)) - 1));
 }
 
 const char *kind_name(int kind) { return kind == BIKE_LOCAL ? "human" : kind == BIKE_ROBOT ? "robot" : "replayed"; }
@@ -202,10 +342,14 @@ void print_results() {
     if (!b) continue;
     int place = standings_index(s);
     const dReal *p = dBodyGetPosition(b->chassis);
-    printf("slot %d %s #%s %s: gates %d, laps %d, position %d%s, at (%.2f, %.2f), collisions %d, crashes %d\n", s,
+    printf("slot %d %s #%s %s: gates %d, laps %d, position %d%s, at (%.2f, %.2f), collisions %d, crashes %d", s,
            kind_name(bike_slot_kind(s)), b->rider_number, b->spec.name, (int)race_timing.bikes[s].gates_passed,
            (int)laps_completed(s), place < race_timing.standings_count ? place + 1 : 0,
            rider_finished(s) ? ", finished" : "", p[0], p[2], incidents[s].collisions, incidents[s].crashes);
+    if (bike_slot_kind(s) == BIKE_ROBOT)
+      printf(", pace %.3f (bike %.3f)", robot_pace(b, robot_states[s].personality),
+             bike_pace(bike_power_to_mass(b->spec, b->total_mass)));
+    printf("\n");
     for (int lap = 1; lap <= laps_completed(s); lap++) printf("  lap %d %.3f s\n", lap, lap_time(s, lap));
   }
 }
@@ -251,6 +395,8 @@ void print_series_standings(const series &x) {
 // Runs the set-up race to its end or the tick limit; prints the results.
 void run_race(const race_tool_options &o) {
   for (incident_counts &c : incidents) c = {};
+  race_tally = {};
+  print_crashes = o.print_crashes;
   chosen_lines.clear();
   learning_counters_reset();
   printf("gate drop at %.3f s\n", race_start_tick * TICK_LENGTH);
@@ -269,12 +415,13 @@ void run_race(const race_tool_options &o) {
     count_incidents();
     if (o.soak) soak_report_tick();
     if (o.learn || o.races > 1) note_chosen_lines();
-    if (o.trace_slot >= 0 && sim.sim_tick % 128 == 0) trace_slot(o.trace_slot);
+    if (o.trace_slot >= 0 && sim.sim_tick % o.trace_ticks == 0) trace_slot(o.trace_slot);
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   double cpu = thread_cpu_seconds() - cpu_start;
   double simulated = ticks * TICK_LENGTH;
   print_results();
+  print_race_report();
   printf("simulated %.3f s, wall clock %.3f s, ratio %.1f\n", simulated, wall, wall > 0 ? simulated / wall : 0.0);
   printf("CPU %.3f s, simulated / CPU %.2f\n", cpu, cpu > 0 ? simulated / cpu : 0.0);
   if (game_tick_profile.enabled) print_phase_shares();

@@ -138,6 +138,13 @@ static int opt_trace(void *t, const char *v) {
   ro(t)->trace_slot = (int)n;
   return OPTION_APPLIED;
 }
+static int opt_trace_ticks(void *t, const char *v) {
+  long long n;
+  if (whole(v, 1, 1LL << 20, &n) == OPTION_BAD_VALUE) return OPTION_BAD_VALUE;
+  ro(t)->trace_ticks = (int)n;
+  return OPTION_APPLIED;
+}
+static int opt_crashes(void *t, const char *) { return ro(t)->print_crashes = true, OPTION_APPLIED; }
 static int opt_learn(void *t, const char *) { return ro(t)->learn = true, OPTION_APPLIED; }
 static int opt_no_learning(void *t, const char *) { return ro(t)->no_learning = true, OPTION_APPLIED; }
 static int opt_races(void *t, const char *v) {
@@ -216,6 +223,9 @@ static const option_row ROWS[] = {
     {"--soak", nullptr, OPTION_FLAG, nullptr, "at every lap: resident memory, non-finite bikes, riders racing",
      opt_soak},
     {"--trace", nullptr, OPTION_VALUE, "SLOT", "print the slot's state once a simulated second", opt_trace},
+    {"--trace-ticks", nullptr, OPTION_VALUE, "N", "ticks between trace lines (default 128)", opt_trace_ticks},
+    {"--crashes", nullptr, OPTION_FLAG, nullptr, "print each crash: time, rider, place, speed and the nearest bike",
+     opt_crashes},
     {"--learn", nullptr, OPTION_FLAG, nullptr, "save the riding lines learned, as the game does", opt_learn},
     {"--no-learning", nullptr, OPTION_FLAG, nullptr, "learn nothing (line statistics stay as loaded)",
      opt_no_learning},

@@ -27,6 +27,8 @@ struct race_tool_options {
   int debug = 0;
   bool soak = false;     // report memory, finiteness and progress at every lap
   int trace_slot = -1;  // one line per simulated second for this slot
+  int trace_ticks = 128;       // ticks between trace lines
+  bool print_crashes = false;  // one line per crash
   bool field_given = false;  // --laps, --minutes, --skill, --robots or --lineup
   // Points series.
   bool list_series = false;

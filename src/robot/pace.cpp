@@ -1,0 +1,61 @@
+#include "robot/pace.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "robot/roster.h"
+#include "sim/bike.h"
+#include "sim/bike_spec.h"
+
+namespace {
+
+// Power per slug of the strongest bike the roster rides (the 250
+// four-strokes); weaker bikes give up a share of it.
+constexpr double REFERENCE_POWER_TO_MASS = 14100;  // crf250 and rm125: 14085, 14072
+// How much of a power shortfall shows in the pace: lap times follow power
+// only loosely (corners and jumps are ridden at the lines' speeds).
+constexpr double POWER_WEIGHT = 0.6;
+
+}  // namespace
+
+double bike_power_to_mass(const bike_spec &spec, double total_mass) {
+  if (!(total_mass > 0)) return 0;
+  // The mean power over the band the gearbox keeps the engine in: a peaky
+  // engine gives less of it than one with a broad spread of torque.
+  double sum = 0;
+  int n = 0;
+  for (int i = 1; i < TORQUE_ENTRIES; i++) {
+    const double rpm = i * 500.0;
+    if (rpm < spec.downshift_rpm || rpm > spec.upshift_rpm) continue;
+    sum += spec.torque_open[i] * rpm;
+    n++;
+  }
+  return n > 0 ? sum / n / total_mass : 0;
+}
+
+double bike_pace(double power_to_mass) {
+  if (!(power_to_mass > 0)) return 1;
+  double share = power_to_mass / REFERENCE_POWER_TO_MASS;
+  if (share > 1) share = 1;
+  return 1 - POWER_WEIGHT * (1 - share);
+}
+
+double rider_pace(int personality, int rider_number) {
+  double p = 1;
+  switch (personality) {
+    case PERSONALITY_BROM: p = 1.0; break;      // reacts first, rides closest to the limit
+    case PERSONALITY_QUOREL: p = 0.985; break;  // plays the race, not the lap
+    case PERSONALITY_VASK: p = 0.975; break;    // careful
+    default: p = 0.985; break;
+  }
+  // A fixed trait per rider: 0 .. -1.5 %, spread over the numbers.
+  const int n = rider_number < 0 ? 0 : rider_number;
+  p -= 0.015 * ((n * 37) % 11) / 10.0;
+  return p;
+}
+
+double robot_pace(const bike *b, int personality) {
+  if (!b) return 1;
+  double p = bike_pace(bike_power_to_mass(b->spec, b->total_mass)) * rider_pace(personality, atoi(b->rider_number));
+  return p < PACE_MIN ? PACE_MIN : p > PACE_MAX ? PACE_MAX : p;
+}

@@ -1,0 +1,24 @@
+// A robot's pace: the share of its lines' speeds it rides at, from what its
+// bike can do (peak power for its mass, so a 125 two-stroke and a 250
+// four-stroke differ on the straights and out of corners) and from its rider
+// (the personality's temper, and a small fixed trait per rider number).
+//
+// Pure functions of the bike record and the personality index; the result is
+// in PACE_MIN..PACE_MAX and never random, so reruns stay identical.
+#pragma once
+
+struct bike;
+struct bike_spec;
+
+constexpr double PACE_MIN = 0.90, PACE_MAX = 1.0;
+
+// Peak engine power (torque times engine speed, any fixed unit) per slug of
+// the whole bike and rider; 0 without a torque table or mass.
+double bike_power_to_mass(const bike_spec &spec, double total_mass);
+// The bike's share: 1 for the strongest bike of the roster, less for weaker.
+double bike_pace(double power_to_mass);
+// The rider's share: personality (an eager "brom" rides closest to the
+// limit) and a fixed trait from the rider number, within a few percent.
+double rider_pace(int personality, int rider_number);
+// Both for this bike and robot personality, clamped to PACE_MIN..PACE_MAX.
+double robot_pace(const bike *b, int personality);

@@ -1,0 +1,211 @@
+#include "robot/traffic.h"
+
+#include <cmath>
+
+#include "base/game_clock.h"
+#include "robot/autopilot.h"
+#include "robot/lines.h"
+#include "robot/path.h"
+#include "robot/robot_race.h"
+#include "sim/bike.h"
+#include "sim/world.h"
+
+namespace {
+
+constexpr double H = 1.0 / 128;
+constexpr double LOOK_POINTS = 8;      // two seconds of path
+constexpr double CULL = 110;           // ft: bikes farther away are never in the way
+constexpr double WIDTH = 4.0;          // ft between two bikes' lines for them to pass
+constexpr double OFFSET_STEP = 1.5;    // candidate offsets, ft apart
+constexpr double BRAKING = 12;         // ft/s^2 a follower plans to brake with
+constexpr double BEHIND_CHECK = 8;     // ft behind still placed (riders alongside)
+constexpr double INSIDE_LATERAL = 8;  // ft/s^2 of turning that closes the inside of a bend
+constexpr double ALONGSIDE = 3.0;      // ft apart: closer than this side by side, one drops back
+
+double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+struct other_bike {
+  int slot;
+  path_place at;
+  bool down;  // crashed or nearly stopped: never closes a gap
+};
+
+// The gap a follower keeps behind a bike moving at `speed`.
+double follow_gap(double speed) { return 7 + 0.25 * std::fmax(speed, 0); }
+
+// A bike ahead matters while the robot would reach it within a few seconds,
+// or while it is close.
+bool in_the_way(const other_bike &o, double v) {
+  if (o.at.ahead < -1) return false;
+  const double closing = v - o.at.speed;
+  if (o.at.ahead < follow_gap(o.at.speed) + 4) return true;
+  return closing > 0.5 && o.at.ahead / closing < 2.5;
+}
+
+}  // namespace
+
+bool place_on_path(const robot_state &r, double from, int points, const double pos[3], const double vel[3],
+                   path_place *out) {
+  if (r.path_count < 2 || from < 0) return false;
+  double arc = 0, best = 1e300;
+  bool found = false;
+  line_point a = robot_path_at(&r, from);
+  const int32_t last = (int32_t)std::fmin(r.path_count - 1, std::floor(from) + points);
+  for (int32_t i = (int32_t)std::floor(from) + 1; i <= last; i++) {
+    const line_point &b = r.path[i];
+    double dx = b.x - a.x, dz = b.z - a.z, len = std::hypot(dx, dz);
+    if (len > 1e-6) {
+      const double ux = dx / len, uz = dz / len;
+      const double px = pos[0] - a.x, pz = pos[2] - a.z;
+      double t = px * ux + pz * uz;
+      const double lo = found || arc > 0 ? 0 : -BEHIND_CHECK;  // the first segment reaches back
+      if (t >= lo && t <= len) {
+        const double lateral = px * -uz + pz * ux;
+        if (std::fabs(lateral) < best) {
+          best = std::fabs(lateral);
+          out->ahead = arc + t;
+          out->lateral = lateral;
+          out->speed = vel[0] * ux + vel[2] * uz;
+          found = true;
+        }
+      }
+      arc += len;
+    }
+    a = b;
+  }
+  return found;
+}
+
+traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
+  traffic_view view = {0, 1e300, -1};
+  const bike *me = bike_slot_bike(slot);
+  if (!me || at < 0) return view;
+  const dReal *mp = dBodyGetPosition(me->chassis), *mv = dBodyGetLinearVel(me->chassis);
+  const double my_pos[3] = {mp[0], mp[1], mp[2]}, my_vel[3] = {mv[0], mv[1], mv[2]};
+  path_place self = {0, r.lateral, v};
+  place_on_path(r, at, (int)LOOK_POINTS, my_pos, my_vel, &self);
+  const double my_lat = self.lateral;
+
+  other_bike others[BIKE_SLOT_COUNT];
+  int n = 0;
+  for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
+    const bike *o = s == slot ? nullptr : bike_slot_bike(s);
+    if (!o) continue;
+    const dReal *p = dBodyGetPosition(o->chassis), *vel = dBodyGetLinearVel(o->chassis);
+    if (std::fabs(p[0] - mp[0]) > CULL || std::fabs(p[2] - mp[2]) > CULL) continue;
+    const double pos[3] = {p[0], p[1], p[2]}, ov[3] = {vel[0], vel[1], vel[2]};
+    other_bike ob;
+    if (!place_on_path(r, at, (int)LOOK_POINTS, pos, ov, &ob.at)) continue;
+    if (std::fabs(ob.at.lateral) > TRAFFIC_MAX_OFFSET + 2 * WIDTH) continue;
+    ob.slot = s;
+    ob.down = o->crash_timer > 0 || std::sqrt(ov[0] * ov[0] + ov[2] * ov[2]) < 3;
+    if (ob.down) ob.at.speed = 0;
+    others[n++] = ob;
+  }
+  // Distances relative to the robot itself, which may lie a little off `at`.
+  for (int i = 0; i < n; i++) others[i].at.ahead -= self.ahead;
+  if (n == 0) return view;
+
+  // The offset changes over about a second of riding.
+  const double shift_length = 8 + 0.8 * v;
+  // Is the path ahead a fast bend?
+  double inside = 0;
+  {
+    const line_point a = robot_path_at(&r, at), b = robot_path_at(&r, at + 2), c = robot_path_at(&r, at + 4);
+    const double ux = b.x - a.x, uz = b.z - a.z, wx = c.x - b.x, wz = c.z - b.z;
+    const double la = std::hypot(ux, uz), lb = std::hypot(wx, wz), lc = std::hypot(c.x - a.x, c.z - a.z);
+    if (la > 1e-6 && lb > 1e-6 && lc > 1e-6) {
+      const double cross = ux * wz - uz * wx;     // > 0: the path turns right
+      const double kappa = 2 * cross / (la * lb * lc);
+      if (v * v * std::fabs(kappa) > INSIDE_LATERAL) inside = kappa > 0 ? 1 : -1;
+    }
+  }
+  double best_cost = 1e300, best_offset = r.lateral;
+  int best_blocker = -1;
+  double best_block_ahead = 1e300;
+  for (double c = -TRAFFIC_MAX_OFFSET; c <= TRAFFIC_MAX_OFFSET + 1e-9; c += OFFSET_STEP) {
+    // Through a fast bend the rider holds the offset it has: a change of
+    // side there makes the lean swing and the bike fall.
+    if (inside != 0 && std::fabs(c - r.lateral) > OFFSET_STEP / 2) continue;
+    double cost = 0.15 * std::fabs(c) + 0.4 * std::fabs(c - r.lateral);
+    int blocker = -1;
+    double block_ahead = 1e300;
+    for (int i = 0; i < n; i++) {
+      const other_bike &o = others[i];
+      const double side = o.at.lateral - my_lat;
+      bool conflict = false;
+      if (std::fabs(o.at.ahead) < 6 && std::fabs(side) > 1) {
+        // Alongside: never lean into it; the way away from it stays open.
+        conflict = side > 0 ? c > o.at.lateral - WIDTH : c < o.at.lateral + WIDTH;
+      } else if (o.at.ahead > 0 && in_the_way(o, v)) {
+        const double lat_there = my_lat + (c - my_lat) * clampd(o.at.ahead / shift_length, 0, 1);
+        conflict = std::fabs(o.at.lateral - lat_there) < WIDTH;
+      }
+      if (!conflict) continue;
+      cost += 100 + 2 * std::fmax(0, 40 - o.at.ahead);
+      if (o.at.ahead > 0 && o.at.ahead < block_ahead) block_ahead = o.at.ahead, blocker = i;
+    }
+    if (cost < best_cost) best_cost = cost, best_offset = c, best_blocker = blocker, best_block_ahead = block_ahead;
+  }
+  view.offset_goal = best_offset;
+  if (best_blocker >= 0) {
+    // Boxed in: follow the bike ahead, braking for it in good time.
+    const other_bike &o = others[best_blocker];
+    const double u = std::fmax(o.at.speed, 0), gap = follow_gap(u);
+    const double room = best_block_ahead - gap;
+    view.speed_limit = room > 0 ? std::sqrt(u * u + 2 * BRAKING * room) : std::fmax(0, u + room);
+    view.blocker = o.slot;
+  }
+  // Lines that close in on a rider alongside (the start's merge): the one
+  // behind, or on a dead level the higher slot, drops back behind it.
+  for (int i = 0; i < n; i++) {
+    const other_bike &o = others[i];
+    if (o.down || std::fabs(o.at.ahead) >= 6 || std::fabs(o.at.lateral - my_lat) >= ALONGSIDE) continue;
+    if (o.at.ahead < -1 || (o.at.ahead <= 1 && o.slot > slot)) continue;
+    const double limit = std::fmax(0, o.at.speed - 4);
+    if (limit < view.speed_limit) view.speed_limit = limit, view.blocker = o.slot;
+  }
+  return view;
+}
+
+void traffic_steer_offset(robot_state &r, double goal, double v) {
+  const double rate = (1.5 + 0.06 * std::fmax(v, 0)) * H;  // ft per tick
+  r.lateral = (float)(r.lateral + clampd(goal - r.lateral, -rate, rate));
+}
+
+int lap_turning_side() {
+  if (lines.group_count <= 0) return 0;
+  double area = 0, px = 0, pz = 0;
+  bool have = false, first = true;
+  double fx = 0, fz = 0;
+  for (int32_t g = lines.first_groups; g < lines.group_count; g++) {
+    for (int32_t s = 0; s < LINE_SLOTS; s++) {
+      const riding_line *l = line_slot(g, s);
+      if (!l || l->n <= 0) continue;
+      for (int32_t i = 0; i < l->n; i++) {
+        const double x = l->points[i].x, z = l->points[i].z;
+        if (first) fx = x, fz = z, first = false;
+        if (have) area += px * z - x * pz;
+        px = x, pz = z, have = true;
+      }
+      break;
+    }
+  }
+  if (!have) return 0;
+  area += px * fz - fx * pz;
+  return area > 0 ? 1 : area < 0 ? -1 : 0;
+}
+
+bool traffic_oncoming(int slot, double x, double z, double seconds) {
+  for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
+    const bike *o = s == slot ? nullptr : bike_slot_bike(s);
+    if (!o || o->crash_timer > 0 || robot_slot_finished(s)) continue;
+    const dReal *p = dBodyGetPosition(o->chassis), *v = dBodyGetLinearVel(o->chassis);
+    const double speed = std::hypot(v[0], v[2]);
+    if (speed < 10) continue;
+    const double dx = x - p[0], dz = z - p[2];
+    const double along = (dx * v[0] + dz * v[2]) / speed, across = (dx * -v[2] + dz * v[0]) / speed;
+    if (along > -4 && along < speed * seconds && std::fabs(across) < 8) return true;
+  }
+  return false;
+}

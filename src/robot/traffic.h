@@ -1,0 +1,50 @@
+// Riding in a pack: what a robot makes of the other bikes around its path.
+// It looks along its own path for the next couple of seconds, places every
+// nearby bike on it (how far ahead, how far to the side, how fast along it),
+// then picks a lateral offset from its line that is free (a variant beside
+// the line), keeping the side it already rides on when that is free so that
+// riders side by side keep their lines; when no offset is free it follows the
+// bike ahead at a gap it can still brake for. After the race it steers off
+// the racing line to the infield side and stops there.
+//
+// Reads bike slots and robot_states; writes only the robot's own record.
+// Deterministic: no random draw. Main thread only.
+#pragma once
+#include <cstdint>
+
+struct bike;
+struct robot_state;
+
+// Lateral offsets a robot may ride beside its line, ft (right positive).
+constexpr double TRAFFIC_MAX_OFFSET = 6.0;
+// How far off the line a finished robot parks, ft, towards the infield.
+constexpr double TRAFFIC_PARK_OFFSET = 20.0;
+
+struct traffic_view {
+  double offset_goal;   // ft right of the path
+  double speed_limit;   // ft/s, 1e300 when nothing is in the way
+  int blocker;          // slot followed when boxed in, -1 when none
+};
+
+// One bike placed on a path: distance ahead along it (negative behind),
+// offset to the right of it, speed along it. False when the bike lies
+// outside the looked-at stretch (`from` .. `from` + `points`).
+struct path_place {
+  double ahead, lateral, speed;
+};
+bool place_on_path(const robot_state &r, double from, int points, const double pos[3], const double vel[3],
+                   path_place *out);
+
+// The traffic plan for the robot in `slot` at fractional path index `at`,
+// riding at speed v with its current lateral offset in r.lateral.
+traffic_view traffic_plan(const robot_state &r, int slot, double at, double v);
+// Moves r.lateral towards `goal` at a rate a rider can follow at speed v
+// over one tick.
+void traffic_steer_offset(robot_state &r, double goal, double v);
+// +1 when the lap's lines run clockwise seen from above (the infield on the
+// rider's right), -1 anticlockwise; from the lap's line groups (0 when none).
+int lap_turning_side();
+// True when a racing bike (not finished, not crashed, faster than 10 ft/s)
+// is heading for the point (x, z) from within `seconds` of riding, so that a
+// recovering robot should wait before riding back onto its line.
+bool traffic_oncoming(int slot, double x, double z, double seconds);

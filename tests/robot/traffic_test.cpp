@@ -1,0 +1,252 @@
+// Robots in traffic on a flat test course: placing bikes on a path, a robot
+// behind a slower one, two side by side into a bend, a bike lying on the
+// line; the pace from bike and rider; a short full race that stays clean and
+// reruns identically.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../sim/world_fixture.h"
+#include "robot/autopilot.h"
+#include "robot/pace.h"
+#include "robot/roster.h"
+#include "robot/traffic.h"
+#include "sim/bike.h"
+#include "sim/contact.h"
+#include "sim/crash.h"
+#include "sim/rider.h"
+#include "sim/step.h"
+#include "support/race_runner.h"
+#include "support/test_env.h"
+#include "track/heightfield.h"
+#include "track/terrain_files.h"
+
+namespace {
+
+constexpr float MIDDLE = 1024;
+
+// Points every 0.25 s along a path given by a function of arc length.
+template <typename F>
+std::vector<line_point> sample(F at, float speed, int n, float s0 = 0) {
+  std::vector<line_point> p;
+  for (int i = 0; i < n; i++) {
+    double x, z;
+    at(s0 + i * speed * 0.25, &x, &z);
+    p.push_back({(float)x, 0.5f, (float)z, speed, 0});
+  }
+  return p;
+}
+
+struct pack : world_test {
+  void SetUp() override {
+    world_test::SetUp();
+    ASSERT_TRUE(heightfield_create(9, 4, 0));
+    lines_prepare_counts(1, 1);
+    robot_random_seed(1);
+    race_start_tick = -10 * 128;  // the start lies in the past
+    sim.sim_tick = 0;
+  }
+  void TearDown() override {
+    autopilot_clear_all();
+    lines_clear();
+    heightfield_release();
+    world_test::TearDown();
+  }
+  bike *place(int slot, float x, float z, int kind) {
+    bike *b = make("crf250(2009)", slot);
+    bike_slot_set(slot, b, kind);
+    bike_set_option(b, OPTION_AUTO_DAB, true);
+    bike_translate(b, x, 0.15, z);
+    autopilot_reset(slot, kind == BIKE_ROBOT ? PERSONALITY_VASK : 0);
+    return b;
+  }
+  // The line in both groups (the start's and the lap's).
+  template <typename F>
+  void add_line(int slot, F at, float speed) {
+    std::vector<line_point> a = sample(at, speed, 12), c = sample(at, speed, 400, 12 * speed * 0.25f);
+    line_add(0, slot, a.data(), (int)a.size(), 1000, 2000);
+    line_add(1, slot, c.data(), (int)c.size(), 1000, 2000);
+  }
+  void tick() {
+    for (int s = 0; s < BIKE_SLOT_COUNT; s++)
+      if (bike *b = bike_slot_bike(s)) bike_ground_contacts(b);
+    sim_world_step();
+    for (int s = 0; s < BIKE_SLOT_COUNT; s++)
+      if (bike *b = bike_slot_bike(s)) {
+        if (bike_slot_kind(s) == BIKE_ROBOT) autopilot_step(s);
+        bike_step(b, true);
+      }
+    sim.sim_tick++;
+  }
+  // The test bikes carry no collision shapes: two bikes "touch" when their
+  // chassis come within a bike's length along and its width across.
+  static bool touching(const bike *a, const bike *b) {
+    const dReal *p = dBodyGetPosition(a->chassis), *q = dBodyGetPosition(b->chassis);
+    const dReal *v = dBodyGetLinearVel(a->chassis);
+    double len = std::hypot(v[0], v[2]), fx = len > 1 ? v[0] / len : 0, fz = len > 1 ? v[2] / len : -1;
+    double dx = q[0] - p[0], dz = q[2] - p[2];
+    return std::fabs(dx * fx + dz * fz) < 6.5 && std::fabs(dx * -fz + dz * fx) < 2.5;
+  }
+};
+
+auto north = [](double s, double *x, double *z) { *x = MIDDLE, *z = MIDDLE - s; };
+
+TEST_F(pack, places_bikes_on_the_path_ahead_and_to_the_side) {
+  robot_state &r = robot_states[0];
+  std::vector<line_point> p = sample(north, 40, 20);
+  r.path = (line_point *)calloc(p.size(), sizeof(line_point));
+  std::copy(p.begin(), p.end(), r.path);
+  r.path_count = r.path_capacity = (int32_t)p.size();
+  struct place_case {
+    double x, z;  // offset from the path's first point
+    bool found;
+    double ahead, lateral;
+  };
+  // North is -z; the rider's right is +x.
+  const place_case cases[] = {
+      {3, -20, true, 20, 3}, {-2, -55, true, 55, -2}, {0, 5, true, -5, 0}, {0, 30, false, 0, 0}, {0, -200, false, 0, 0}};
+  for (const place_case &c : cases) {
+    const double pos[3] = {MIDDLE + c.x, 0, MIDDLE + c.z}, vel[3] = {0, 0, -10};
+    path_place at;
+    ASSERT_EQ(place_on_path(r, 0, 8, pos, vel, &at), c.found) << c.x << " " << c.z;
+    if (!c.found) continue;
+    EXPECT_NEAR(at.ahead, c.ahead, 0.01);
+    EXPECT_NEAR(at.lateral, c.lateral, 0.01);
+    EXPECT_NEAR(at.speed, 10, 0.01);
+  }
+}
+
+TEST_F(pack, a_robot_behind_a_slower_one_passes_or_waits_without_touching) {
+  add_line(0, north, 40);
+  bike *rear = place(0, MIDDLE, MIDDLE, BIKE_ROBOT);
+  bike *front = place(1, MIDDLE, MIDDLE - 40, BIKE_ROBOT);
+  robot_states[0].pace = 1;
+  robot_states[1].pace = 0.5f;  // rides its line at half speed
+  int touches = 0;
+  double widest = 0;
+  for (int i = 0; i < 20 * 128; i++) {
+    tick();
+    touches += touching(rear, front);
+    widest = std::fmax(widest, std::fabs(robot_states[0].lateral));
+  }
+  const double rear_z = dBodyGetPosition(rear->chassis)[2], front_z = dBodyGetPosition(front->chassis)[2];
+  std::printf("rear %.0f ft along, front %.0f ft, widest offset %.1f ft\n", MIDDLE - rear_z, MIDDLE - front_z, widest);
+  EXPECT_EQ(touches, 0);
+  EXPECT_FALSE(bike_is_crashed(rear));
+  EXPECT_FALSE(bike_is_crashed(front));
+  EXPECT_GT(MIDDLE - rear_z, 300);     // it did not stop for good behind the slow one
+  EXPECT_LT(rear_z, front_z);          // and went by it
+  EXPECT_GT(widest, 2.5);              // on a variant beside the line
+  EXPECT_LE(widest, TRAFFIC_MAX_OFFSET + 1e-3);
+}
+
+TEST_F(pack, two_robots_side_by_side_both_get_round_a_bend) {
+  const double radius = 120, cx = MIDDLE - radius, cz = MIDDLE - 60;
+  // Straight for 60 ft, then a left-hand circle; a line 3 ft either side.
+  auto line_at = [=](double lateral) {
+    return [=](double s, double *x, double *z) {
+      if (s < 60) {
+        *x = MIDDLE + lateral, *z = MIDDLE - s;
+        return;
+      }
+      double a = (s - 60) / radius, rr = radius + lateral;
+      *x = cx + rr * std::cos(a), *z = cz - rr * std::sin(a);
+    };
+  };
+  add_line(0, line_at(-3), 28);
+  add_line(1, line_at(3), 28);
+  bike *left = place(0, MIDDLE - 3, MIDDLE, BIKE_ROBOT);
+  bike *right = place(1, MIDDLE + 3, MIDDLE, BIKE_ROBOT);
+  int touches = 0;
+  for (int i = 0; i < 16 * 128; i++) {
+    tick();
+    touches += touching(left, right) || touching(right, left);
+  }
+  auto angle = [=](const bike *b) {
+    const dReal *p = dBodyGetPosition(b->chassis);
+    return std::atan2(-(p[2] - cz), p[0] - cx);
+  };
+  std::printf("round the bend: left %.2f rad, right %.2f rad\n", angle(left), angle(right));
+  EXPECT_EQ(touches, 0);
+  EXPECT_FALSE(bike_is_crashed(left));
+  EXPECT_FALSE(bike_is_crashed(right));
+  EXPECT_GT(angle(left), 1.2);  // both well round the bend
+  EXPECT_GT(angle(right), 1.2);
+}
+
+TEST_F(pack, a_robot_lined_up_behind_a_fallen_bike_avoids_it) {
+  add_line(0, north, 35);
+  bike *robot = place(0, MIDDLE, MIDDLE, BIKE_ROBOT);
+  bike *fallen = place(1, MIDDLE, MIDDLE - 150, BIKE_REMOTE);
+  crash_rider(fallen);  // the rider off, the bike left standing still on the line
+  int touches = 0;
+  for (int i = 0; i < 14 * 128; i++) {
+    tick();
+    touches += touching(robot, fallen);
+  }
+  const double z = dBodyGetPosition(robot->chassis)[2];
+  std::printf("robot %.0f ft along, fallen bike at 150\n", MIDDLE - z);
+  EXPECT_EQ(touches, 0);
+  EXPECT_FALSE(bike_is_crashed(robot));
+  EXPECT_GT(MIDDLE - z, 200);  // went round it
+}
+
+TEST(robot_pace, follows_power_and_rider_within_its_range) {
+  EXPECT_DOUBLE_EQ(bike_pace(0), 1);  // unknown power: no handicap
+  EXPECT_GT(bike_pace(14100), bike_pace(13100));
+  EXPECT_DOUBLE_EQ(bike_pace(20000), 1);
+  EXPECT_NEAR(bike_pace(13100), 0.96, 0.01);  // the weakest roster bike: a few percent
+  for (int number = 20; number <= 99; number++) {
+    EXPECT_GT(rider_pace(PERSONALITY_BROM, number), rider_pace(PERSONALITY_VASK, number));
+    for (int p = PERSONALITY_VASK; p < PERSONALITY_COUNT; p++) {
+      EXPECT_GE(rider_pace(p, number), 0.95);
+      EXPECT_LE(rider_pace(p, number), 1.0);
+    }
+  }
+}
+
+// korvath-race from this build; the lines that depend on the machine go.
+std::string race(const temp_dir &home, const std::string &args) {
+  runner_result r = run_runner(home.path, args);
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::string out;
+  size_t at = 0;
+  while (at < r.out.size()) {
+    size_t end = r.out.find('\n', at);
+    if (end == std::string::npos) end = r.out.size();
+    std::string line = r.out.substr(at, end - at);
+    if (line.rfind("simulated", 0) != 0 && line.rfind("CPU", 0) != 0) out += line + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
+int count_after(const std::string &out, const std::string &key) {
+  size_t at = out.find(key);
+  return at == std::string::npos ? -1 : atoi(out.c_str() + at + key.size());
+}
+
+TEST(robot_field, a_full_practice_field_races_clean_and_reruns_identically) {
+  if (!file_exists(KV_BUILD_DIR "/tools/race/korvath-race")) GTEST_SKIP() << "korvath-race not built";
+  temp_dir home;
+  // Ten experts from the practice loop's narrow start, the small
+  // field; before the pack riding it took 14 crashes and a median first lap
+  // 1.8 times the fastest.
+  const std::string args = "--track practice --robots 10 --skill 2 --laps 1 --seed 7 --ticks 12800";
+  const std::string a = race(home, args), b = race(home, args);
+  EXPECT_EQ(a, b);  // every draw from the race's generator
+  EXPECT_EQ(count_after(a, "per rider), finished "), 10) << a;
+  const int crashes = count_after(a, "\ncrashes ");
+  EXPECT_GE(crashes, 0) << a;
+  EXPECT_LE(crashes, 8) << a;  // a few tangles, no pile-up
+  EXPECT_EQ(count_after(a, "crashes near finished riders "), 0) << a;
+  size_t at = a.find("first laps: fastest ");
+  ASSERT_NE(at, std::string::npos) << a;
+  double fastest = atof(a.c_str() + at + 20);
+  double median = atof(a.c_str() + a.find("median ", at) + 7);
+  EXPECT_LT(median, 1.6 * fastest) << a;
+}
+
+}  // namespace
