@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/data.h"
+#include "support/race_runner.h"
 #include "support/test_env.h"
 #include "track/heightfield.h"
 
@@ -46,6 +47,21 @@ struct editor_run : ::testing::Test {
   }
 };
 
+// korvath-race on the edited personal folder: its output, exit status 0
+// expected. Every robot line must show gates passed.
+std::string race_on_edited(const std::string &root, const std::string &home, int robots) {
+  runner_result race = run_runner(home, "--track practice --robots " + std::to_string(robots) + " --laps 1",
+                                  "KV_HOME='" + root + "' ");
+  EXPECT_EQ(race.status, 0) << race.out;
+  int lines = 0;
+  for (size_t at = race.out.find(": gates "); at != std::string::npos; at = race.out.find(": gates ", at + 1)) {
+    lines++;
+    EXPECT_GT(atoi(race.out.c_str() + at + 8), 0) << race.out;
+  }
+  EXPECT_EQ(lines, robots) << race.out;
+  return race.out;
+}
+
 const char *const RAISE = "4.5 press cursor-left\n6.0 release cursor-left\n";
 
 // Heights of the practice track as the game would load them with this
@@ -75,6 +91,7 @@ TEST_F(editor_run, raise_and_save) {
                            "timing_gates", "statues", "edinfo"})
     EXPECT_TRUE(file_exists(personal + name)) << name;
   EXPECT_FALSE(file_exists(root.file("practice/terrain.hf"))) << "the game folder is unchanged";
+  race_on_edited(root.path, home.path, 4);
 
   // The cursor's ground point: camera at the centre, 360 px span S / 2 at Zoom 1.
   load_practice(root.path, fresh.path);

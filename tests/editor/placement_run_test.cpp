@@ -11,6 +11,7 @@
 
 #include "data/data.h"
 #include "support/test_env.h"
+#include "support/race_runner.h"
 #include "track/timing_gates.h"
 
 namespace {
@@ -106,6 +107,11 @@ TEST_F(placement_run, gate_statue_and_tile_then_save) {
   EXPECT_EQ(race_course.first_count, before.first_count);
   EXPECT_EQ(race_course.normal_count, before.normal_count);
   EXPECT_TRUE(race_course.active);
+  // The race on the edited folder times the same lap.
+  runner_result race = run_runner(home.path, "--track practice --robots 2 --laps 1", "KV_HOME='" + root.path + "' ");
+  EXPECT_EQ(race.status, 0) << race.out;
+  EXPECT_TRUE(contains(race.out, "track practice, " + std::to_string(before.normal_count) + " gates per lap"))
+      << race.out;
 
   // One statue more, no start gate.
   std::string statues = read_file(personal + "statues");
