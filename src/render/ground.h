@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+struct data_stream;
+
 struct heightfield;
 
 enum { GROUND_LEVELS = 6, GROUND_SLOTS = 16, GROUND_MAX_DECALS_PIECES = 64, DECAL_GRID = 8 };
@@ -99,6 +101,14 @@ void decals_in_area(float lo_x, float lo_z, float hi_x, float hi_z, std::vector<
 // Call after moving, turning or removing decals: the grid is entered afresh
 // when a composition next needs it.
 void decals_changed();
+// One record of a "decals" file: "[x z] angle size aspect texture".
+struct decal_record {
+  float x, z, angle, size, aspect;
+  char texture[1024];
+};
+// The next record of an open "decals" stream; false at the end, at a record
+// that doesn't parse or at a non-finite number (the rest is not read). No GL.
+bool decals_read_next(data_stream *s, decal_record *out);
 // The stored shading the lighting gives sample (i, j) (3 bytes).
 void shading_of_sample(const heightfield *hf, int i, int j, const float sun_vector[3], const float sun_color[3],
                        const float ambient[3], unsigned char out[3]);

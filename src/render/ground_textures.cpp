@@ -512,24 +512,28 @@ void decals_in_area(float lo_x, float lo_z, float hi_x, float hi_z, std::vector<
   }
 }
 
+bool decals_read_next(data_stream *s, decal_record *out) {
+  decal_record &r = *out;
+  if (data_scanf(s, "[ %f %f ] %f %f %f %1023s ", &r.x, &r.z, &r.angle, &r.size, &r.aspect, r.texture) != 6)
+    return false;
+  // A non-finite field ends the file like a bad record.
+  return std::isfinite(r.x) && std::isfinite(r.z) && std::isfinite(r.angle) && std::isfinite(r.size) &&
+         std::isfinite(r.aspect);
+}
+
 static bool load_decals(heightfield *, const char *folder) {
   kept_decals.clear();
   char path[2048];
   snprintf(path, sizeof path, "%s/decals", folder);
   data_stream *s = data_open(path, "r");
   if (!s) return true;  // optional
-  char name[1024];
-  float x, z, angle, size, aspect;
-  while (data_scanf(s, "[ %f %f ] %f %f %f %1023s ", &x, &z, &angle, &size, &aspect, name) == 6) {
-    // A non-finite field ends the file like a bad record.
-    if (!std::isfinite(x) || !std::isfinite(z) || !std::isfinite(angle) || !std::isfinite(size) ||
-        !std::isfinite(aspect))
-      break;
-    uint32_t t = terrain_load_texture(name);
+  decal_record r;
+  while (decals_read_next(s, &r)) {
+    uint32_t t = terrain_load_texture(r.texture);
     if (t)
-      decal_add(x, z, angle, size, aspect, t);
+      decal_add(r.x, r.z, r.angle, r.size, r.aspect, t);
     else
-      kept_decals.push_back({x, z, angle, size, aspect, name});
+      kept_decals.push_back({r.x, r.z, r.angle, r.size, r.aspect, r.texture});
   }
   data_close(s);
   return true;

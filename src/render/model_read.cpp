@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "data/data.h"
 #include "render/model.h"
@@ -29,10 +30,45 @@ static bool scan_float(data_stream *s, float *out) {
 static float *alloc_floats(int64_t n) { return (float *)calloc((size_t)(n > 0 ? n : 1), sizeof(float)); }
 
 // Vertices, triangles and tangents of a mesh whose header is read; false on
-// any bad number, index or count (the caller frees the mesh).
+// any bad number, index or count (the caller frees the mesh). The numbers are
+// gathered in growing tables first and the mesh's arrays made only once they
+// are all read: the counts in the header reserve nothing, so a few bytes can't
+// ask for the largest mesh.
 static bool read_mesh_body(data_stream *s, model_mesh *m) {
   const int64_t v = m->vertex_count, t = m->triangle_count;
   if (v < 0 || v > MODEL_COUNT_MAX || t < 0 || t > MODEL_COUNT_MAX) return false;
+  std::vector<float> positions, normals, texcoords, weights;
+  std::vector<int32_t> triangles;
+  for (int64_t i = 0; i < v; i++) {
+    float f[8];
+    for (float &x : f)
+      if (!scan_float(s, &x)) return false;
+    positions.insert(positions.end(), f, f + 3);
+    normals.insert(normals.end(), f + 3, f + 6);
+    texcoords.push_back(f[6]);
+    texcoords.push_back(1.0f - f[7]);
+    if (m->bone_count > 0) {
+      size_t first = weights.size();
+      double sum = 0;
+      for (int b = 0; b < m->bone_count; b++) {
+        float w;
+        if (!scan_float(s, &w)) return false;
+        weights.push_back(w);
+        sum += w;
+      }
+      for (int b = 0; b < m->bone_count; b++) {
+        float &w = weights[first + b];
+        w = sum != 0 ? (float)(w / sum) : 1.0f / (float)m->bone_count;
+      }
+    }
+  }
+  for (int64_t i = 0; i < t * 3; i++) {
+    int32_t index;
+    if (data_scanf(s, "%d", &index) != 1) return false;
+    // An index outside the vertices would write past the tangent sums.
+    if (index < 0 || index >= v) return false;
+    triangles.push_back(index);
+  }
   m->positions = alloc_floats(v * 3);
   m->normals = alloc_floats(v * 3);
   m->tangents = alloc_floats(v * 3);
@@ -42,30 +78,13 @@ static bool read_mesh_body(data_stream *s, model_mesh *m) {
   if (!m->positions || !m->normals || !m->tangents || !m->texcoords || !m->triangles ||
       (m->bone_count > 0 && !m->weights))
     return false;
-  for (int64_t i = 0; i < v; i++) {
-    float *p = m->positions + i * 3, *n = m->normals + i * 3, *tc = m->texcoords + i * 2;
-    for (int k = 0; k < 3; k++)
-      if (!scan_float(s, &p[k])) return false;
-    for (int k = 0; k < 3; k++)
-      if (!scan_float(s, &n[k])) return false;
-    for (int k = 0; k < 2; k++)
-      if (!scan_float(s, &tc[k])) return false;
-    tc[1] = 1.0f - tc[1];
-    if (m->bone_count > 0) {
-      float *w = m->weights + i * m->bone_count;
-      double sum = 0;
-      for (int b = 0; b < m->bone_count; b++) {
-        if (!scan_float(s, &w[b])) return false;
-        sum += w[b];
-      }
-      for (int b = 0; b < m->bone_count; b++) w[b] = sum != 0 ? (float)(w[b] / sum) : 1.0f / (float)m->bone_count;
-    }
+  if (v > 0) {
+    memcpy(m->positions, positions.data(), sizeof(float) * positions.size());
+    memcpy(m->normals, normals.data(), sizeof(float) * normals.size());
+    memcpy(m->texcoords, texcoords.data(), sizeof(float) * texcoords.size());
+    if (m->bone_count > 0) memcpy(m->weights, weights.data(), sizeof(float) * weights.size());
   }
-  for (int64_t i = 0; i < t * 3; i++) {
-    if (data_scanf(s, "%d", &m->triangles[i]) != 1) return false;
-    // An index outside the vertices would write past the tangent sums.
-    if (m->triangles[i] < 0 || m->triangles[i] >= v) return false;
-  }
+  if (t > 0) memcpy(m->triangles, triangles.data(), sizeof(int32_t) * triangles.size());
   model_compute_tangents(m);
   if (m->bone_count > 0) {
     m->rest_positions = alloc_floats(v * 3);
