@@ -49,7 +49,7 @@ void collide_with_objects(bike *b) {
   int count;
   const int *objects = object_grid_query((float)p[0], (float)p[2], &count);
   for (int i = 0; i < count; i++)
-    if (bike_collide_object(b, objects[i])) placed_object_touched(objects[i], sim.sim_tick);
+    if (bike_collide_object(b, objects[i])) placed_object_touched(objects[i], sim_tick);
 }
 
 void roost_emission_order(const int *occupied, int k, int32_t tick, int *order) {
@@ -85,7 +85,7 @@ static void emit_roost() {
   int occupied[BIKE_SLOT_COUNT], order[BIKE_SLOT_COUNT], k = 0;
   for (int s = 0; s < BIKE_SLOT_COUNT; s++)
     if (bike_slot_bike(s)) occupied[k++] = s;
-  roost_emission_order(occupied, k, sim.sim_tick, order);
+  roost_emission_order(occupied, k, sim_tick, order);
   for (int l = 0; l < k; l++) roost_emit(bike_slot_bike(order[l]), bike_slot_kind(order[l]) != BIKE_REMOTE);
 }
 
@@ -120,8 +120,8 @@ void game_tick() {
     phase_end(PHASE_TIMING);
   }
   particles_step();
-  if (sim.sim_tick * TICK_LENGTH <= race_start_tick * TICK_LENGTH + 10) start_gate_step();
-  sim.sim_tick++;
+  if (sim_tick * TICK_LENGTH <= race_start_tick * TICK_LENGTH + 10) start_gate_step();
+  sim_tick++;
   phase_end(PHASE_OTHER);
   demo_tick();
   phase_end(PHASE_PACKING);

@@ -1,6 +1,6 @@
 // The game tick: one fixed step of the whole world, in the order every client
 // and every replay relies on. The tick counter is the simulation's
-// (`sim.sim_tick`, src/sim/world.h): reset by race set-up, advanced here only.
+// (`sim_tick`, src/sim/world.h): reset by race set-up, advanced here only.
 #pragma once
 #include <cstdint>
 

@@ -287,7 +287,7 @@ void main_loop_pass() {
 
   double now = clock_seconds();
   double frame_dt = frame_time_grant(&now, loop.previous_clock, run_opts.lock_fps, run_opts.warp);
-  if (net_session_active()) frame_dt = scale_to_server(frame_dt, server_tick_estimate(), sim.sim_tick, race_start_tick);
+  if (net_session_active()) frame_dt = scale_to_server(frame_dt, server_tick_estimate(), sim_tick, race_start_tick);
   loop.previous_clock = now;
   loop.target_time += frame_dt;
   loop.clock += frame_dt;

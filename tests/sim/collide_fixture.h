@@ -56,6 +56,6 @@ struct collide_test : world_test {
       for (size_t j = i + 1; j < order.size(); j++) bike_collide(order[i], order[j]);
     sim_world_step();
     for (bike *b : bikes) bike_step(b, true);
-    sim.sim_tick++;
+    sim_tick++;
   }
 };
