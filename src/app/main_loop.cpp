@@ -34,8 +34,6 @@
 #include "track/ground_height.h"
 
 loop_state loop;
-// The message ring times its lines by the frame clock.
-static const bool message_clock_installed = (message_log_set_clock(&loop.clock), true);
 
 // Race set-up hands the client the slot to view and where the trackside
 // camera starts.
@@ -74,7 +72,10 @@ static bool viewed_is_player() { return slot_has_bike(loop.viewed_slot) && slot_
 
 void main_loop_defaults() {
   memset(&loop, 0, sizeof loop);
+  // The message ring times its lines by the frame clock.
+  message_log_set_clock(&loop.clock);
   race_events_install(&loop_race_events);
+  editor_install_hooks();
   camera_defaults();
   loop.min_frame_time = 1.0;
   loop.max_frame_time = 0;
