@@ -78,7 +78,7 @@ bool start() {
   controls_resolve();
   session_world_create();
   session_clear_slots();
-  sim.sim_tick = 7;
+  sim_tick = 7;
   int32_t lineup[LINEUP_GATES];
   for (int32_t &g : lineup) g = LINEUP_ROBOT;
   race_setup_args a = {};

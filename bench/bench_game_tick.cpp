@@ -132,7 +132,7 @@ bool race_start(race_state which) {
   controls_resolve();
   session_world_create();
   session_clear_slots();
-  sim.sim_tick = 7;
+  sim_tick = 7;
   int32_t lineup[LINEUP_GATES];
   for (int g = 0; g < LINEUP_GATES; g++) lineup[g] = LINEUP_ROBOT;
   race_setup_args a = {};
@@ -146,7 +146,7 @@ bool race_start(race_state which) {
     return true;
   }
   if (which == RACE_RACING) {
-    while (sim.sim_tick < race_start_tick + 30 * 128) game_tick();
+    while (sim_tick < race_start_tick + 30 * 128) game_tick();
     return true;
   }
   // Resting: lifted onto the ground 30 ft apart, riders on, nobody riding.

@@ -250,7 +250,7 @@ void BM_ground_while_digging(benchmark::State &state) {
   int64_t frames = 0;
   for (auto _ : state) {
     for (int tick = 0; tick < 8; tick++) {
-      sim.sim_tick++;
+      sim_tick++;
       heightfield_deform(v.eye[0] + 12 * v.forward[0], v.eye[2] + 12 * v.forward[2], -0.002f);
     }
     double t = ground_frame(v, nullptr);

@@ -93,7 +93,7 @@ struct bench_world {
     net.slot = net.race_slot = 0;
     net.race_id = 7;
     feed.server_tick = 1000;
-    sim.sim_tick = 1000;
+    sim_tick = 1000;
     net.last_server_tick = net.server_tick_estimate = 1000;
   }
   ~bench_world() {
@@ -107,7 +107,7 @@ struct bench_world {
 };
 
 void online_tick() {
-  if (sim.sim_tick % 4 == 0) build_feed();
+  if (sim_tick % 4 == 0) build_feed();
   fake_now += 1.0 / 128;
   net_session_step();
   game_tick();

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   net.slot = data[0] & 8 ? 3 : RACE_SLOT_NONE;
   net.race_id = 0;
   net.race_slot = data[0] & 16 ? 3 : RACE_SLOT_NONE;
-  sim.sim_tick = 100;
+  sim_tick = 100;
   int length = size - 1 > WIRE_RECEIVE_MAX ? WIRE_RECEIVE_MAX : (int)(size - 1);
   net_handle_datagram(data + 1, length);
   net_handle_datagram(data + 1, length);  // and again in the state it led to

@@ -117,10 +117,10 @@ static void cmd_camangle(const char *args) {
   if (!bike_slot_bike(loop.viewed_slot)) return;
   // Brought into range here: a huge angle would stall the camera's own wrap.
   double y = std::remainder(yaw * PI / 180, 2 * PI), x = pitch * PI / 180;
-  loop.trackside.yaw = (float)y;
-  loop.trackside.pitch = (float)(x < -PI / 2 ? -PI / 2 : x > PI / 2 ? PI / 2 : x);
-  loop.trackside.yaw_rate = 0;
-  loop.trackside.pitch_rate = 0;
+  app_camera.trackside.yaw = (float)y;
+  app_camera.trackside.pitch = (float)(x < -PI / 2 ? -PI / 2 : x > PI / 2 ? PI / 2 : x);
+  app_camera.trackside.yaw_rate = 0;
+  app_camera.trackside.pitch_rate = 0;
   post_message("Camera aimed");
 }
 

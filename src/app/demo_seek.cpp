@@ -31,28 +31,28 @@ void demo_seek_seconds(double seconds) {
   if (!seek_allowed() || !std::isfinite(seconds)) return;
   if (run_opts.accurate_skip && seconds > 0) {
     // Whole ticks, without roost, so everything else happens as in the race.
-    double target = sim.sim_tick + seconds * TICKS_PER_SECOND;
+    double target = sim_tick + seconds * TICKS_PER_SECOND;
     if (target > INT32_MAX - 1) return;
     int32_t saved = run_opts.roost_frequency;
     run_opts.roost_frequency = 0;
-    while (sim.sim_tick < target && demo_play.stream) game_tick();
+    while (sim_tick < target && demo_play.stream) game_tick();
     run_opts.roost_frequency = saved;
-    log_printf("Demo skipped to tick %d\n", (int)sim.sim_tick);
+    log_printf("Demo skipped to tick %d\n", (int)sim_tick);
     return;
   }
-  double wanted = sim.sim_tick + seconds * TICKS_PER_SECOND - 2;
+  double wanted = sim_tick + seconds * TICKS_PER_SECOND - 2;
   if (wanted > INT32_MAX - 2) return;  // beyond any file a stream can address
   int64_t b = wanted > 0 ? (int64_t)wanted : 0;
   int64_t offset = demo_play.header_length + b * demo_play.count * demo_play.record_size;
   if (offset > INT32_MAX || !data_seek(demo_play.stream, (int32_t)offset)) return;
   b += 2;
-  if (b < sim.sim_tick) {
+  if (b < sim_tick) {
     timing_truncate_after((int32_t)b);
     standings_update();
   }
-  sim.sim_tick = (int32_t)b;
+  sim_tick = (int32_t)b;
   for (int s = 0; s < BIKE_SLOT_COUNT && timing_jump_hook; s++) timing_jump_hook(s);
   demo_play_block();
   demo_play_block();
-  log_printf("Demo moved to tick %d\n", (int)sim.sim_tick);
+  log_printf("Demo moved to tick %d\n", (int)sim_tick);
 }

@@ -1,6 +1,5 @@
 #include "app/game_tick.h"
 
-#include "base/heap_sort.h"
 #include "base/object_grid.h"
 #include "app/net_wiring.h"
 #include "net/session.h"
@@ -13,7 +12,6 @@
 #include "app/demo_seek.h"
 #include "robot/autopilot.h"
 #include "sim/bike.h"
-#include "sim/bike_bounds.h"
 #include "sim/collisions.h"
 #include "sim/contact.h"
 #include "sim/world.h"
@@ -37,21 +35,6 @@ static void phase_end(int phase) {
   phase_mark = now;
 }
 
-// Fastest first: 1 when the first bike is slower.
-static int compare_speed(const void *a, const void *b) {
-  double sa = bike_speed(*(bike *const *)a), sb = bike_speed(*(bike *const *)b);
-  return sa < sb ? 1 : sa > sb ? -1 : 0;
-}
-
-void collide_with_objects(bike *b) {
-  bike_ground_contacts(b);
-  const dReal *p = dBodyGetPosition(b->chassis);
-  int count;
-  const int *objects = object_grid_query((float)p[0], (float)p[2], &count);
-  for (int i = 0; i < count; i++)
-    if (bike_collide_object(b, objects[i])) placed_object_touched(objects[i], sim.sim_tick);
-}
-
 void roost_emission_order(const int *occupied, int k, int32_t tick, int *order) {
   for (int l = 0; l < k; l++) order[l] = occupied[positive_mod(l + tick, k)];
 }
@@ -66,18 +49,7 @@ static void collide_offline() {
     collide_with_objects(b);
   }
   phase_end(PHASE_GROUND);
-  heap_sort(bikes, n, sizeof bikes[0], compare_speed);
-  bike_bound bounds[BIKE_SLOT_COUNT];
-  for (int i = 0; i < n; i++) bounds[i] = bike_bound_of(bikes[i]);
-  static_assert((int)BIKE_SLOT_COUNT <= (int)BIKE_BOUNDS_MAX, "the broad phase holds every slot");
-  unsigned char near[BIKE_SLOT_COUNT * BIKE_SLOT_COUNT];
-  bike_pairs_near(bounds, n, near);
-  // The pairs in the same order as without the broad phase: contact joints
-  // enter the world in that order. A pair being pulled apart still goes
-  // through the call, which ends that.
-  for (int i = 0; i < n; i++)
-    for (int j = i + 1; j < n; j++)
-      if (near[i * n + j] || bikes[i]->separating || bikes[j]->separating) bike_collide_pair(bikes[i], bikes[j]);
+  collide_bike_pairs(bikes, n);
   phase_end(PHASE_BIKES);
 }
 
@@ -85,7 +57,7 @@ static void emit_roost() {
   int occupied[BIKE_SLOT_COUNT], order[BIKE_SLOT_COUNT], k = 0;
   for (int s = 0; s < BIKE_SLOT_COUNT; s++)
     if (bike_slot_bike(s)) occupied[k++] = s;
-  roost_emission_order(occupied, k, sim.sim_tick, order);
+  roost_emission_order(occupied, k, sim_tick, order);
   for (int l = 0; l < k; l++) roost_emit(bike_slot_bike(order[l]), bike_slot_kind(order[l]) != BIKE_REMOTE);
 }
 
@@ -120,8 +92,8 @@ void game_tick() {
     phase_end(PHASE_TIMING);
   }
   particles_step();
-  if (sim.sim_tick * TICK_LENGTH <= race_start_tick * TICK_LENGTH + 10) start_gate_step();
-  sim.sim_tick++;
+  if (sim_tick * TICK_LENGTH <= race_start_tick * TICK_LENGTH + 10) start_gate_step();
+  sim_tick++;
   phase_end(PHASE_OTHER);
   demo_tick();
   phase_end(PHASE_PACKING);

@@ -34,15 +34,12 @@
 #include "track/ground_height.h"
 
 loop_state loop;
-// The message ring times its lines by the frame clock.
-static const bool message_clock_installed = (message_log_set_clock(&loop.clock), true);
 
 // Race set-up hands the client the slot to view and where the trackside
 // camera starts.
 static void view_chosen(int slot, const float *trackside) {
   loop.viewed_slot = slot;
-  if (!trackside) return;
-  for (int i = 0; i < 3; i++) loop.trackside.position[i] = trackside[i];
+  if (trackside) camera_place_trackside(trackside);
 }
 // The renderer's parts exist only once GL is up.
 // Without a window the captions go to the log, as a debugging aid.
@@ -71,29 +68,15 @@ static const race_events_ops loop_race_events = {
 static bool slot_has_bike(int slot) { return bike_slot_bike(slot) != nullptr; }
 static bool slot_is_player(int slot) { return bike_slot_kind(slot) == BIKE_LOCAL; }
 
-// Position and velocity of the viewed bike's main body.
-static bool viewed_bike_motion(float *p, float *u) {
-  bike *b = bike_slot_bike(loop.viewed_slot);
-  if (!b) return false;
-  const dReal *pos = dBodyGetPosition(b->chassis), *vel = dBodyGetLinearVel(b->chassis);
-  for (int i = 0; i < 3; i++) {
-    p[i] = (float)pos[i];
-    u[i] = (float)vel[i];
-  }
-  return true;
-}
-
 static bool viewed_is_player() { return slot_has_bike(loop.viewed_slot) && slot_is_player(loop.viewed_slot); }
 
 void main_loop_defaults() {
   memset(&loop, 0, sizeof loop);
+  // The message ring times its lines by the frame clock.
+  message_log_set_clock(&loop.clock);
   race_events_install(&loop_race_events);
-  loop.orbit.yaw = 0;
-  loop.orbit.height = 5;
-  loop.orbit.distance = 10;
-  loop.orbit.center[0] = 0;
-  loop.orbit.center[1] = 2.52f;
-  loop.orbit.center[2] = 0.52f;
+  editor_install_hooks();
+  camera_defaults();
   loop.min_frame_time = 1.0;
   loop.max_frame_time = 0;
   loop.menu_state = -1;
@@ -106,27 +89,8 @@ void main_loop_begin(bool connecting) {
   loop.sim_time = loop.target_time = 0;
   loop.view_mode = VIEW_RIDE;
   loop.menu_state = connecting ? -1 : 0;
-  for (int i = 0; i < 3; i++) loop.orbit.center[i] = run_opts.chase_center[i];
+  camera_begin(run_opts.chase_center);
   loop.previous_clock = clock_seconds();
-}
-
-int fix_view_mode(int mode, bool track_loaded, bool viewed_is_player_bike, bool viewed_has_bike) {
-  if (track_loaded && mode == VIEW_EMPTY) mode = VIEW_RIDE;
-  if (viewed_is_player_bike && mode != VIEW_RIDE && mode != VIEW_ORBIT && mode != VIEW_EDITOR) mode = VIEW_RIDE;
-  if (!viewed_has_bike) mode = VIEW_TRACKSIDE;
-  if (!track_loaded) mode = VIEW_EMPTY;
-  return mode;
-}
-
-int next_view_mode(int mode, bool editor_enabled) {
-  switch (mode) {
-    case VIEW_RIDE: return editor_enabled ? VIEW_EDITOR : VIEW_ORBIT;
-    case VIEW_ALT: return VIEW_RIDE;
-    case VIEW_EDITOR: return VIEW_ORBIT;
-    case VIEW_ORBIT: return VIEW_TRACKSIDE;
-    case VIEW_TRACKSIDE: return VIEW_RIDE;
-    default: return mode;
-  }
 }
 
 static void record_frame_time(double elapsed) {
@@ -162,70 +126,6 @@ double scale_to_server(double frame_dt, int32_t server_tick, int32_t tick, int32
   if (lead < 0) return frame_dt * (0.5 + 0.5 * clamp01(lead + 1));
   if (tick < start_tick) return frame_dt * (1 + 3 * clamp01(lead));
   return frame_dt * (1 + clamp01(8 * lead) / 8);
-}
-
-static double wrap_pi(double a) {
-  while (a > PI) a -= 2 * PI;
-  while (a <= -PI) a += 2 * PI;
-  return a;
-}
-
-static double move_toward(double value, double target, double step) {
-  if (value < target) return value + step < target ? value + step : target;
-  return value - step > target ? value - step : target;
-}
-
-static void orbit_controls(const float *a) {
-  loop.orbit.yaw = (float)wrap_pi(loop.orbit.yaw + a[ACTION_STEER] * 2 * PI / 1024);
-  if (a[ACTION_THROTTLE] > 0.5f) {
-    loop.orbit.distance -= 1.0f / 64;
-    if (loop.orbit.distance < 0.25f) loop.orbit.distance = 0.25f;
-  }
-  if (a[ACTION_FRONT_BRAKE] > 0.5f) loop.orbit.distance += 1.0f / 64;
-  loop.orbit.height += (float)(settings.tick_length * a[ACTION_SHIFT]);
-}
-
-static void trackside_controls(const float *a) {
-  trackside_camera &c = loop.trackside;
-  const double dt = settings.tick_length;
-  double target_yaw_rate, target_pitch_rate;
-  float p[3], u[3];
-  if (a[ACTION_DAB] > 0.125f && viewed_bike_motion(p, u)) {
-    auto bearing = [&](const float *q) { return atan2(q[0] - c.position[0], q[2] - c.position[2]); };
-    auto elevation = [&](const float *q) {
-      double dx = q[0] - c.position[0], dz = q[2] - c.position[2];
-      return atan2(q[1] - c.position[1], sqrt(dx * dx + dz * dz));
-    };
-    float q[3] = {(float)(p[0] + u[0] * dt), (float)(p[1] + u[1] * dt), (float)(p[2] + u[2] * dt)};
-    double b0 = bearing(p), e0 = elevation(p);
-    double bearing_rate = 0, elevation_rate = 0;
-    if (!loop.paused) {
-      bearing_rate = std::fmax(-2 * PI, std::fmin(2 * PI, wrap_pi(bearing(q) - b0) / dt));
-      elevation_rate = std::fmax(-2 * PI, std::fmin(2 * PI, (elevation(q) - e0) / dt));
-    }
-    double error = wrap_pi(b0 - c.yaw);
-    target_yaw_rate = std::fmax(-PI / 2, std::fmin(PI / 2, error));
-    if ((bearing_rate > 0) == (error > 0)) target_yaw_rate += bearing_rate;
-    target_pitch_rate = elevation_rate + (e0 - c.pitch) * PI / 4;
-  } else {
-    target_yaw_rate = a[ACTION_STEER] * 3 * PI / 8;
-    target_pitch_rate = a[ACTION_SHIFT] * PI / 4;
-  }
-  c.yaw_rate = (float)move_toward(c.yaw_rate, target_yaw_rate, PI * dt);
-  c.pitch_rate = (float)move_toward(c.pitch_rate, target_pitch_rate, PI * dt);
-  c.yaw = (float)wrap_pi(c.yaw + c.yaw_rate * dt);
-  c.pitch = (float)std::fmax(-PI / 2, std::fmin(PI / 2, c.pitch + c.pitch_rate * dt));
-  if (a[ACTION_THROTTLE] > 0.5f) c.speed = (float)std::fmin(100.0, c.speed + 80 * dt);
-  if (a[ACTION_FRONT_BRAKE] > 0.5f) c.speed = (float)std::fmax(-100.0, c.speed - 80 * dt);
-  c.speed = (float)move_toward(c.speed, 0, 60 * dt);
-  if (std::fabs(c.speed) > 0.0001f) {
-    double step = c.speed * dt;
-    c.position[0] += (float)(step * sin(c.yaw) * cos(c.pitch));
-    c.position[1] += (float)(step * sin(c.pitch));
-    c.position[2] += (float)(step * cos(c.yaw) * cos(c.pitch));
-    float ground = ground_height_near(c.position[0], c.position[2]) + 2;
-    if (c.position[1] < ground) c.position[1] = ground;
-  }
 }
 
 static void route_press(int32_t code, int32_t pressed);
@@ -271,15 +171,13 @@ static void route_press(int32_t code, int32_t pressed) {
   } else if (code == binding_key_code(BIND_STEP)) {
     if (loop.paused) game_tick();
   } else if (code == VIEW_KEY_CODE) {
-    if (loop.view_mode == VIEW_EDITOR) editor_leave();
-    loop.view_mode = next_view_mode(loop.view_mode, run_opts.editor_enabled);
+    camera_view_key(&loop.view_mode);
   } else if (code == binding_key_code(BIND_REWIND)) {
     demo_seek_seconds(-1);
   } else if (code == binding_key_code(BIND_SKIP)) {
     demo_seek_seconds(1);
   } else if (code == binding_key_code(BIND_PREV) || code == binding_key_code(BIND_NEXT)) {
-    if (!viewed_is_player() || settings.spy || !net_player_placed())
-      loop.viewed_slot = standings_neighbour(loop.viewed_slot, code == binding_key_code(BIND_PREV) ? -1 : 1);
+    camera_rider_key(code == binding_key_code(BIND_PREV) ? -1 : 1, &loop.viewed_slot);
   } else if (code == binding_key_code(BIND_SCREENSHOT) && loop.view_mode != VIEW_EDITOR) {
     take_screenshot();
   }
@@ -369,10 +267,8 @@ static void run_tick(double now) {
       if (loop.action_values[ACTION_BACK_UP] > 0.5f && time_trial_attempt_running() &&
           settings.time_trial_abort.selected == 1)
         time_trial_abort_attempt();
-    } else if (loop.view_mode == VIEW_ORBIT) {
-      orbit_controls(loop.action_values);
-    } else if (loop.view_mode == VIEW_TRACKSIDE) {
-      trackside_controls(loop.action_values);
+    } else {
+      camera_controls(loop.view_mode, loop.viewed_slot, loop.action_values, loop.paused);
     }
     if (net_session_active()) loop.paused = false;
   }
@@ -392,7 +288,7 @@ void main_loop_pass() {
 
   double now = clock_seconds();
   double frame_dt = frame_time_grant(&now, loop.previous_clock, run_opts.lock_fps, run_opts.warp);
-  if (net_session_active()) frame_dt = scale_to_server(frame_dt, server_tick_estimate(), sim.sim_tick, race_start_tick);
+  if (net_session_active()) frame_dt = scale_to_server(frame_dt, server_tick_estimate(), sim_tick, race_start_tick);
   loop.previous_clock = now;
   loop.target_time += frame_dt;
   loop.clock += frame_dt;

@@ -4,24 +4,13 @@
 #pragma once
 #include <cstdint>
 
+#include "app/camera.h"
 #include "platform/clock.h"
 
-enum view_mode_t { VIEW_RIDE = 0, VIEW_ALT = 1, VIEW_EDITOR = 2, VIEW_ORBIT = 3, VIEW_TRACKSIDE = 4, VIEW_EMPTY = 5 };
-
-enum { ACTION_COUNT = 9, VIEW_KEY_CODE = 9, MENU_CHAT = 15, MAX_FRAME_TICKS = 16 };
+enum { ACTION_COUNT = 9, MENU_CHAT = 15, MAX_FRAME_TICKS = 16 };
 enum action_index {
   ACTION_STEER, ACTION_THROTTLE, ACTION_FRONT_BRAKE, ACTION_REAR_BRAKE, ACTION_SHIFT,
   ACTION_CLUTCH, ACTION_DAB, ACTION_BACK_UP, ACTION_LEAN,
-};
-
-struct orbit_camera {
-  float yaw, height, distance;
-  float center[3];
-};
-
-struct trackside_camera {
-  float position[3];
-  float yaw, pitch, yaw_rate, pitch_rate, speed;
 };
 
 struct loop_state {
@@ -42,8 +31,6 @@ struct loop_state {
   bool left_button;
   int32_t cursor[2], hover[2];
   float action_values[ACTION_COUNT];
-  orbit_camera orbit;
-  trackside_camera trackside;
   int viewport[2];
   bool window_closed;
   int64_t frames;
@@ -70,7 +57,3 @@ double scale_to_server(double frame_dt, int32_t server_tick, int32_t sim_tick, i
 
 // Handles one input event during a tick.
 void route_event(int32_t code, int32_t pressed);
-// The view key cycle.
-int next_view_mode(int mode, bool editor_enabled);
-// The view-mode fix-up at the top of every pass.
-int fix_view_mode(int mode, bool track_loaded, bool viewed_is_player, bool viewed_has_bike);

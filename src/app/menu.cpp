@@ -11,8 +11,6 @@
 bool menu_rider_screen_open() {
   return loop.menu_state == MENU_BIKE_SETUP || loop.menu_state == MENU_CHOOSER;
 }
-// The network session holds rider updates back while the player is still choosing.
-static const bool chooser_query_installed = (net_game.chooser_open = menu_rider_screen_open, true);
 
 static bool is_key(int32_t code, int32_t fixed) { return fixed >= 0 && code == fixed; }
 

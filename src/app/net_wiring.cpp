@@ -3,6 +3,7 @@
 #include "app/game_tick.h"
 #include "base/heap_sort.h"
 #include "app/main_loop.h"
+#include "app/menu.h"
 #include "base/run_options.h"
 #include "track/track_list.h"
 #include "net/session.h"
@@ -26,6 +27,8 @@ int compare_speed(const void *a, const void *b) {
 void net_wiring_start() {
   net_clock = loop_clock;
   net_game.track_known = track_known;
+  // The session holds rider updates back while the player is still choosing.
+  net_game.chooser_open = menu_rider_screen_open;
   net_set_options(run_opts.has_password ? run_opts.password : nullptr, run_opts.fake_lag, run_opts.fake_loss);
   if (run_opts.has_server) net_set_address(run_opts.server);
 }

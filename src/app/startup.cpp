@@ -149,7 +149,7 @@ static int program_run(int argc, char **argv, const char *release_digest) {
     log_printf("Main loop started\n");
     script_restart_clock(input_time());
     main_loop_run();
-    log_printf("Main loop ended after %lld frames, %d ticks\n", (long long)loop.frames, (int)sim.sim_tick);
+    log_printf("Main loop ended after %lld frames, %d ticks\n", (long long)loop.frames, (int)sim_tick);
   }
   shutdown_all();
   return 0;

@@ -250,9 +250,12 @@ void track_loaded_hook() {
   if (run_opts.editor_enabled) editor_init();
 }
 
-const bool hooks_installed = (track_editor_init_hook = track_loaded_hook, track_editor_free_hook = editor_free, true);
-
 }  // namespace
+
+void editor_install_hooks() {
+  track_editor_init_hook = track_loaded_hook;
+  track_editor_free_hook = editor_free;
+}
 
 bool editor_track_changed() {
   if (!editor.ready || !editor.changed) return false;

@@ -21,11 +21,11 @@ void net_update_remote_bikes() {
     bike *b = bike_slot_bike(s);
     if (!placed) {
       uint8_t state[PACKED_STATE_SIZE];
-      history_lookup(s, sim.sim_tick - NET_HISTORY_LAG, state);
+      history_lookup(s, sim_tick - NET_HISTORY_LAG, state);
       bike_apply_packed_state(b, state, 5, 1);
       continue;
     }
-    int64_t k = (int64_t)sim.sim_tick - net_last_state_tick(s);
+    int64_t k = (int64_t)sim_tick - net_last_state_tick(s);
     if (k > 0) bike_extrapolate(b, k < NET_EXTRAPOLATE_MAX ? (int)k : NET_EXTRAPOLATE_MAX);
   }
 }
@@ -41,6 +41,6 @@ void net_restore_remote_velocities() {
 }
 
 bool net_slot_collides(int slot) {
-  int64_t age = (int64_t)sim.sim_tick - net_last_state_tick(slot);
+  int64_t age = (int64_t)sim_tick - net_last_state_tick(slot);
   return age * TICK_LENGTH < 1;
 }

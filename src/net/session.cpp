@@ -118,7 +118,7 @@ bool open_connection() {
 // ---- handling -------------------------------------------------------------
 
 void clock_rule(int32_t server_tick) {
-  if (net.last_server_tick == 0) sim.sim_tick = server_tick;
+  if (net.last_server_tick == 0) sim_tick = server_tick;
   if (net.last_server_tick < server_tick) {
     net.last_server_tick = server_tick;
     net.server_tick_estimate = server_tick;
@@ -137,7 +137,7 @@ void clock_rule(int32_t server_tick) {
 }
 
 void own_ping(int32_t echo) {
-  if (echo != 0 && valid_slot(net.slot)) net.slots[net.slot].ping = clamp_ticks((int64_t)sim.sim_tick - echo);
+  if (echo != 0 && valid_slot(net.slot)) net.slots[net.slot].ping = clamp_ticks((int64_t)sim_tick - echo);
 }
 
 bool race_value_ok(int32_t v) { return v >= 0 && v <= NET_RACE_VALUE_MAX; }
@@ -362,10 +362,10 @@ void racing_action() {
       wire_put_int(payload + 8, crossing_tick(net.slot, n - 1));
       reliable_enqueue(RELIABLE_CROSSINGS, payload, sizeof payload);
     }
-    if (sim.sim_tick % 4 == 0) {
+    if (sim_tick % 4 == 0) {
       uint8_t state[PACKED_STATE_SIZE], msg[80];
       pack_bike_state(b, state);
-      send_message(msg, wire_state(msg, net.slot, net.client_id, net.race_id, net.last_server_tick, sim.sim_tick, state),
+      send_message(msg, wire_state(msg, net.slot, net.client_id, net.race_id, net.last_server_tick, sim_tick, state),
                    nullptr);
     }
   }
@@ -538,7 +538,7 @@ void net_session_step() {
     if (b) {
       uint8_t state[PACKED_STATE_SIZE];
       pack_bike_state(b, state);
-      history_append(net.slot, sim.sim_tick, state);
+      history_append(net.slot, sim_tick, state);
     }
   }
   receive_all();

@@ -243,7 +243,7 @@ void learning_before_crossing(int slot) {
   const bool robot = is_robot(slot);
   const int32_t section = segment_index(t.gates_passed);
   // 1. Recording.
-  if (!robot && sim.sim_tick % LEARN_POINT_TICKS == 0) {
+  if (!robot && sim_tick % LEARN_POINT_TICKS == 0) {
     const dReal *p = dBodyGetPosition(b->chassis);
     double v = bike_speed(b);
     if (!wheel_touches(b, 0) && !wheel_touches(b, 1)) v = -v;
@@ -251,7 +251,7 @@ void learning_before_crossing(int slot) {
     buffer_append(&learn_states[slot].buffers[parity(section)], q);
   }
   // 2. Going down: stopped, from 2 s after the drop.
-  if (b->down_flag == 0 && sim.sim_tick * TICK_LENGTH > race_start_tick * TICK_LENGTH + DOWN_AFTER_DROP &&
+  if (b->down_flag == 0 && sim_tick * TICK_LENGTH > race_start_tick * TICK_LENGTH + DOWN_AFTER_DROP &&
       bike_speed(b) < DOWN_SPEED)
     b->down_flag = 1;
   // 3. Counting a fall.
@@ -261,7 +261,7 @@ void learning_before_crossing(int slot) {
       learning_charge_fail(slot, section);
       const int32_t k = t.gates_passed;
       // Only when gate k - 1 exists and was crossed: a fall before the first gate charges one line.
-      if (k >= 1 && has_crossing(slot, k - 1) && sim.sim_tick - crossing_tick(slot, k - 1) < SECOND)
+      if (k >= 1 && has_crossing(slot, k - 1) && sim_tick - crossing_tick(slot, k - 1) < SECOND)
         learning_charge_fail(slot, segment_index(k - 1));
       forget_followed(slot);
     }

@@ -224,7 +224,7 @@ bool race_setup(const race_setup_args &a) {
   caption("Resetting...");
   // 2. (the gate drop of step 5 is the generator's next output)
   int32_t drop;
-  race_shuffle_and_drop((uint32_t)sim.sim_tick, race_session.personalities.order, &drop);
+  race_shuffle_and_drop((uint32_t)sim_tick, race_session.personalities.order, &drop);
   race_session.personalities.taken = 0;
 
   // 3.-4.
@@ -242,7 +242,7 @@ bool race_setup(const race_setup_args &a) {
   timing_bikes_reset();
 
   // 5.-6.
-  sim.sim_tick = 0;
+  sim_tick = 0;
   race_session.time_limit = a.time_limit > 0 ? a.time_limit : 0;
   race_session.laps = a.laps > 0 ? a.laps : 1;
   race_session.skill = a.skill;
@@ -265,7 +265,7 @@ bool race_setup(const race_setup_args &a) {
   // 8.
   if (race_session.time_trial) {
     race_session.last_lap_time = race_session.best_lap_time = 0;
-    sim.sim_tick = (int32_t)(300 / TICK_LENGTH);
+    sim_tick = (int32_t)(300 / TICK_LENGTH);
   }
   working_lineup w = lineup_working(a.lineup, playing);
   race_session.viewed_slot = w.viewed_slot;

@@ -72,11 +72,11 @@ void race_place_bike(bike *b, double x, double z, double heading) {
 }
 
 void start_gate_update() {
-  if (sim.sim_tick <= race_start_tick) return;
+  if (sim_tick <= race_start_tick) return;
   for (int k = 0; k < track_state.start_gate_count && k < START_POSITION_MAX; k++) {
     int i = track_state.start_gate_first + k;
     // A bike leaning on the gate holds it up.
-    if (i >= 0 && i < statues.count && statues.items[i].last_contact_tick == sim.sim_tick) continue;
+    if (i >= 0 && i < statues.count && statues.items[i].last_contact_tick == sim_tick) continue;
     float &raise = race_session.start_gate_raise[k];
     raise -= (float)(GATE_FALL_PER_SECOND * TICK_LENGTH);
     if (raise < 0) raise = 0;
@@ -97,7 +97,7 @@ void race_false_start_check(int slot) {
     bike_set_dab(b, 1);
     return;
   }
-  if (sim.sim_tick > race_start_tick) return;
+  if (sim_tick > race_start_tick) return;
   const dReal *p = dBodyGetPosition(b->chassis);
   double d2 = 0;
   for (int i = 0; i < 3; i++) {
@@ -106,7 +106,7 @@ void race_false_start_check(int slot) {
   }
   if (d2 < FALSE_START_DISTANCE_SQ) return;
   // Held until 15 s after the drop.
-  race_session.false_start_penalty = (int32_t)(15 / TICK_LENGTH) + (race_start_tick - sim.sim_tick);
+  race_session.false_start_penalty = (int32_t)(15 / TICK_LENGTH) + (race_start_tick - sim_tick);
   post_message("15 second false start penalty");
 }
 
@@ -127,9 +127,9 @@ void race_length_update() {
   if (race_timing.results_final || !race_course.active || limit <= 0) return;
   const int32_t old_laps = race_timing.race_laps, old_halfway = race_session.halfway_lap;
   int32_t leader_laps = race_timing.standings_count > 0 ? laps_completed(race_timing.standings[0].slot) : 0;
-  if (race_session.halfway_lap == RACE_NO_LIMIT_LAPS && sim.sim_tick >= limit / 2)
+  if (race_session.halfway_lap == RACE_NO_LIMIT_LAPS && sim_tick >= limit / 2)
     race_session.halfway_lap = leader_laps + 1;
-  if (sim.sim_tick >= limit) {
+  if (sim_tick >= limit) {
     // The lap under way when time ran out, then `laps` more. Counting the
     // laps ended before the limit (rather than the leader's laps now) keeps
     // a lap completed after the limit, but before this first rebuild, from

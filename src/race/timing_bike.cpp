@@ -11,7 +11,7 @@ void timing_update_bike(int slot) {
   // The crossing test uses the front wheel, the second body of the bike.
   const dReal *p = dBodyGetPosition(bike_body(b, BODY_FRONT_WHEEL));
   // A new gate count clears the down flag, after the line bookkeeping has read it.
-  if (timing_update_at(slot, p[0], p[2], sim.sim_tick)) b->down_flag = 0;
+  if (timing_update_at(slot, p[0], p[2], sim_tick)) b->down_flag = 0;
   b->finished = race_timing.bikes[slot].finished;
 }
 

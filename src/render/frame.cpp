@@ -53,7 +53,7 @@ void frame_set_viewport(int width, int height) {
 
 void frame_draw_view(int) {
   if (!gl_ready) return;
-  update_texture_animations(sim.sim_tick);
+  update_texture_animations(sim_tick);
   glClearColor(0.196078f, 0.6f, 0.8f, 0.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }

@@ -390,7 +390,7 @@ static void hook_before(int i, int j) {
 // Rounds v up or down by a hash of tick and sample, so small changes add up
 // without bias.
 static int stochastic_round(float v, int x, int z) {
-  uint32_t t = (uint32_t)sim.sim_tick;
+  uint32_t t = (uint32_t)sim_tick;
   uint32_t r = ((t * 29773421u + (uint32_t)z * 29773421u + (uint32_t)x * 29773421u + 12345u) >> 16) & 4095u;
   float f = std::floor(v);
   return (int)f + ((v - f) > (float)r / 4095.0f ? 1 : 0);

@@ -325,7 +325,7 @@ static void map_draw(int slot) {
 }
 
 static void title_draw() {
-  double t = sim.sim_tick * TICK_LENGTH;
+  double t = sim_tick * TICK_LENGTH;
   if (t >= 3 || race_session.time_trial || !track_loaded()) return;
   float a = hud_title_alpha(t);
   part_begin();
@@ -457,7 +457,7 @@ void overlay_draw(const overlay_input &in) {
     glTranslatef(0, -1, 0);
   }
   if (run_opts.draw_time) {
-    draw_text_shadowed(1, 1, 1, 1, hud_time_text(line, sizeof line, sim.sim_tick, race_start_tick));
+    draw_text_shadowed(1, 1, 1, 1, hud_time_text(line, sizeof line, sim_tick, race_start_tick));
     glTranslatef(0, -1, 0);
   }
   if (render_stats_shown) {

@@ -120,8 +120,8 @@ const char *hud_fps_text(char *out, size_t size, int fps) {
   return out;
 }
 
-const char *hud_time_text(char *out, size_t size, int32_t sim_tick, int32_t start_tick) {
-  int32_t ticks = sim_tick - start_tick;
+const char *hud_time_text(char *out, size_t size, int32_t tick, int32_t start_tick) {
+  int32_t ticks = tick - start_tick;
   if (ticks < 0) ticks = 0;
   int32_t tenths = (int32_t)(ticks * TICK_LENGTH * 10);
   snprintf(out, size, "Time - %d:%02d.%d ", tenths / 600, (tenths / 10) % 60, tenths % 10);

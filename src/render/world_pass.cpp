@@ -211,9 +211,9 @@ void world_pass(const float camera_position[3], const float camera_rotation[9], 
   for (int k = 0; k < 3; k++) scene_camera.position[k] = camera_position[k];
   for (int k = 0; k < 9; k++) scene_camera.rotation[k] = camera_rotation[k];
   for (int k = 0; k < 3; k++) model_view.camera[k] = camera_position[k];
-  update_flaggers(sim.sim_tick);
+  update_flaggers(sim_tick);
   if (!render_ready()) return;
-  update_texture_animations(sim.sim_tick);
+  update_texture_animations(sim_tick);
 
   // 2. The ground's update.
   const float forward[3] = {-camera_rotation[2], -camera_rotation[5], -camera_rotation[8]};

@@ -114,7 +114,7 @@ bool demo_start_recording(const char *track_folder, const demo_race *race) {
 
 void demo_record_tick() {
   if (!demo_rec.stream) return;
-  int32_t t = sim.sim_tick;
+  int32_t t = sim_tick;
   if (demo_rec.online) {
     t -= ONLINE_DELAY;
     if (t < 0) return;

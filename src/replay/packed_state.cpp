@@ -217,7 +217,7 @@ bool bike_apply_packed_state(bike *b, const uint8_t *record, int version, int el
   unpacked_bike_state u;
   if (!b || !unpack_bike_state(record, version, &b->spec, &u)) return false;
   const bike_spec &s = b->spec;
-  bool derive = sim.sim_tick > 0;
+  bool derive = sim_tick > 0;
 
   // 1. Orientations before anything moves.
   double old_q[BODY_COUNT][4];

@@ -60,7 +60,7 @@ void offsets(const bike_frame &f, double x, double z, double *forward, double *l
   *lateral = dx * -fz + dz * fx;  // right of (fx, fz) is (-fz, fx)
 }
 
-double now_seconds() { return sim.sim_tick * H; }
+double now_seconds() { return sim_tick * H; }
 double drop_seconds() { return race_start_tick * H; }
 
 // The path's speed at the point nearest the bike.
@@ -160,7 +160,7 @@ void progress(robot_state &r, const bike_frame &f) {
     if (sx * sx + sz * sz > 1 && sx * dx + sz * dz > 0) return;  // still ahead
   }
   r.path_index++;
-  r.last_progress = sim.sim_tick;
+  r.last_progress = sim_tick;
   if (r.mode > 0) r.mode--;
   if (r.path_index >= r.path_count) r.path_count = r.path_index = 0;
 }
@@ -169,7 +169,7 @@ int rule_for(const robot_state &r, int slot) {
   const personality *p = personality_at(r.personality);
   if (!p) return 0;
   int32_t gap;
-  if (robot_lead_gap(slot, sim.sim_tick, &gap) && gap * H > p->lead_threshold) return p->leading_rule;
+  if (robot_lead_gap(slot, sim_tick, &gap) && gap * H > p->lead_threshold) return p->leading_rule;
   return p->rule;
 }
 
@@ -179,7 +179,7 @@ void extend_path(robot_state &r, int slot, const bike_frame &f) {
   if (robot_slot_finished(slot)) return;
   const int rule = rule_for(r, slot);
   const int32_t group = line_group_of_section(r.next_section);
-  const int32_t chosen = robot_choose_line(&r, rule, sim.sim_tick, now_seconds() - drop_seconds(), f.pos[0], f.pos[2]);
+  const int32_t chosen = robot_choose_line(&r, rule, sim_tick, now_seconds() - drop_seconds(), f.pos[0], f.pos[2]);
   if (chosen < 0) return;
   const riding_line *l = line_slot(group, chosen);
   const bool first = r.next_section == 0;
@@ -286,7 +286,7 @@ static void throttle_control(robot_state &r, bike *b, double v, double target, d
   speed_control(b, v, target);
   double throttle = b->controls.throttle * fac;
   const double step = 1.0 / 32;
-  if ((sim.sim_tick - r.last_limit_tick) * H < 0.125)
+  if ((sim_tick - r.last_limit_tick) * H < 0.125)
     throttle = std::fmin(throttle, r.throttle_memory + step);
   else
     throttle = std::fmax(throttle, r.throttle_memory - step);
@@ -296,7 +296,7 @@ static void throttle_control(robot_state &r, bike *b, double v, double target, d
 
 // Step 5: ride the path.
 void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
-  if ((sim.sim_tick - r.last_progress) * H > 3) {
+  if ((sim_tick - r.last_progress) * H > 3) {
     r.mode = 3;
     r.waiting_since = -1;
     return;
@@ -316,9 +316,9 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   // the path, through the queue) while the robot waits behind a bike for up
   // to WAIT_LIMIT seconds.
   if (traffic.blocker >= 0 && traffic.speed_limit < v + 2) {
-    if (r.waiting_since < 0) r.waiting_since = sim.sim_tick;
-    if ((sim.sim_tick - r.waiting_since) * H < WAIT_LIMIT)
-      r.last_progress = std::max(r.last_progress, sim.sim_tick - 128);
+    if (r.waiting_since < 0) r.waiting_since = sim_tick;
+    if ((sim_tick - r.waiting_since) * H < WAIT_LIMIT)
+      r.last_progress = std::max(r.last_progress, sim_tick - 128);
   } else {
     r.waiting_since = -1;
   }
@@ -395,7 +395,7 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   if (std::fabs(desired - camber) > allowed) {
     desired = camber + (desired > camber ? allowed : -allowed);
     target = std::fmin(target, std::sqrt(std::tan(std::fabs(desired)) * k * std::fabs(R) * G));
-    r.last_limit_tick = sim.sim_tick;
+    r.last_limit_tick = sim_tick;
   }
 
   // Traction and low speed.
@@ -435,7 +435,7 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
 
 // Step 7: back to the path after a crash or a miss.
 void recover(robot_state &r, int slot, bike *b, const bike_frame &f) {
-  const int32_t now = sim.sim_tick;
+  const int32_t now = sim_tick;
   if ((now - r.last_progress) * H > 40 && r.path_count > 0) {
     // Start again from the path where the bike is, a few points on for
     // variety: a point picked anywhere on the path can lie hundreds of feet

@@ -35,7 +35,7 @@ void front_struck(bike *striker, bike *struck) {
 
 bool bike_collide(bike *a, bike *b) {
   if (!a || !b || a == b) return false;
-  const bool force_mode = sim.sim_tick == a->last_collision_tick || sim.sim_tick == b->last_collision_tick;
+  const bool force_mode = sim_tick == a->last_collision_tick || sim_tick == b->last_collision_tick;
   // A's wheels go in as their shapes; B's are tested as tori.
   static const struct {
     int body, shape, bit;
@@ -100,9 +100,9 @@ bool bike_collide(bike *a, bike *b) {
   }
 
   for (bike *x : {a, b}) {
-    if (x->last_collision_tick < sim.sim_tick - TANGLE_GAP || x->contact_run_start < 0)
-      x->contact_run_start = sim.sim_tick;
-    x->last_collision_tick = sim.sim_tick;
+    if (x->last_collision_tick < sim_tick - TANGLE_GAP || x->contact_run_start < 0)
+      x->contact_run_start = sim_tick;
+    x->last_collision_tick = sim_tick;
   }
   if (forget_followed_lines_hook) {
     forget_followed_lines_hook(a->slot);
@@ -144,7 +144,7 @@ bool bike_collide_pair(bike *a, bike *b) {
     b->separating &= ~bit_a;
   }
   if (!bike_collide(a, b)) return false;
-  const int32_t now = sim.sim_tick;
+  const int32_t now = sim_tick;
   if (slots_ok && now - a->contact_run_start >= TANGLE_TICKS && now - b->contact_run_start >= TANGLE_TICKS &&
       bike_speed(a) < TANGLE_SPEED && bike_speed(b) < TANGLE_SPEED) {
     a->separating |= bit_b;

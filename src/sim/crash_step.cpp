@@ -137,7 +137,7 @@ bool rider_hard_impact(const bike *b, int32_t tick) {
 
 void crash_step(bike *b) {
   if (b->crash_timer == 0) {
-    if (b->bump_timer >= 0 && (rider_thrown_off(b) || rider_hard_impact(b, sim.sim_tick))) crash_rider(b);
+    if (b->bump_timer >= 0 && (rider_thrown_off(b) || rider_hard_impact(b, sim_tick))) crash_rider(b);
     if (b->crash_timer == 0) return;
   }
   const dReal *v = dBodyGetLinearVel(b->rider);

@@ -36,7 +36,7 @@ void set_brake(dJointID axle, double torque) {
 void auto_shift(bike *b) {
   if (!bike_option(b, OPTION_AUTO_SHIFT)) return;
   if (!(dJointGetHingeAngle(b->swingarm_pivot) < -0.01)) return;
-  if (positive_mod(sim.sim_tick, 32) != 0 || wheel_slips(b, 1)) return;
+  if (positive_mod(sim_tick, 32) != 0 || wheel_slips(b, 1)) return;
   double w = dJointGetHingeAngleRate(b->rear_axle) * drive_reduction(b, b->gear) * RPM_PER_RAD_S;
   if (w < b->spec.downshift_rpm)
     bike_set_gear(b, b->gear - 1);

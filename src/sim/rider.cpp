@@ -340,7 +340,7 @@ void rider_low_speed_assists(bike *b) {
   double speed = bike_speed(b);
   if (c.back_up > 0 && speed < 5) {
     c.dab = crashed ? 0 : 1;
-    double k = positive_mod(sim.sim_tick, 128);
+    double k = positive_mod(sim_tick, 128);
     double pace = 2 * (1 + std::sin(2 * M_PI * k / 127));
     dVector3 z;
     dBodyVectorToWorld(b->chassis, 0, 0, 1, z);

@@ -117,7 +117,7 @@ void emit_splash(const wheel_state &ws, const roost_params &e, int k, float dig)
                    (n[0] * t[1] - n[1] * t[0]) / speed};
   float scale = speed * (float)M_SQRT1_2;
   for (int i = 0; i < k; i++) {
-    float sign = ((sim.sim_tick ^ i) & 1) == 0 ? 1.0f : -1.0f;
+    float sign = ((sim_tick ^ i) & 1) == 0 ? 1.0f : -1.0f;
     float dir[3];
     for (int j = 0; j < 3; j++) dir[j] = (n[j] + sign * side[j]) * scale;
     float lead = (float)i / (float)k * STEP;

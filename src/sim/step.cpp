@@ -31,7 +31,7 @@ void wobble_damping(bike *b) {
 }  // namespace
 
 bool balance_internal_forces(bike *b) {
-  if (sim.sim_tick < 2 || b->crash_timer > 0) return false;
+  if (sim_tick < 2 || b->crash_timer > 0) return false;
   for (int i = 0; i < JOINT_COUNT; i++) {
     dJointID j = bike_joint(b, i);
     if (!dJointGetBody(j, 0) || !dJointGetBody(j, 1)) return false;
@@ -90,7 +90,7 @@ void bike_step(bike *b, bool simulated_here) {
   if (b->crash_timer > 0) crash_feet_step(b);
 
   const dReal *v = dBodyGetLinearVel(b->rider);
-  float *ring = b->rider_velocity_ring[positive_mod(sim.sim_tick, 4)];
+  float *ring = b->rider_velocity_ring[positive_mod(sim_tick, 4)];
   for (int k = 0; k < 3; k++) ring[k] = (float)v[k];
 }
 

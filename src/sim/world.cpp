@@ -42,7 +42,7 @@ bool sim_world_create() {
   if (!sim.physics_world) return false;
   dWorldSetGravity(sim.physics_world, 0, -GRAVITY, 0);
   sim.contact_group = dJointGroupCreate(0);
-  sim.sim_tick = 0;
+  sim_tick = 0;
   clear_slots();
   return true;
 }
@@ -56,7 +56,7 @@ void sim_world_destroy() {
   dWorldDestroy(sim.physics_world);
   sim.contact_group = nullptr;
   sim.physics_world = nullptr;
-  sim.sim_tick = 0;
+  sim_tick = 0;
   dCloseODE();
   ode_initialised = false;
 }

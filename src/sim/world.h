@@ -32,14 +32,13 @@ struct bike_slot {
 struct sim_state {
   dWorldID physics_world;
   dJointGroupID contact_group;
-  int32_t sim_tick;  // steps since the race was set up; advanced by the game tick
   bike_slot slots[BIKE_SLOT_COUNT];
 };
 
 extern sim_state sim;
 
 // Initialises ODE and creates the world and the contact group; every slot
-// empty and remote, sim_tick 0. False (and nothing created) on failure or when
+// empty and remote, sim_tick (base/game_clock.h) 0. False (and nothing created) on failure or when
 // the world already exists.
 bool sim_world_create();
 // Destroys the bikes still in slots, the group and the world.

@@ -90,7 +90,7 @@ TEST_F(chat_fixture, console_commands_as_a_table) {
       {"/camangle 10", "Usage: camangle <yaw> <pitch>", true, none},
       {"/camangle", "Usage: camangle <yaw> <pitch>", true, none},
       // No bike in the viewed slot: the camera and the pipe stay as they are.
-      {"/camangle 90 10", "", true, [] { return loop.trackside.yaw == 0; }},
+      {"/camangle 90 10", "", true, [] { return app_camera.trackside.yaw == 0; }},
       {"/pipe 1000", "", true, none},
       {"/namedemo race1", "Not currently recording a demo", true, none},
       {"/renderstats", "", true, [] { return render_stats_shown; }},

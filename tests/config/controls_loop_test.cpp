@@ -32,7 +32,7 @@ bike *player;
 void record_controls(const float *) {
   // Called before this tick applies its controls: what the bike holds now
   // was applied in the previous tick, which game_tick numbered sim_tick - 1.
-  if (sim.sim_tick > 0) records.push_back({sim.sim_tick - 1, player->controls.throttle, player->controls.steer});
+  if (sim_tick > 0) records.push_back({sim_tick - 1, player->controls.throttle, player->controls.steer});
 }
 
 struct scripted_ride : track_files {
@@ -57,7 +57,7 @@ struct scripted_ride : track_files {
     quit_reset();
     EXPECT_TRUE(sim_world_create());
     EXPECT_TRUE(track_load("tracks/test"));
-    sim.sim_tick = 0;
+    sim_tick = 0;
     race_start_tick = 0;
     player = bike_create("crf250(2009)", 0, "7", nullptr, nullptr, nullptr, nullptr);
     EXPECT_TRUE(player);

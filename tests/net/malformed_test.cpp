@@ -40,10 +40,10 @@ TEST(Malformed, ShortAndUnknownMessagesChangeNothing) {
   EXPECT_EQ(net.slot, RACE_SLOT_NONE);
   f.race();
   EXPECT_EQ(net.state, NET_RACING);
-  int32_t tick = sim.sim_tick, estimate = server_tick_estimate();
+  int32_t tick = sim_tick, estimate = server_tick_estimate();
   send_all(f, short_and_unknown());
   EXPECT_EQ(net.state, NET_RACING);
-  EXPECT_EQ(sim.sim_tick, tick);
+  EXPECT_EQ(sim_tick, tick);
   EXPECT_EQ(server_tick_estimate(), estimate + 1);
   EXPECT_TRUE(net_session_active());
 }
@@ -131,9 +131,9 @@ TEST(Malformed, StatesRecordsBeyondTheDatagram) {
   // States with a tick below 1 are ignored.
   f.server_build([&](uint8_t *x) { return wire_states(x, 7, 0, 0, 0); });
   f.server_build([&](uint8_t *x) { return wire_states(x, 7, -1, 0, 0); });
-  int32_t tick = sim.sim_tick;
+  int32_t tick = sim_tick;
   f.step();
-  EXPECT_EQ(sim.sim_tick, tick);
+  EXPECT_EQ(sim_tick, tick);
 }
 
 TEST(Malformed, ReliableTooShortForItsSubtypeUsesUpItsNumber) {

@@ -64,7 +64,7 @@ struct net_fixture {
     net_reset();
     net_set_options(nullptr, 0, 0);
     message_log_clear();
-    sim.sim_tick = 0;
+    sim_tick = 0;
     history_reset_all();
   }
   ~net_fixture() {

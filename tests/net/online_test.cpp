@@ -89,7 +89,7 @@ TEST_F(online, remote_bikes_are_carried_forward_at_most_64_ticks) {
   pack_bike_state(b, s0);
   bike_translate(b, -2, 0, 0);  // away from the local bike in slot 3
   pack_bike_state(b, s1);
-  int32_t t = sim.sim_tick;
+  int32_t t = sim_tick;
   states(t, 1, t - 4, s0);
   states(t, 1, t, s1);
   f->step();
@@ -112,13 +112,13 @@ TEST_F(online, collisions_stop_after_one_silent_second) {
   ASSERT_EQ(net.state, NET_RACING);
   uint8_t s[PACKED_STATE_SIZE];
   pack_bike_state(bike_slot_bike(1), s);
-  int32_t t = sim.sim_tick;
+  int32_t t = sim_tick;
   states(t, 1, t, s);
   f->step();
   EXPECT_TRUE(net_slot_collides(1));
-  sim.sim_tick = t + 127;
+  sim_tick = t + 127;
   EXPECT_TRUE(net_slot_collides(1));
-  sim.sim_tick = t + 128;
+  sim_tick = t + 128;
   EXPECT_FALSE(net_slot_collides(1));
 }
 
@@ -133,16 +133,16 @@ TEST_F(online, warm_up_shows_remote_bikes_127_ticks_late) {
   double start_x = chassis(1)[0];
   bike_translate(b, 8, 0, 0);
   pack_bike_state(b, s1);
-  int32_t t = sim.sim_tick;
+  int32_t t = sim_tick;
   states(t, 1, t, s0);
   states(t + 4, 1, t + 64, s1);
   f->step();
   // Without a race slot states are only stored: the bike stays where it was put.
   EXPECT_NEAR(chassis(1)[0], start_x + 8, 1e-3);
-  sim.sim_tick = t + 127;
+  sim_tick = t + 127;
   net_update_remote_bikes();
   EXPECT_NEAR(chassis(1)[0], start_x, 0.1);
-  sim.sim_tick = t + 127 + 32;
+  sim_tick = t + 127 + 32;
   net_update_remote_bikes();
   EXPECT_NEAR(chassis(1)[0], start_x + 4, 0.1);  // halfway between the two states
 }

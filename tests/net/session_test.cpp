@@ -62,7 +62,7 @@ TEST(Session, HandshakeInOrder) {
   f.step();
   EXPECT_EQ(f.posted(), lines({"3 laps"}));
   EXPECT_EQ(net.state, NET_RACING);
-  EXPECT_EQ(sim.sim_tick, 500);
+  EXPECT_EQ(sim_tick, 500);
   EXPECT_EQ(server_tick_estimate(), 500);
   f.step();
   EXPECT_EQ(server_tick_estimate(), 501);
@@ -104,16 +104,16 @@ TEST(Session, ClocksAndRaceIds) {
   net_fixture f;
   f.race();
   // Later clocks raise the estimate, never sim_tick.
-  sim.sim_tick = 400;
+  sim_tick = 400;
   f.server_build([](uint8_t *b) { return wire_clock(b, 7, 900, 0); });
   f.step();
-  EXPECT_EQ(sim.sim_tick, 400);
+  EXPECT_EQ(sim_tick, 400);
   EXPECT_EQ(server_tick_estimate(), 900);
   // Falling ticks, ticks below 1 and ticks that would overflow sim_tick change nothing.
   for (int32_t t : {800, 0, -1, NET_TICK_MAX + 1, INT32_MAX}) f.server_build([&](uint8_t *b) { return wire_clock(b, 7, t, 0); });
   f.step();
   EXPECT_EQ(server_tick_estimate(), 901);
-  EXPECT_EQ(sim.sim_tick, 400);
+  EXPECT_EQ(sim_tick, 400);
   // An echo measures the player's ping.
   f.server_build([](uint8_t *b) { return wire_clock(b, 7, 950, 390); });
   f.step();
@@ -382,15 +382,15 @@ TEST(Session, PacingFollowsTheServerWithLag) {
     if (frame == 60 * 10) server_jump = 128;  // the server jumps ahead one second
     int32_t server_tick = (int32_t)(server_time * 128) + server_jump;
     if (frame % 2 == 0) f.server_build([&](uint8_t *b) { return wire_clock(b, 7, server_tick, 0); });
-    double scaled = scale_to_server(dt, server_tick_estimate(), sim.sim_tick, start_tick);
+    double scaled = scale_to_server(dt, server_tick_estimate(), sim_tick, start_tick);
     f.now += dt;
     target += scaled;
     while (sim_time < target) {
       sim_time += 1.0 / 128;
       net_session_step();
-      if (net_server_has_tick()) sim.sim_tick++;
+      if (net_server_has_tick()) sim_tick++;
     }
-    int late = server_tick_estimate() - sim.sim_tick;
+    int late = server_tick_estimate() - sim_tick;
     if (frame > 60 * 6 && frame < 60 * 10) {  // settled, before the jump
       worst_late = std::max(worst_late, std::abs(late));
       sum_late += std::abs(late);
@@ -399,5 +399,5 @@ TEST(Session, PacingFollowsTheServerWithLag) {
   }
   EXPECT_LE(worst_late, 3);
   EXPECT_LE(sum_late / samples, 2);
-  EXPECT_LE(std::abs(server_tick_estimate() - sim.sim_tick), 4);  // the jump is caught up
+  EXPECT_LE(std::abs(server_tick_estimate() - sim_tick), 4);  // the jump is caught up
 }

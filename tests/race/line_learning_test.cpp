@@ -47,7 +47,7 @@ struct learning : world_test {
     b = make();
     timing_set_present(0, true);
     race_start_tick = 1 << 20;  // no stop test unless a case asks for it
-    sim.sim_tick = 0;
+    sim_tick = 0;
     learning_enabled = true;
     learning_counters_reset();
     learning_reset_all();
@@ -64,7 +64,7 @@ struct learning : world_test {
   }
   // The learning steps of every tick up to `to` (exclusive).
   void ride(int32_t to) {
-    for (; sim.sim_tick < to; sim.sim_tick++) learning_before_crossing(0);
+    for (; sim_tick < to; sim_tick++) learning_before_crossing(0);
   }
   // Rides to `tick` and crosses gate k there.
   void cross(int32_t k, int32_t tick) {
@@ -75,7 +75,7 @@ struct learning : world_test {
     timing_set_crossing(0, k, tick);
     b->down_flag = 0;
     learning_after_crossing(0, before, was_down);
-    sim.sim_tick++;
+    sim_tick++;
   }
   void make_robot() {
     bike_slot_set(0, b, BIKE_ROBOT);
@@ -149,7 +149,7 @@ TEST_F(learning, the_same_run_twice_is_a_duplicate) {
   for (int run = 0; run < 2; run++) {
     timing_bike_clear(0);
     learning_forget_bike(0);
-    sim.sim_tick = 0;
+    sim_tick = 0;
     for (int32_t k = 0; k <= 1; k++) cross(k, 640 * (k + 1));
   }
   EXPECT_EQ(learning_counters.learned, 1);
@@ -213,7 +213,7 @@ TEST_F(learning, robot_falls_charge_the_sections_around_them) {
   int32_t id0 = add_line(0, 900);
   robot_states[0].followed[0] = id0;
   b->down_flag = 1;
-  sim.sim_tick = 50;
+  sim_tick = 50;
   learning_before_crossing(0);
   EXPECT_EQ(line_by_id(0, id0)->fails, 1);
   EXPECT_EQ(b->down_flag, 2);
@@ -228,7 +228,7 @@ TEST_F(learning, robot_falls_charge_the_sections_around_them) {
   robot_states[0].followed[1] = id1;
   robot_states[0].followed[2] = id2;
   b->down_flag = 1;
-  sim.sim_tick = 300;
+  sim_tick = 300;
   learning_before_crossing(0);
   EXPECT_EQ(line_by_id(1, id1)->fails, 1);
   EXPECT_EQ(line_by_id(2, id2)->fails, 1);

@@ -26,7 +26,7 @@ struct race_length : ::testing::Test {
     timing_bikes_reset();
     timing_gates_reset();
     race_session = race_session_state{};
-    sim.sim_tick = 0;
+    sim_tick = 0;
   }
   void start(int32_t limit, int32_t laps) {
     race_session.time_limit = limit;
@@ -36,7 +36,7 @@ struct race_length : ::testing::Test {
   }
   // The rider completes a lap at `tick`; the standings follow.
   void lap(int slot, int32_t tick) {
-    sim.sim_tick = tick;
+    sim_tick = tick;
     timing_set_crossing(slot, race_timing.bikes[slot].gates_passed, tick);
     standings_update();
   }

@@ -174,9 +174,9 @@ struct session : ::testing::Test {
 TEST_F(session, eight_riders_on_six_positions_and_the_start_gate) {
   int32_t lineup[LINEUP_GATES] = {};
   for (int g = 0; g < 8; g++) lineup[g] = LINEUP_ROBOT;
-  sim.sim_tick = 5489;
+  sim_tick = 5489;
   ASSERT_TRUE(setup(lineup));
-  EXPECT_EQ(sim.sim_tick, 0);
+  EXPECT_EQ(sim_tick, 0);
   EXPECT_GE(race_start_tick, 13 * 128);
   EXPECT_LT(race_start_tick, 15 * 128);
   EXPECT_EQ(race_timing.race_laps, 3);
@@ -197,14 +197,14 @@ TEST_F(session, eight_riders_on_six_positions_and_the_start_gate) {
 
   ASSERT_EQ(track_state.start_gate_count, 6);
   for (int k = 0; k < 6; k++) EXPECT_EQ(race_session.start_gate_raise[k], 1);
-  sim.sim_tick = race_start_tick;
+  sim_tick = race_start_tick;
   start_gate_update();  // not yet
   EXPECT_EQ(race_session.start_gate_raise[0], 1);
   // A bike resting on gate 2 holds it; the others fall in 1/8 s.
   statue &held = statues.items[track_state.start_gate_first + 1];
   for (int t = 0; t < 20; t++) {
-    sim.sim_tick++;
-    held.last_contact_tick = sim.sim_tick;
+    sim_tick++;
+    held.last_contact_tick = sim_tick;
     start_gate_update();
   }
   EXPECT_EQ(race_session.start_gate_raise[0], 0);
@@ -212,7 +212,7 @@ TEST_F(session, eight_riders_on_six_positions_and_the_start_gate) {
   float down[9];
   upright_orientation(statues.items[track_state.start_gate_first].heading, 0, down);
   for (int i = 0; i < 9; i++) EXPECT_NEAR(statues.items[track_state.start_gate_first].orientation[i], down[i], 1e-6);
-  sim.sim_tick++;  // it backs off
+  sim_tick++;  // it backs off
   start_gate_update();
   EXPECT_FLOAT_EQ(race_session.start_gate_raise[1], 1 - 1.0f / 16);
 }
@@ -227,7 +227,7 @@ TEST_F(session, false_start_at_three_units_before_the_drop) {
   EXPECT_FLOAT_EQ(start[2], (float)chassis(0)[2]);
 
   const int posted = message_log.write_index;
-  sim.sim_tick = race_start_tick - 100;
+  sim_tick = race_start_tick - 100;
   dBodySetPosition(b->chassis, start[0], start[1], start[2] - 2.9);
   false_start_check(0);
   EXPECT_EQ(race_session.false_start_penalty, 0);
@@ -250,14 +250,14 @@ TEST_F(session, false_start_at_three_units_before_the_drop) {
 
   // After the drop nobody is penalised for moving.
   race_session.false_start_penalty = 0;
-  sim.sim_tick = race_start_tick + 1;
+  sim_tick = race_start_tick + 1;
   false_start_check(0);
   EXPECT_EQ(race_session.false_start_penalty, 0);
 }
 
 TEST_F(session, time_trial_starts_and_restarts_two_gates_before_the_line) {
   ASSERT_TRUE(setup(nullptr));
-  EXPECT_EQ(sim.sim_tick, 38400);
+  EXPECT_EQ(sim_tick, 38400);
   ASSERT_TRUE(time_trial_attempt_running());
   EXPECT_EQ(bike_slot_kind(0), BIKE_LOCAL);
   // F = 3: the rider stands on checkpoint 1, facing along it (-z).
@@ -267,7 +267,7 @@ TEST_F(session, time_trial_starts_and_restarts_two_gates_before_the_line) {
 
   // Ride on through checkpoint 1 and 2, then back up: the attempt starts over.
   const double start_z = chassis(0)[2];
-  int32_t t = sim.sim_tick;
+  int32_t t = sim_tick;
   ASSERT_TRUE(timing_update_at(0, 55, 49, t + 10));
   ASSERT_TRUE(timing_update_at(0, 55, 19, t + 20));
   EXPECT_EQ(race_timing.bikes[0].gates_passed, 3);

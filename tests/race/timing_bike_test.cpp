@@ -38,7 +38,7 @@ TEST_F(timing_bike_test, front_wheel_crossing_clears_the_down_flag) {
   b->down_flag = 1;
   dBodySetPosition(b->chassis, 100.5, 0, 0);  // the chassis alone is not enough
   dBodySetPosition(b->front_wheel, 98, 0, 0);
-  sim.sim_tick = 40;
+  sim_tick = 40;
   timing_update_bike(0);
   EXPECT_EQ(race_timing.bikes[0].gates_passed, 0);
   EXPECT_EQ(b->down_flag, 1);

@@ -81,7 +81,7 @@ struct field_draw : ::testing::Test {
   }
   // A fixed-seed race on the default course with the given lineup.
   void race(const int32_t *lineup) {
-    sim.sim_tick = 7;
+    sim_tick = 7;
     race_setup_args a = {};
     a.lineup = lineup, a.laps = 3, a.skill = 1, a.track = "dozavurozu";
     ASSERT_TRUE(race_setup(a));

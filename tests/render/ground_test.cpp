@@ -213,10 +213,10 @@ TEST_F(ground_fixture, DiggingConvergesToTheBrownOffsetAndShows) {
   std::vector<unsigned char> before = draw(above, down);
   // One dig per tick, as the bikes dig (the rounding hashes the tick).
   for (int k = 0; k < 2000; k++) {
-    sim.sim_tick = k;
+    sim_tick = k;
     heightfield_deform(64, 64, -1e-5f);
   }
-  sim.sim_tick = 0;
+  sim_tick = 0;
   // Flat ground computes (0.5 + 0.2) * 127.5 = 89; the offset ends at (-32, -64, -64).
   const unsigned char *dug = &terrain.shading[((size_t)32 * terrain.samples_per_side + 32) * 3];
   EXPECT_NEAR(dug[0], 57, 3);
@@ -237,10 +237,10 @@ TEST_F(ground_fixture, RefreshRecomposesOnlyWhatTheDiggingChanged) {
   ASSERT_EQ(ground.atlas_side, 1);
   for (int b = 0; b < 4; b++) ASSERT_FALSE(ground.block_dirty[b]) << b;
   for (int k = 0; k < 40; k++) {
-    sim.sim_tick = k;
+    sim_tick = k;
     heightfield_deform(40, 300, -1e-3f);  // block (0, 1)
   }
-  sim.sim_tick = 0;
+  sim_tick = 0;
   shading_refresh(0);
   EXPECT_FALSE(ground.block_dirty[0]);
   EXPECT_FALSE(ground.block_dirty[1]);
@@ -310,9 +310,9 @@ TEST_F(ground_fixture, DigAroundPaintedShadingKeepsThePaint) {
   for (size_t i = 0; i < (size_t)side * side * 3; i++) terrain.shading[i] = 89;
   unsigned char *painted = &terrain.shading[((size_t)32 * side + 34) * 3];
   for (int c = 0; c < 3; c++) painted[c] = 129;
-  sim.sim_tick = 1;
+  sim_tick = 1;
   heightfield_deform(64, 64, -8);  // a deep hole at sample (32, 32)
-  sim.sim_tick = 0;
+  sim_tick = 0;
   unsigned char computed[3];
   shading_of_sample(&terrain, 34, 32, track_lighting.sun_vector, track_lighting.sun_color, track_lighting.ambient,
                     computed);

@@ -64,7 +64,7 @@ struct determinism : demo_test {
     demo_stop_recording();
     sim_world_destroy();
     ASSERT_TRUE(sim_world_create());
-    sim.sim_tick = 0;
+    sim_tick = 0;
   }
 
   // Bikes in a local slot and robot slots, each ridden by the test rider to

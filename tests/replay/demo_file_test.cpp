@@ -146,9 +146,9 @@ TEST_F(demo_test, seeking_by_seconds) {
     bike_slot_set(1, a, BIKE_REMOTE);
     bike_slot_set(6, b, BIKE_REMOTE);
     demo_play_block();  // block 0
-    sim.sim_tick = c.tick;
+    sim_tick = c.tick;
     demo_seek_seconds(c.seconds);
-    EXPECT_EQ(sim.sim_tick, c.tick_after) << c.version << " " << c.tick << " " << c.seconds;
+    EXPECT_EQ(sim_tick, c.tick_after) << c.version << " " << c.tick << " " << c.seconds;
     long shown = c.block_shown < 0 ? 0 : c.block_shown;
     EXPECT_EQ(marker_of(a), shown * 2 + 1);
     EXPECT_EQ(marker_of(b), shown * 2 + 2);
@@ -158,9 +158,9 @@ TEST_F(demo_test, seeking_by_seconds) {
 
   // Not while a bike is simulated here.
   bike_slot_set(0, make("crf250(2009)", 0), BIKE_LOCAL);
-  sim.sim_tick = 300;
+  sim_tick = 300;
   demo_seek_seconds(-1);
-  EXPECT_EQ(sim.sim_tick, 300);
+  EXPECT_EQ(sim_tick, 300);
 }
 
 TEST_F(demo_test, recording_with_namedemo) {

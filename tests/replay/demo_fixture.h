@@ -20,7 +20,7 @@ struct demo_test : world_test {
     ASSERT_TRUE(track_list_build());
     sim_ground.extent = 1024;
     sim_ground.min_height = -20;
-    sim.sim_tick = 0;
+    sim_tick = 0;
   }
   void TearDown() override {
     demo_stop_playback();

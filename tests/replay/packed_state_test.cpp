@@ -126,7 +126,7 @@ TEST_F(packed_state, crash_marker_and_rejoin) {
   bike *b = make();
   uint8_t rec[39];
   pack_bike_state(b, rec);
-  sim.sim_tick = 10;
+  sim_tick = 10;
 
   rec[36] = 0xF7;
   b->controls.throttle = 1;
@@ -161,7 +161,7 @@ TEST_F(packed_state, repacking_an_applied_record) {
   pose(source);
   uint8_t first[39], second[39];
   pack_bike_state(source, first);
-  sim.sim_tick = 5;
+  sim_tick = 5;
   ASSERT_TRUE(bike_apply_packed_state(copy, first, 5, 0));
   pack_bike_state(copy, second);
   for (const auto &f : FIELDS) {
@@ -221,10 +221,10 @@ TEST_F(packed_state, velocities_from_successive_records) {
   dBodySetRotation(source->chassis, r);
   pack_bike_state(source, b);
 
-  sim.sim_tick = 0;  // the first state of a race never derives velocities
+  sim_tick = 0;  // the first state of a race never derives velocities
   bike_apply_packed_state(copy, a, 5, 2);
   EXPECT_EQ(dBodyGetLinearVel(copy->chassis)[0], 0);
-  sim.sim_tick = 3;
+  sim_tick = 3;
   bike_apply_packed_state(copy, b, 5, 2);
   const dReal *v = dBodyGetLinearVel(copy->chassis), *w = dBodyGetAngularVel(copy->chassis);
   double step = 1024.0 / 16777215 / (2.0 / 128);  // one quantum over the interval

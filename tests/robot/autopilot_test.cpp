@@ -58,7 +58,7 @@ struct autopilot : world_test {
         autopilot_step(s);
         bike_step(b, true);
       }
-    sim.sim_tick++;
+    sim_tick++;
   }
 };
 
@@ -82,7 +82,7 @@ TEST_F(autopilot, follows_a_straight_line) {
   line_add(0, 0, a.data(), (int)a.size(), 1000, 2000);
   line_add(1, 0, c.data(), (int)c.size(), 1000, 2000);
   race_start_tick = -10 * 128;  // the start lies in the past
-  sim.sim_tick = 0;
+  sim_tick = 0;
   double worst = 0;
   for (int i = 0; i < 12 * 128; i++) {
     tick();
@@ -116,7 +116,7 @@ TEST_F(autopilot, follows_a_curved_line) {
   line_add(0, 0, a.data(), (int)a.size(), 1000, 2000);
   line_add(1, 0, c.data(), (int)c.size(), 1000, 2000);
   race_start_tick = -10 * 128;
-  sim.sim_tick = 0;
+  sim_tick = 0;
   double worst = 0;
   for (int i = 0; i < 20 * 128; i++) {
     tick();
@@ -142,8 +142,8 @@ TEST_F(autopilot, backs_away_from_a_bank_it_is_wedged_against) {
   std::vector<line_point> a = sample(north, 8, 40), c = sample(north, 8, 200, 40 * 8 * 0.25f);
   line_add(0, 0, a.data(), (int)a.size(), 1000, 2000);
   line_add(1, 0, c.data(), (int)c.size(), 1000, 2000);
-  sim.sim_tick = 3840;  // the first line holds recovery off until then
-  race_start_tick = sim.sim_tick - 10 * 128;
+  sim_tick = 3840;  // the first line holds recovery off until then
+  race_start_tick = sim_tick - 10 * 128;
   double nearest = MIDDLE, after = 0;
   bool backed = false;
   for (int i = 0; i < 25 * 128; i++) {
@@ -167,8 +167,8 @@ TEST_F(autopilot, turns_round_to_a_path_behind_it) {
   std::vector<line_point> a = sample(south, 20, 60), c = sample(south, 20, 200, 60 * 20 * 0.25f);
   line_add(0, 0, a.data(), (int)a.size(), 1000, 2000);
   line_add(1, 0, c.data(), (int)c.size(), 1000, 2000);
-  sim.sim_tick = 3840;
-  race_start_tick = sim.sim_tick - 10 * 128;
+  sim_tick = 3840;
+  race_start_tick = sim_tick - 10 * 128;
   robot_states[0].mode = 3;  // recovering, as after a crash
   int faced = -1;
   for (int i = 0; i < 20 * 128 && faced < 0; i++) {
@@ -211,12 +211,12 @@ TEST_F(autopilot, reacts_to_the_gate_within_its_personality_times) {
       robot_random_seed(seed);
       bike *b = place_robot(0, MIDDLE, MIDDLE, c.personality);
       race_start_tick = 6 * 128;
-      sim.sim_tick = 0;
+      sim_tick = 0;
       double bite = -1;
       for (int i = 0; i < 8 * 128 && bite < 0; i++) {
         tick();
-        if (sim.sim_tick > race_start_tick && b->controls.clutch > 0 && b->controls.front_brake == 0)
-          bite = (sim.sim_tick - 1 - race_start_tick) / 128.0;
+        if (sim_tick > race_start_tick && b->controls.clutch > 0 && b->controls.front_brake == 0)
+          bite = (sim_tick - 1 - race_start_tick) / 128.0;
       }
       EXPECT_GE(bite, c.lo - 1.0 / 128) << personality_name(c.personality) << " seed " << seed;
       EXPECT_LE(bite, c.hi + 1.0 / 64) << personality_name(c.personality) << " seed " << seed;

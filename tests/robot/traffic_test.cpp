@@ -46,7 +46,7 @@ struct pack : world_test {
     lines_prepare_counts(1, 1);
     robot_random_seed(1);
     race_start_tick = -10 * 128;  // the start lies in the past
-    sim.sim_tick = 0;
+    sim_tick = 0;
   }
   void TearDown() override {
     autopilot_clear_all();
@@ -78,7 +78,7 @@ struct pack : world_test {
         if (bike_slot_kind(s) == BIKE_ROBOT) autopilot_step(s);
         bike_step(b, true);
       }
-    sim.sim_tick++;
+    sim_tick++;
   }
   // The test bikes carry no collision shapes: two bikes "touch" when their
   // chassis come within a bike's length along and its width across.

@@ -91,7 +91,7 @@ struct hub {
     settings_defaults();
     message_log_clear();
     net_reset();
-    sim.sim_tick = 0;
+    sim_tick = 0;
   }
   ~hub() {
     delete &server;
@@ -121,7 +121,7 @@ struct hub {
     for (int i = 0; i < n; i++) {
       now += 1.0 / 128;
       net_session_step();
-      if (net_server_has_tick()) sim.sim_tick++;
+      if (net_server_has_tick()) sim_tick++;
       server_tick(&server);
     }
   }

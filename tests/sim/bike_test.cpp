@@ -38,7 +38,7 @@ void step_world(int ticks) {
   for (int i = 0; i < ticks; i++) {
     sim_world_step();
     for (int s = 0; s < BIKE_SLOT_COUNT; s++) sim_step_slot(s);
-    sim.sim_tick++;
+    sim_tick++;
   }
 }
 
@@ -141,7 +141,7 @@ TEST_F(bike_assembly, falls_freely_and_stays_together) {
 
 TEST_F(bike_assembly, reset_pose_reattaches_the_rider) {
   bike *b = make();
-  sim.sim_tick = 10;
+  sim_tick = 10;
   crash_rider(b);
   EXPECT_EQ(b->crash_timer, CRASH_TIMER_START);
   EXPECT_EQ(dJointGetBody(b->rider_mount, 0), nullptr);
@@ -228,7 +228,7 @@ TEST_F(bike_assembly, remote_bike_keeps_its_velocities) {
   bike_slot_set(0, local, BIKE_LOCAL);
   bike_slot_set(1, remote, BIKE_REMOTE);
   bike_translate(remote, 20, 0, 0);
-  sim.sim_tick = 5;
+  sim_tick = 5;
   for (int i = 0; i < BODY_COUNT; i++) {
     dBodySetLinearVel(bike_body(remote, i), 3, 1, -7);
     dBodySetAngularVel(bike_body(remote, i), 0.5, 0, 0);
@@ -247,7 +247,7 @@ TEST_F(bike_assembly, remote_bike_keeps_its_velocities) {
     sim_step_slot(1);
     const dReal *f = dBodyGetForce(remote->chassis);
     EXPECT_EQ(f[0], 0);
-    sim.sim_tick++;
+    sim_tick++;
   }
   for (int i = 0; i < BODY_COUNT; i++) {
     const dReal *v = dBodyGetLinearVel(bike_body(remote, i));
@@ -274,10 +274,10 @@ TEST_F(bike_assembly, internal_force_balancing) {
   }
   // Swing-arm (body 1 of the pivot) lies at (0, 1.34, 4.99) - (0, 1.98, 3.6)
   // from the chassis; its f1 = (5, 0, 0) adds r x f.
-  sim.sim_tick = 1;
+  sim_tick = 1;
   EXPECT_FALSE(balance_internal_forces(b));  // not before the third step
   EXPECT_EQ(dBodyGetForce(b->chassis)[0], 0);
-  sim.sim_tick = 2;
+  sim_tick = 2;
   ASSERT_TRUE(balance_internal_forces(b));
   const dReal *f = dBodyGetForce(b->chassis), *t = dBodyGetTorque(b->chassis);
   EXPECT_NEAR(f[0], -(1 + 2 + 3 + 4 + 5 + 6), 1e-9);
@@ -370,7 +370,7 @@ TEST_F(bike_assembly, forty_bikes_of_every_model) {
 TEST_F(bike_assembly, velocity_ring_uses_a_non_negative_index) {
   bike *b = make();
   dBodySetLinearVel(b->rider, 0, 0, 9);
-  sim.sim_tick = -3;  // -3 mod 4 is 1
+  sim_tick = -3;  // -3 mod 4 is 1
   bike_step(b, true);
   EXPECT_FLOAT_EQ(b->rider_velocity_ring[1][2], 9);
 }

@@ -101,7 +101,7 @@ TEST(torus_edge_clear, never_clears_an_edge_within_the_tube_or_through_the_disc)
 // The bike test as it was before the pair caches and bound rejections:
 // every part of A against the whole of B, through shape_vs_bike.
 bool plain_bike_collide(bike *a, bike *b) {
-  const bool force_mode = sim.sim_tick == a->last_collision_tick || sim.sim_tick == b->last_collision_tick;
+  const bool force_mode = sim_tick == a->last_collision_tick || sim_tick == b->last_collision_tick;
   static const int parts[][3] = {{BODY_FRONT_WHEEL, SHAPE_FRONT_WHEEL, PART_FRONT_WHEEL},
                                  {BODY_REAR_WHEEL, SHAPE_REAR_WHEEL, PART_REAR_WHEEL},
                                  {BODY_CHASSIS, SHAPE_CHASSIS, PART_CHASSIS},
@@ -133,8 +133,8 @@ bool plain_bike_collide(bike *a, bike *b) {
     front_struck(b, a);
   }
   for (bike *x : {a, b}) {
-    if (x->last_collision_tick < sim.sim_tick - 16 || x->contact_run_start < 0) x->contact_run_start = sim.sim_tick;
-    x->last_collision_tick = sim.sim_tick;
+    if (x->last_collision_tick < sim_tick - 16 || x->contact_run_start < 0) x->contact_run_start = sim_tick;
+    x->last_collision_tick = sim_tick;
   }
   return true;
 }
@@ -155,7 +155,7 @@ TEST_F(broad_phase, a_packed_start_ends_bit_for_bit_where_the_plain_tests_end) {
       bike_set_steer(b, (i / 10) % 2 ? 0.3f : -0.3f);
       bikes.push_back(b);
     }
-    sim.sim_tick = 0;
+    sim_tick = 0;
     *touching = 0;
     for (int tick = 0; tick < 160; tick++) {
       for (bike *b : bikes) collide_with_objects(b);
@@ -174,7 +174,7 @@ TEST_F(broad_phase, a_packed_start_ends_bit_for_bit_where_the_plain_tests_end) {
         }
       sim_world_step();
       for (bike *b : bikes) bike_step(b, true);
-      sim.sim_tick++;
+      sim_tick++;
     }
     for (bike *b : bikes)
       for (int i = 0; i < BODY_COUNT; i++) {

@@ -1,14 +1,13 @@
 // Bikes with the generated collision shapes on a flat 256 ft square, stepped
-// in the game tick's order: ground and object contacts, bike pairs fastest
-// first, the world step, each bike's own step.
+// in the game tick's order through its own collision pass: ground and object
+// contacts, bike pairs fastest first, the world step, each bike's own step.
 #pragma once
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "app/game_tick.h"
 #include "base/object_grid.h"
+#include "sim/collide_pass.h"
 #include "sim/collisions.h"
 #include "sim/contact.h"
 #include "sim/step.h"
@@ -51,11 +50,9 @@ struct collide_test : world_test {
   void tick(const std::vector<bike *> &bikes) {
     for (bike *b : bikes) collide_with_objects(b);
     std::vector<bike *> order = bikes;
-    std::stable_sort(order.begin(), order.end(), [](bike *a, bike *b) { return bike_speed(a) > bike_speed(b); });
-    for (size_t i = 0; i < order.size(); i++)
-      for (size_t j = i + 1; j < order.size(); j++) bike_collide(order[i], order[j]);
+    collide_bike_pairs(order.data(), (int)order.size());
     sim_world_step();
     for (bike *b : bikes) bike_step(b, true);
-    sim.sim_tick++;
+    sim_tick++;
   }
 };

@@ -177,8 +177,8 @@ TEST_F(bike_pairs, bump_timers_follow_who_struck_whom) {
     EXPECT_TRUE(bike_collide(a, b));
     EXPECT_EQ(a->bump_timer, r.want_a);
     EXPECT_EQ(b->bump_timer, r.want_b);
-    EXPECT_EQ(a->last_collision_tick, sim.sim_tick);
-    EXPECT_EQ(b->last_collision_tick, sim.sim_tick);
+    EXPECT_EQ(a->last_collision_tick, sim_tick);
+    EXPECT_EQ(b->last_collision_tick, sim_tick);
     bike_destroy(a);
     bike_destroy(b);
     dJointGroupEmpty(sim.contact_group);
@@ -197,7 +197,7 @@ TEST_F(bike_pairs, a_bike_that_collided_this_step_exchanges_forces_and_lines_are
   EXPECT_EQ(far->last_collision_tick, -1);
   EXPECT_TRUE(forgotten.empty());
 
-  a->last_collision_tick = sim.sim_tick;  // a already met another bike in this step
+  a->last_collision_tick = sim_tick;  // a already met another bike in this step
   for (bike *x : {a, b})
     for (int i = 0; i < BODY_COUNT; i++) dBodySetForce(bike_body(x, i), 0, 0, 0);
   int joints = bike_contact_joints(a) + bike_contact_joints(b);
@@ -222,7 +222,7 @@ TEST_F(bike_pairs, two_slow_bikes_locked_together_stop_colliding_until_apart) {
   // Held in contact (no world step moves them apart), at a standstill.
   put(b, b->rear_wheel, a->front_wheel, -(a->wheels[0].major_radius + b->wheels[1].major_radius - 0.2));
   int touching = 0;
-  for (int t = 0; t < 5 * 128 + 2; t++, sim.sim_tick++) {
+  for (int t = 0; t < 5 * 128 + 2; t++, sim_tick++) {
     touching += bike_collide_pair(a, b);
     dJointGroupEmpty(sim.contact_group);
   }
@@ -243,7 +243,7 @@ TEST_F(bike_pairs, two_slow_bikes_locked_together_stop_colliding_until_apart) {
   put(b, b->rear_wheel, a->front_wheel, -(a->wheels[0].major_radius + b->wheels[1].major_radius - 0.2));
   set_velocity(a, 0, -20);
   set_velocity(b, 0, -20);
-  for (int t = 0; t < 6 * 128; t++, sim.sim_tick++) {
+  for (int t = 0; t < 6 * 128; t++, sim_tick++) {
     ASSERT_TRUE(bike_collide_pair(a, b)) << "tick " << t;
     dJointGroupEmpty(sim.contact_group);
   }
@@ -300,14 +300,14 @@ TEST_F(bike_pairs, a_packed_start_of_forty_stays_finite) {
       for (bike *b : bikes) {
         ASSERT_TRUE(bike_finite(b)) << "slot " << b->slot << " step " << t;
         ASSERT_LT(bike_speed(b), 150) << "slot " << b->slot << " step " << t;
-        if (b->last_collision_tick == sim.sim_tick - 1) collided++;
+        if (b->last_collision_tick == sim_tick - 1) collided++;
       }
     }
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("%s start of 40: %.3f ms per tick, %d bike-steps in collision\n", l.what, ms / ticks, collided);
     EXPECT_EQ(collided > 0, l.collides);
     for (bike *b : bikes) bike_destroy(b);
-    sim.sim_tick = 0;
+    sim_tick = 0;
   }
 }
 
@@ -388,7 +388,7 @@ TEST_F(object_hits, a_bike_against_a_statue_marks_its_last_contact) {
   ASSERT_GE(away, 0);
   ASSERT_GE(bare, 0);
   object_grid_rebuild();
-  sim.sim_tick = 77;
+  sim_tick = 77;
   collide_with_objects(b);
   EXPECT_EQ(placed_object(touching)->last_contact_tick, 77);
   EXPECT_NE(placed_object(away)->last_contact_tick, 77);
@@ -434,12 +434,12 @@ TEST_F(object_hits, a_bike_leaning_on_its_start_gate_holds_that_gate_up) {
   track_state.start_gate_count = 2;
   race_session.start_gate_raise[0] = race_session.start_gate_raise[1] = 1;
   race_start_tick = 10;
-  sim.sim_tick = 11;
+  sim_tick = 11;
   for (int t = 0; t < 64; t++) {
     collide_with_objects(b);
     dJointGroupEmpty(sim.contact_group);
     start_gate_update();
-    sim.sim_tick++;
+    sim_tick++;
   }
   EXPECT_EQ(race_session.start_gate_raise[0], 1);
   EXPECT_LT(race_session.start_gate_raise[1], 1);

@@ -26,7 +26,7 @@ using crash_tests = world_test;
 TEST_F(crash_tests, impact_and_thrown_off_thresholds) {
   bike *b = make();
   ASSERT_TRUE(b);
-  sim.sim_tick = 9;
+  sim_tick = 9;
   float *old = b->rider_velocity_ring[9 % 4];
   struct row {
     const char *what;
@@ -44,7 +44,7 @@ TEST_F(crash_tests, impact_and_thrown_off_thresholds) {
     old[0] = old[2] = 0;
     old[1] = (float)r.then_vy;
     dBodySetLinearVel(b->rider, 0, r.now_vy, r.now_vz);
-    EXPECT_EQ(rider_hard_impact(b, sim.sim_tick), r.impact);
+    EXPECT_EQ(rider_hard_impact(b, sim_tick), r.impact);
     EXPECT_EQ(rider_thrown_off(b), r.thrown);
   }
 

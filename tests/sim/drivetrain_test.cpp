@@ -109,7 +109,7 @@ TEST_F(drivetrain, automatic_shifting) {
   };
   for (auto &c : cases) {
     b->gear = c.gear;
-    sim.sim_tick = c.tick;
+    sim_tick = c.tick;
     spin_rear(b, c.wheel_rate);
     set_contact(b, 1, 0.1f, c.sliding);
     drivetrain_step(b);

@@ -27,7 +27,7 @@ class bike_drop : public world_test {
     bike_ground_contacts(b);
     sim_world_step();
     bike_step(b, true);
-    sim.sim_tick++;
+    sim_tick++;
   }
   // Contact joints between a part other than the wheels and the static world.
   int part_ground_contacts(bike *b) {
@@ -57,7 +57,7 @@ TEST_F(bike_drop, rests_on_its_tyres_on_flat_ground) {
     ASSERT_EQ(part_ground_contacts(b), 0) << "step " << t;
     sim_world_step();
     bike_step(b, true);
-    sim.sim_tick++;
+    sim_tick++;
     for (int i = 0; i < BODY_COUNT; i++) ASSERT_TRUE(body_finite(bike_body(b, i))) << "step " << t;
   }
   EXPECT_EQ(b->down_flag, 0);

@@ -58,7 +58,7 @@ struct riding : world_test {
     bike_ground_contacts(b);
     sim_world_step();
     bike_step(b, true);
-    sim.sim_tick++;
+    sim_tick++;
   }
   void ride(bike *b, const test_rider_goal &goal, int ticks) {
     for (int i = 0; i < ticks; i++) {

@@ -151,7 +151,7 @@ struct offset_figures {
 
 void note_offset() {
   if (net.state != NET_RACING) return;
-  int32_t d = server_tick_estimate() - sim.sim_tick;
+  int32_t d = server_tick_estimate() - sim_tick;
   offset.sum += d;
   offset.count++;
   offset.max = std::max(offset.max, d);
@@ -170,7 +170,7 @@ void drive(const race_tool_options &o, int32_t personality) {
   bike *b = s >= 0 && s < BIKE_SLOT_COUNT ? bike_slot_bike(s) : nullptr;
   if (!b || bike_slot_kind(s) != BIKE_LOCAL) return;
   if (o.human == HUMAN_SCRIPT) {
-    drive_by_script(b, sim.sim_tick * TICK_LENGTH);
+    drive_by_script(b, sim_tick * TICK_LENGTH);
   } else if (o.human == HUMAN_TEST_RIDER) {
     drive_by_test_rider(s, b, o.rider_speed);
   } else {
@@ -215,7 +215,7 @@ int bot_client_run(const race_tool_options &o) {
     double now = clock_seconds();
     double frame_dt = frame_time_grant(&now, previous, 0, false);
     if (net_session_active())
-      frame_dt = scale_to_server(frame_dt, server_tick_estimate(), sim.sim_tick, race_start_tick);
+      frame_dt = scale_to_server(frame_dt, server_tick_estimate(), sim_tick, race_start_tick);
     previous = now;
     target_time += frame_dt;
     session_time += frame_dt;

@@ -69,7 +69,7 @@ void drive_by_test_rider(int slot, bike *b, double speed) {
   // Slow for a sharp turn: a wide exit misses the gate in a hairpin.
   const double off = std::fabs(std::remainder(goal.heading - bike_heading(b), 2 * M_PI));
   goal.speed *= std::fmax(0.4, 1 - off / 1.2);
-  if (race_start_tick > sim.sim_tick) goal.speed = 0;  // behind the gate until it drops
+  if (race_start_tick > sim_tick) goal.speed = 0;  // behind the gate until it drops
   bike_apply_controls(b, test_rider_controls(b, goal));
 }
 
@@ -145,11 +145,11 @@ void count_incidents() {
     bike *b = bike_slot_bike(s);
     if (!b || rider_finished(s)) continue;
     incident_counts &c = incidents[s];
-    bool colliding = b->last_collision_tick == sim.sim_tick - 1, crashed = b->crash_timer > 0;
+    bool colliding = b->last_collision_tick == sim_tick - 1, crashed = b->crash_timer > 0;
     if (colliding && !c.colliding) c.collisions++;
     if (crashed && !c.crashed) {
       c.crashes++;
-      c.crash_ticks.push_back(sim.sim_tick);
+      c.crash_ticks.push_back(sim_tick);
       const dReal *p = dBodyGetPosition(b->chassis);
       const double at[3] = {p[0], p[1], p[2]};
       const int g = nearest_gate(at[0], at[2]);
@@ -171,8 +171,8 @@ void count_incidents() {
         }
         printf("crash t %.2f slot %d at (%.1f, %.1f) speed %.1f lean %.2f, last bike contact %.2f s before, gate %d "
                "gates passed %d, nearest slot %d at %.1f ft (speed %.1f, crash %d)\n",
-               sim.sim_tick * TICK_LENGTH, s, at[0], at[2], bike_speed(b), bike_lean_angle(b),
-               b->last_collision_tick < 0 ? 99.0 : (sim.sim_tick - b->last_collision_tick) * TICK_LENGTH, g,
+               sim_tick * TICK_LENGTH, s, at[0], at[2], bike_speed(b), bike_lean_angle(b),
+               b->last_collision_tick < 0 ? 99.0 : (sim_tick - b->last_collision_tick) * TICK_LENGTH, g,
                (int)race_timing.bikes[s].gates_passed,
                near, near_d, near >= 0 ? bike_speed(bike_slot_bike(near)) : 0.0,
                near >= 0 ? bike_slot_bike(near)->crash_timer : 0);
@@ -250,7 +250,7 @@ void trace_slot(int s) {
   bike *b = bike_slot_bike(s);
   if (!b) return;
   const dReal *p = dBodyGetPosition(b->chassis), *v = dBodyGetLinearVel(b->chassis);
-  printf("t %7.2f slot %d at (%.1f, %.1f, %.1f) speed %.1f lean %.2f wheels %d%d gates %d crash %d", sim.sim_tick * TICK_LENGTH,
+  printf("t %7.2f slot %d at (%.1f, %.1f, %.1f) speed %.1f lean %.2f wheels %d%d gates %d crash %d", sim_tick * TICK_LENGTH,
          s, p[0], p[1], p[2], std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), bike_lean_angle(b),
          wheel_touches(b, 0), wheel_touches(b, 1), (int)race_timing.bikes[s].gates_passed, b->crash_timer);
   const robot_state &r = robot_states[s];
@@ -415,7 +415,7 @@ void run_race(const race_tool_options &o) {
     count_incidents();
     if (o.soak) soak_report_tick();
     if (o.learn || o.races > 1) note_chosen_lines();
-    if (o.trace_slot >= 0 && sim.sim_tick % o.trace_ticks == 0) trace_slot(o.trace_slot);
+    if (o.trace_slot >= 0 && sim_tick % o.trace_ticks == 0) trace_slot(o.trace_slot);
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   double cpu = thread_cpu_seconds() - cpu_start;
@@ -505,7 +505,7 @@ int main(int argc, char **argv) {
   if (!o.connect.empty()) return finish(bot_client_run(o));
   session_world_create();
   session_clear_slots();
-  if (o.has_seed) sim.sim_tick = (int32_t)o.seed;  // the set-up seeds its generator with the tick count
+  if (o.has_seed) sim_tick = (int32_t)o.seed;  // the set-up seeds its generator with the tick count
   if (series_mode) {
     track_list_build();
     series_list_build(0);

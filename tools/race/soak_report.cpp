@@ -62,7 +62,7 @@ void soak_report_tick() {
     if (gates > gates_at_report[s]) racing++;
     gates_at_report[s] = gates;
   }
-  printf("soak lap %d tick %d rss_kb %ld nonfinite %d racing %d of %d\n", (int)lead, (int)sim.sim_tick,
+  printf("soak lap %d tick %d rss_kb %ld nonfinite %d racing %d of %d\n", (int)lead, (int)sim_tick,
          resident_kb(), nonfinite, racing, bikes);
   fflush(stdout);
 }
