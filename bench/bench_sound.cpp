@@ -3,7 +3,7 @@
 // - mix of one 344-sample fragment with 40 voices at 16 and 80 channels, as a
 //   share of a fragment's 15.6 ms;
 // - one readback tick (690 frames, 40 voices) as a share of 1/128 s;
-// - the device's feeder thread on SDL's dummy back end over 5 s: its CPU share,
+// - the device's feeder thread on SDL's dummy back end over 10 s: its CPU share,
 //   fragments mixed per second, and the queue's least and most in fragments.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -156,7 +156,7 @@ void BM_feeder_thread_dummy(benchmark::State &state) {
     double cpu0 = cpu_seconds();
     auto t0 = clock_type::now();
     double least = 1e9, most = 0;
-    while (seconds_since(t0) < 5) {
+    while (seconds_since(t0) < 10) {
       double q = audio_waveout_queued_bytes() / fragment_bytes;
       least = q < least ? q : least;
       most = q > most ? q : most;
