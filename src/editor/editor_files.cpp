@@ -20,7 +20,6 @@
 #include "track/heightfield.h"
 #include "track/statues.h"
 #include "track/timing_gates.h"
-#include "track/timing_gates_write.h"
 #include "track/track_load.h"
 
 namespace {
@@ -63,31 +62,6 @@ bool write_statues(const std::string &path) {
   return false;
 }
 
-// Every start position, checkpoint and both sequences, whether or not
-// timing is active.
-bool write_timing(const std::string &path) {
-  static timing_file out;  // large; one save at a time on the main thread
-  memset(&out, 0, sizeof out);
-  out.start_count = race_course.start_count;
-  for (int i = 0; i < race_course.start_count; i++) {
-    memcpy(out.starts[i].position, race_course.starts[i].position, sizeof out.starts[i].position);
-    out.starts[i].heading = race_course.starts[i].heading;
-  }
-  out.checkpoint_count = race_course.gate_count;
-  for (int i = 0; i < race_course.gate_count; i++) {
-    const timing_gate &g = race_course.gates[i];
-    out.checkpoints[i].radius = g.radius;
-    memcpy(out.checkpoints[i].position, g.position, sizeof g.position);
-    memcpy(out.checkpoints[i].direction, g.direction, sizeof g.direction);
-  }
-  out.first_count = race_course.first_count;
-  out.normal_count = race_course.normal_count;
-  memcpy(out.first_lap, race_course.sequence, sizeof(int32_t) * race_course.first_count);
-  memcpy(out.normal_lap, race_course.sequence + race_course.first_count, sizeof(int32_t) * race_course.normal_count);
-  if (timing_gates_write_file(path.c_str(), &out)) return true;
-  post_message("Can't open 'timing_gates'\n");
-  return false;
-}
 
 bool write_edinfo(const std::string &path) {
   data_stream *s = data_open(path.c_str(), "wb");
@@ -195,7 +169,7 @@ bool editor_save() {
   }
   std::string staging = target + EDITOR_STAGING_FOLDER;
   auto staged = [&](const char *name) { return staging + "/" + name; };
-  bool ok = write_billboards(staged("billboards")) && write_timing(staged("timing_gates")) &&
+  bool ok = write_billboards(staged("billboards")) && timing_gates_save_to(staged("timing_gates").c_str()) &&
             heightfield_save(staging.c_str()) && write_statues(staged("statues")) &&
             write_edinfo(staged("edinfo"));
   if (ok) {

@@ -56,6 +56,9 @@ void timing_gates_load(const char *name);
 // Writes "@" + track_folder + "/timing_gates"; false (with a posted message)
 // when the file can't be created.
 bool timing_gates_save(const char *track_folder);
+// Writes the course to a data name or path: every start position, checkpoint
+// (whether or not timing is active) and both sequences.
+bool timing_gates_save_to(const char *path);
 
 // Sequence position of the k-th gate passed (k >= 0, counted over the race).
 int32_t sequence_position(int32_t k);

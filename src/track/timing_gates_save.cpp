@@ -11,7 +11,7 @@ static_assert((int)TIMING_FILE_STARTS == (int)START_POSITION_MAX &&
                   (int)TIMING_FILE_SEQUENCE == (int)LAP_SEQUENCE_MAX,
               "the file record and the course share their table sizes");
 
-bool timing_gates_save(const char *track_folder) {
+bool timing_gates_save_to(const char *path) {
   static timing_file out;  // large; one save at a time on the main thread
   memset(&out, 0, sizeof out);
   out.start_count = race_course.start_count;
@@ -33,11 +33,18 @@ bool timing_gates_save(const char *track_folder) {
   memcpy(out.first_lap, race_course.sequence, sizeof(int32_t) * race_course.first_count);
   memcpy(out.normal_lap, race_course.sequence + race_course.first_count, sizeof(int32_t) * race_course.normal_count);
 
-  char name[1100];
-  if (!track_folder || snprintf(name, sizeof name, "@%s/timing_gates", track_folder) >= (int)sizeof name ||
-      !timing_gates_write_file(name, &out)) {
+  if (!path || !timing_gates_write_file(path, &out)) {
     post_message("Can't open 'timing_gates'\n");
     return false;
   }
   return true;
+}
+
+bool timing_gates_save(const char *track_folder) {
+  char name[1100];
+  if (!track_folder || snprintf(name, sizeof name, "@%s/timing_gates", track_folder) >= (int)sizeof name) {
+    post_message("Can't open 'timing_gates'\n");
+    return false;
+  }
+  return timing_gates_save_to(name);
 }

@@ -1,7 +1,7 @@
 // The rider's build, as the generator makes it: the figure's proportions in
 // the rider body's frame (feet, origin at the body's rest position, facing
 // -z, x to the rider's right). The joints themselves (shoulders, hips, grips,
-// pegs) come from the bike specification and the rest pose from the shared
+// pegs) come from the bike's table entry (sim/bike_spec) and the rest pose from the shared
 // rig (render/scene_rig.h); these constants only say how thick the figure is
 // around them. Shared by the rider model writer and its tests.
 #pragma once
