@@ -101,14 +101,7 @@ void parse_rider(const char *line, const char *plate, demo_rider *r) {
     fields[f][n] = 0;
     p = bar ? bar + 1 : nullptr;
   }
-  const char *alias = demo_model_alias(r->model);
-  if (alias != r->model) demo_copy_field(r->model, DEMO_MODEL_CAPACITY, alias);
-  char prefix[DEMO_TEXTURE_CAPACITY + 8];
-  graphics_prefix(r->model, prefix, sizeof prefix);
-  check_variant(r->gear_texture, "rider_body-");
-  check_variant(r->graphics_texture, prefix);
-  check_variant(r->wheel_texture, "wheels-");
-  check_variant(r->helmet_texture, "rider_head-");
+  demo_rider_check(r);
   demo_copy_field(r->plate, DEMO_PLATE_CAPACITY, plate);
 }
 

@@ -17,22 +17,12 @@
 #include "bike_atlas.h"
 #include "jm_write.h"
 #include "kit_pictures.h"
+#include "kit_vec.h"
 #include "sim/bike_spec.h"
 
 namespace {
 
-struct v3 {
-  float x, y, z;
-};
-v3 operator+(v3 a, v3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-v3 operator-(v3 a, v3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-v3 operator*(v3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-v3 cross(v3 a, v3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-v3 unit(v3 a) {
-  float l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-  return l > 0 ? a * (1 / l) : v3{0, 0, 1};
-}
-v3 of(const float *p) { return {p[0], p[1], p[2]}; }
+using namespace kit;
 
 jm_uv region(const char *part) {
   for (const atlas_region &r : BIKE_ATLAS)

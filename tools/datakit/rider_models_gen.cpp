@@ -15,26 +15,13 @@
 #include "jm_write.h"
 #include "kit_pictures.h"
 #include "render/scene_rig.h"
+#include "kit_vec.h"
 #include "rider_rig.h"
 #include "sim/bike_spec.h"
 
 namespace {
 
-struct v3 {
-  float x, y, z;
-};
-v3 operator+(v3 a, v3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-v3 operator-(v3 a, v3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-v3 operator*(v3 a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-float dot(v3 a, v3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-v3 cross(v3 a, v3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float length(v3 a) { return std::sqrt(dot(a, a)); }
-v3 unit(v3 a) {
-  float l = length(a);
-  return l > 0 ? a * (1 / l) : v3{0, 0, 1};
-}
-v3 of(const float *p) { return {p[0], p[1], p[2]}; }
-v3 lerp(v3 a, v3 b, float t) { return a + (b - a) * t; }
+using namespace kit;
 
 const float PI = 3.14159265358979f;
 
