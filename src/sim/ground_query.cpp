@@ -389,9 +389,36 @@ struct query_state {
   const torus_shape *torus;
   const float *centre;
   float radius;
+  float lowest;  // the shape's lowest point (y), less the margin
+  // The torus's slab: axial offsets beyond this on one side miss the tyre
+  // unless the wheel lies flat far enough below a triangle to count as sunk
+  // through it (sunk_reach bounds that).
+  float side, sunk_reach, axle_y;
   bool found;
   ground_contact best;
 };
+
+inline float highest(const float a[3], const float b[3], const float c[3]) {
+  float h = a[1] > b[1] ? a[1] : b[1];
+  return h > c[1] ? h : c[1];
+}
+
+// The triangle is wholly beyond the torus's slab on one side, and the wheel
+// can't be sunk through it: the exact tests would find nothing.
+bool beside_torus(const query_state *q, const float a[3], const float b[3], const float c[3], float top) {
+  const torus_shape &t = *q->torus;
+  if ((top - t.centre[1]) * std::fabs(q->axle_y) >= q->sunk_reach) return false;
+  float d[3];
+  sub(a, t.centre, d);
+  const float oa = dot(d, t.axle);
+  if (std::fabs(oa) <= q->side) return false;
+  sub(b, t.centre, d);
+  const float ob = dot(d, t.axle);
+  if (oa > 0 ? ob <= q->side : ob >= -q->side) return false;
+  sub(c, t.centre, d);
+  const float oc = dot(d, t.axle);
+  return oa > 0 ? oc > q->side : oc < -q->side;
+}
 
 void keep_deepest(query_state *q, const ground_contact &c) {
   if (!(c.depth > 0) || !std::isfinite(c.depth) || !finite3(c.point) || !finite3(c.normal)) return;
@@ -402,12 +429,15 @@ void keep_deepest(query_state *q, const ground_contact &c) {
 
 void visit_torus(const float a[3], const float b[3], const float c[3], void *context) {
   query_state *q = (query_state *)context;
+  const float top = highest(a, b, c);
+  if (q->lowest > top || beside_torus(q, a, b, c, top)) return;
   ground_contact hit;
   if (torus_triangle(*q->torus, a, b, c, &hit)) keep_deepest(q, hit);
 }
 
 void visit_sphere(const float a[3], const float b[3], const float c[3], void *context) {
   query_state *q = (query_state *)context;
+  if (q->lowest > highest(a, b, c)) return;
   ground_contact hit;
   if (sphere_triangle(q->centre, q->radius, a, b, c, &hit)) keep_deepest(q, hit);
 }
@@ -429,11 +459,15 @@ bool wheel_ground_query(const torus_shape &t, ground_contact *out) {
       !std::isfinite(t.minor_radius))
     return false;
   float half = t.major_radius + t.minor_radius;
-  // No point of the tyre is lower than the centre less both radii.
-  if (t.centre[1] - half > ground_max_height(t.centre[0] - half, t.centre[0] + half, t.centre[2] - half,
-                                             t.centre[2] + half) + REJECT_MARGIN)
+  // The ring's lowest point is R sqrt(1 - a_y^2) below the centre, the tube
+  // reaches r lower: nothing of the tyre is lower than that.
+  const float ay = t.axle[1], flat = 1 - ay * ay;
+  const float lowest = t.centre[1] - t.major_radius * std::sqrt(flat > 0 ? flat : 0) - t.minor_radius;
+  if (lowest > ground_max_height(t.centre[0] - half, t.centre[0] + half, t.centre[2] - half,
+                                 t.centre[2] + half) + REJECT_MARGIN)
     return false;
-  query_state q = {&t, nullptr, 0, false, {}};
+  query_state q = {&t, nullptr, 0, lowest - REJECT_MARGIN, t.minor_radius + REJECT_MARGIN, t.minor_radius,
+                   ay, false, {}};
   for_each_ground_triangle(t.centre[0] - half, t.centre[0] + half, t.centre[2] - half, t.centre[2] + half,
                            visit_torus, &q);
   return finish(&q, out);
@@ -444,7 +478,7 @@ bool sphere_ground_query(const float centre[3], float radius, ground_contact *ou
   if (centre[1] - radius > ground_max_height(centre[0] - radius, centre[0] + radius, centre[2] - radius,
                                              centre[2] + radius) + REJECT_MARGIN)
     return false;
-  query_state q = {nullptr, centre, radius, false, {}};
+  query_state q = {nullptr, centre, radius, centre[1] - radius - REJECT_MARGIN, 0, 0, 0, false, {}};
   for_each_ground_triangle(centre[0] - radius, centre[0] + radius, centre[2] - radius, centre[2] + radius,
                            visit_sphere, &q);
   return finish(&q, out);
