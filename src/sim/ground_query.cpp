@@ -215,7 +215,13 @@ static face_result torus_face(const torus_shape &t, const float *const v[3], con
 
 // The edge and vertex case: the nearest approach of the centre circle to
 // each edge within the tube's reach, or an edge piercing the wheel's disc.
-static bool torus_edges(const torus_shape &t, const float *const v[3], const float n[3], ground_contact *out) {
+// Only edges nearer the ring than `limit` can change the answer the caller
+// keeps (INFINITY: every edge); the others are skipped by bounds that hold
+// with a margin, never searched.
+static bool edge_clear_within(const torus_shape &t, const float p0[3], const float p1[3], float reach);
+
+static bool torus_edges(const torus_shape &t, const float *const v[3], const float n[3], float limit,
+                        ground_contact *out) {
   const float *c = t.centre, *a = t.axle;
   const float big_r = t.major_radius, small_r = t.minor_radius;
   const float PIERCE_DISTANCE = 1.0f / (1 << 20);
@@ -236,9 +242,13 @@ static bool torus_edges(const torus_shape &t, const float *const v[3], const flo
     // Both ends beyond the tube on one side of the wheel's plane: every point
     // of the edge is farther than the minor radius from the circle.
     float wa0 = -dot(w, a), wa1 = wa0 + dot(e, a);
-    const float side = small_r + EDGE_MARGIN;
+    // An edge farther than the nearest so far, or than the limit, changes
+    // nothing; one farther than the tube gives no contact.
+    float keep = small_r < best ? small_r : best;
+    if (limit < keep) keep = limit;
+    const float side = keep + EDGE_MARGIN;
     if ((wa0 > side && wa1 > side) || (wa0 < -side && wa1 < -side)) continue;
-    if (torus_edge_clear(t, p0, p1)) continue;
+    if (edge_clear_within(t, p0, p1, side)) continue;
 
     float cp[3], sp[3];
     float dist = circle_segment_distance(c, a, big_r, p0, p1, cp, sp);
@@ -288,14 +298,22 @@ static bool torus_edges(const torus_shape &t, const float *const v[3], const flo
 }
 
 
-bool torus_triangle(const torus_shape &t, const float v0[3], const float v1[3], const float v2[3],
-                    ground_contact *out) {
+// torus_triangle for a caller that keeps a contact only when it is deeper
+// than `deeper_than`: edges that can't give such a contact are skipped, and
+// any contact returned is exactly the one torus_triangle returns.
+static bool torus_triangle_deeper(const torus_shape &t, const float v0[3], const float v1[3], const float v2[3],
+                                  float deeper_than, ground_contact *out) {
   const float *v[3] = {v0, v1, v2};
   float n_raw[3], n[3];
   if (!triangle_normal(v0, v1, v2, n_raw, n)) return false;
   face_result f = torus_face(t, v, n_raw, n, out);
   if (f != FACE_EDGES) return f == FACE_HIT;
-  return torus_edges(t, v, n, out);
+  return torus_edges(t, v, n, t.minor_radius - deeper_than, out);
+}
+
+bool torus_triangle(const torus_shape &t, const float v0[3], const float v1[3], const float v2[3],
+                    ground_contact *out) {
+  return torus_triangle_deeper(t, v0, v1, v2, -INFINITY, out);
 }
 
 bool sphere_triangle(const float centre[3], float radius, const float v0[3], const float v1[3],
@@ -432,7 +450,7 @@ void visit_torus(const float a[3], const float b[3], const float c[3], void *con
   const float top = highest(a, b, c);
   if (q->lowest > top || beside_torus(q, a, b, c, top)) return;
   ground_contact hit;
-  if (torus_triangle(*q->torus, a, b, c, &hit)) keep_deepest(q, hit);
+  if (torus_triangle_deeper(*q->torus, a, b, c, q->found ? q->best.depth : -INFINITY, &hit)) keep_deepest(q, hit);
 }
 
 void visit_sphere(const float a[3], const float b[3], const float c[3], void *context) {
@@ -488,8 +506,14 @@ bool sphere_ground_query(const float centre[3], float radius, ground_contact *ou
 // from the ring squared, and over a piece of the edge each is at least its
 // own minimum there: closed forms on a few pieces instead of the search.
 bool torus_edge_clear(const torus_shape &t, const float p0[3], const float p1[3]) {
+  return edge_clear_within(t, p0, p1, t.minor_radius + EDGE_MARGIN);
+}
+
+// Every point of the edge is farther than `reach` from the centre circle, and
+// the edge can't pierce the wheel's disc.
+static bool edge_clear_within(const torus_shape &t, const float p0[3], const float p1[3], float reach) {
   const float *c = t.centre, *a = t.axle;
-  const float big_r = t.major_radius, reach = t.minor_radius + EDGE_MARGIN;
+  const float big_r = t.major_radius;
   float w[3], e[3];
   sub(p0, c, w);
   sub(p1, p0, e);
