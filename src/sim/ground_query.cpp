@@ -412,6 +412,7 @@ struct query_state {
   // unless the wheel lies flat far enough below a triangle to count as sunk
   // through it (sunk_reach bounds that).
   float side, sunk_reach, axle_y;
+  float ring_lowest;  // the centre circle's lowest point (y)
   bool found;
   ground_contact best;
 };
@@ -449,6 +450,11 @@ void visit_torus(const float a[3], const float b[3], const float c[3], void *con
   query_state *q = (query_state *)context;
   const float top = highest(a, b, c);
   if (q->lowest > top || beside_torus(q, a, b, c, top)) return;
+  // With the ring wholly above the triangle every point of the tyre is at
+  // least (ring lowest - top) from it, so its contact is no deeper than the
+  // tube less that gap: nothing to keep when that is shallower than the kept one.
+  const float gap = q->ring_lowest - top;
+  if (q->found && gap > REJECT_MARGIN && q->torus->minor_radius - gap + REJECT_MARGIN < q->best.depth) return;
   ground_contact hit;
   if (torus_triangle_deeper(*q->torus, a, b, c, q->found ? q->best.depth : -INFINITY, &hit)) keep_deepest(q, hit);
 }
@@ -480,12 +486,13 @@ bool wheel_ground_query(const torus_shape &t, ground_contact *out) {
   // The ring's lowest point is R sqrt(1 - a_y^2) below the centre, the tube
   // reaches r lower: nothing of the tyre is lower than that.
   const float ay = t.axle[1], flat = 1 - ay * ay;
-  const float lowest = t.centre[1] - t.major_radius * std::sqrt(flat > 0 ? flat : 0) - t.minor_radius;
+  const float ring_lowest = t.centre[1] - t.major_radius * std::sqrt(flat > 0 ? flat : 0);
+  const float lowest = ring_lowest - t.minor_radius;
   if (lowest > ground_max_height(t.centre[0] - half, t.centre[0] + half, t.centre[2] - half,
                                  t.centre[2] + half) + REJECT_MARGIN)
     return false;
   query_state q = {&t, nullptr, 0, lowest - REJECT_MARGIN, t.minor_radius + REJECT_MARGIN, t.minor_radius,
-                   ay, false, {}};
+                   ay, ring_lowest, false, {}};
   for_each_ground_triangle(t.centre[0] - half, t.centre[0] + half, t.centre[2] - half, t.centre[2] + half,
                            visit_torus, &q);
   return finish(&q, out);
@@ -496,7 +503,7 @@ bool sphere_ground_query(const float centre[3], float radius, ground_contact *ou
   if (centre[1] - radius > ground_max_height(centre[0] - radius, centre[0] + radius, centre[2] - radius,
                                              centre[2] + radius) + REJECT_MARGIN)
     return false;
-  query_state q = {nullptr, centre, radius, centre[1] - radius - REJECT_MARGIN, 0, 0, 0, false, {}};
+  query_state q = {nullptr, centre, radius, centre[1] - radius - REJECT_MARGIN, 0, 0, 0, 0, false, {}};
   for_each_ground_triangle(centre[0] - radius, centre[0] + radius, centre[2] - radius, centre[2] + radius,
                            visit_sphere, &q);
   return finish(&q, out);
