@@ -75,6 +75,21 @@ static int cell_bound(double v) {
   return (int)(v < -limit ? -limit : (v > limit ? limit : v));
 }
 
+// cell_bound(floor(v)) and cell_bound(ceil(v)) for finite v, by truncation
+// where it is exact (no libm call, no long rounding sequence).
+static int cell_floor(double v) {
+  const double limit = 1 << 30;
+  if (!(v > -limit && v < limit)) return cell_bound(floor(v));
+  int i = (int)v;
+  return (double)i > v ? i - 1 : i;
+}
+static int cell_ceil(double v) {
+  const double limit = 1 << 30;
+  if (!(v > -limit && v < limit)) return cell_bound(ceil(v));
+  int i = (int)v;
+  return (double)i < v ? i + 1 : i;
+}
+
 // The cells a query square covers: i_lo <= i < i_hi, j_lo <= j < j_hi.
 struct cell_range {
   int i_lo, i_hi, j_lo, j_hi;
@@ -91,16 +106,16 @@ static bool cells_of(const heightfield *hf, float x_lo, float x_hi, float z_lo, 
   const uint32_t exponent = (bits >> 23) & 0xff;
   if ((bits & 0x7fffff) == 0 && exponent > 1 && exponent < 0xfe) {
     const double inverse = 1.0 / s;
-    r->i_lo = cell_bound(floor((double)x_lo * inverse));
-    r->i_hi = cell_bound(ceil((double)x_hi * inverse));
-    r->j_lo = cell_bound(floor((double)z_lo * inverse));
-    r->j_hi = cell_bound(ceil((double)z_hi * inverse));
+    r->i_lo = cell_floor((double)x_lo * inverse);
+    r->i_hi = cell_ceil((double)x_hi * inverse);
+    r->j_lo = cell_floor((double)z_lo * inverse);
+    r->j_hi = cell_ceil((double)z_hi * inverse);
     return true;
   }
-  r->i_lo = cell_bound(floor((double)x_lo / s));
-  r->i_hi = cell_bound(ceil((double)x_hi / s));
-  r->j_lo = cell_bound(floor((double)z_lo / s));
-  r->j_hi = cell_bound(ceil((double)z_hi / s));
+  r->i_lo = cell_floor((double)x_lo / s);
+  r->i_hi = cell_ceil((double)x_hi / s);
+  r->j_lo = cell_floor((double)z_lo / s);
+  r->j_hi = cell_ceil((double)z_hi / s);
   return true;
 }
 
