@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "app/apply_controls.h"
@@ -33,6 +34,39 @@
 #include "sim/ground.h"
 #include "sim/world.h"
 #include "track/heightfield.h"
+
+// Every allocation of the process is counted (C++ new and C malloc, which
+// ODE uses), so the benchmark shows what a game tick allocates once the race
+// runs. glibc's own entry points do the work.
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void __libc_free(void *);
+}
+static long long news = 0, mallocs = 0;
+
+extern "C" void *malloc(size_t size) {
+  mallocs++;
+  return __libc_malloc(size);
+}
+extern "C" void *calloc(size_t n, size_t size) {
+  mallocs++;
+  return __libc_calloc(n, size);
+}
+extern "C" void *realloc(void *p, size_t size) {
+  mallocs++;
+  return __libc_realloc(p, size);
+}
+extern "C" void free(void *p) { __libc_free(p); }
+
+void *operator new(size_t size) {
+  news++;
+  if (void *p = __libc_malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { __libc_free(p); }
+void operator delete(void *p, size_t) noexcept { __libc_free(p); }
 
 namespace {
 
@@ -181,17 +215,21 @@ void BM_game_tick_40(benchmark::State &state) {
   for (int i = 0; i < 256; i++) game_tick();
   game_tick_profile.enabled = false;
   int64_t ticks = 0;
+  const long long news_before = news, mallocs_before = mallocs;
   const double t0 = thread_cpu_seconds();
   for (auto _ : state) {
     game_tick();
     ticks++;
   }
   const double per_tick = ticks ? (thread_cpu_seconds() - t0) / ticks : 0;
+  const long long tick_news = news - news_before, tick_mallocs = mallocs - mallocs_before;
   session_shutdown();
   const double floor = 0.5 * (floor_before + floor_seconds(40, 512));
   state.counters["tick_ms"] = 1e3 * per_tick;
   state.counters["floor_ms"] = 1e3 * floor;
   state.counters["x_floor"] = floor > 0 ? per_tick / floor : 0;
+  state.counters["news_per_tick"] = ticks ? (double)tick_news / ticks : 0;
+  state.counters["mallocs_per_tick"] = ticks ? (double)tick_mallocs / ticks : 0;
   double total = 0;
   for (double s : game_tick_profile.seconds) total += s;
   static const char *const keys[PHASE_COUNT] = {"ground%", "bikes%", "ode%", "robots%",

@@ -6,6 +6,7 @@
 #include "robot/autopilot.h"
 #include "robot/lines.h"
 #include "robot/path.h"
+#include "robot/path_stretch.h"
 #include "robot/robot_race.h"
 #include "sim/bike.h"
 #include "sim/world.h"
@@ -82,8 +83,15 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   if (!me || at < 0) return view;
   const dReal *mp = dBodyGetPosition(me->chassis), *mv = dBodyGetLinearVel(me->chassis);
   const double my_pos[3] = {mp[0], mp[1], mp[2]}, my_vel[3] = {mv[0], mv[1], mv[2]};
+  // The looked-at stretch measured once for every bike placed on it.
+  path_stretch stretch;
+  path_stretch_make(r, at, (int)LOOK_POINTS, &stretch);
+  auto place = [&](const double pos[3], const double vel[3], path_place *out) {
+    return stretch.usable ? path_stretch_place(stretch, pos, vel, out)
+                          : place_on_path(r, at, (int)LOOK_POINTS, pos, vel, out);
+  };
   path_place self = {0, r.lateral, v};
-  place_on_path(r, at, (int)LOOK_POINTS, my_pos, my_vel, &self);
+  place(my_pos, my_vel, &self);
   const double my_lat = self.lateral;
 
   other_bike others[BIKE_SLOT_COUNT];
@@ -93,9 +101,10 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
     if (!o) continue;
     const dReal *p = dBodyGetPosition(o->chassis), *vel = dBodyGetLinearVel(o->chassis);
     if (std::fabs(p[0] - mp[0]) > CULL || std::fabs(p[2] - mp[2]) > CULL) continue;
+    if (path_stretch_wide(stretch, p[0], p[2], TRAFFIC_MAX_OFFSET + 2 * WIDTH)) continue;
     const double pos[3] = {p[0], p[1], p[2]}, ov[3] = {vel[0], vel[1], vel[2]};
     other_bike ob;
-    if (!place_on_path(r, at, (int)LOOK_POINTS, pos, ov, &ob.at)) continue;
+    if (!place(pos, ov, &ob.at)) continue;
     if (std::fabs(ob.at.lateral) > TRAFFIC_MAX_OFFSET + 2 * WIDTH) continue;
     ob.slot = s;
     ob.down = o->crash_timer > 0 || std::sqrt(ov[0] * ov[0] + ov[2] * ov[2]) < 3;

@@ -19,16 +19,26 @@ void collide_with_objects(bike *b) {
     if (bike_collide_object(b, objects[i])) placed_object_touched(objects[i], sim_tick);
 }
 
+// A bike with its speed, read once per tick instead of once per comparison;
+// the sort makes the same comparisons, so it leaves the same order.
+struct bike_by_speed {
+  double speed;
+  bike *b;
+};
+
 // Fastest first: 1 when the first bike is slower.
 static int compare_speed(const void *a, const void *b) {
-  double sa = bike_speed(*(bike *const *)a), sb = bike_speed(*(bike *const *)b);
+  double sa = ((const bike_by_speed *)a)->speed, sb = ((const bike_by_speed *)b)->speed;
   return sa < sb ? 1 : sa > sb ? -1 : 0;
 }
 
 void collide_bike_pairs(bike **bikes, int n) {
   if (n < 2) return;
   if (n > BIKE_SLOT_COUNT) n = BIKE_SLOT_COUNT;
-  heap_sort(bikes, n, sizeof bikes[0], compare_speed);
+  bike_by_speed order[BIKE_SLOT_COUNT];
+  for (int i = 0; i < n; i++) order[i] = {bike_speed(bikes[i]), bikes[i]};
+  heap_sort(order, n, sizeof order[0], compare_speed);
+  for (int i = 0; i < n; i++) bikes[i] = order[i].b;
   bike_bound bounds[BIKE_SLOT_COUNT];
   for (int i = 0; i < n; i++) bounds[i] = bike_bound_of(bikes[i]);
   static_assert((int)BIKE_SLOT_COUNT <= (int)BIKE_BOUNDS_MAX, "the broad phase holds every slot");

@@ -95,8 +95,8 @@ bool shape_contact(dBodyID body, collision_shape *shape) {
   // sphere's own query would reject it; the margin covers the float centres).
   const float bound = shape->bounding_radius, x = (float)p[0], y = (float)p[1], z = (float)p[2];
   const float half = bound + PART_REJECT_MARGIN;  // the spheres' squares lie inside
-  if (bound >= 0 && y - bound > ground_max_height(x - half, x + half, z - half, z + half) + PART_REJECT_MARGIN)
-    return false;
+  const float top = bound >= 0 ? ground_max_height(x - half, x + half, z - half, z + half) : INFINITY;
+  if (y - bound > top + PART_REJECT_MARGIN) return false;
   double erp, cfm;
   soft_erp_cfm(PART_CONTACT_STIFFNESS, PART_CONTACT_DAMPING, &erp, &cfm);
   bool touched = false;
@@ -105,6 +105,10 @@ bool shape_contact(dBodyID body, collision_shape *shape) {
     float *wc = shape->world_centres[i];
     for (int k = 0; k < 3; k++)
       wc[k] = (float)(r[4 * k] * sp.centre[0] + r[4 * k + 1] * sp.centre[1] + r[4 * k + 2] * sp.centre[2] + p[k]);
+    // The sphere's square lies inside the part's, so no vertex under it is
+    // higher than `top`: a sphere above that needs no query of its own (its
+    // query would reject it by the same test).
+    if (wc[1] - sp.radius > top + PART_REJECT_MARGIN) continue;
     ground_contact g;
     if (!sphere_ground_query(wc, sp.radius, &g)) continue;
     dContact contact;

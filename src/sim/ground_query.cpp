@@ -215,7 +215,13 @@ static face_result torus_face(const torus_shape &t, const float *const v[3], con
 
 // The edge and vertex case: the nearest approach of the centre circle to
 // each edge within the tube's reach, or an edge piercing the wheel's disc.
-static bool torus_edges(const torus_shape &t, const float *const v[3], const float n[3], ground_contact *out) {
+// Only edges nearer the ring than `limit` can change the answer the caller
+// keeps (INFINITY: every edge); the others are skipped by bounds that hold
+// with a margin, never searched.
+static bool edge_clear_within(const torus_shape &t, const float p0[3], const float p1[3], float reach);
+
+static bool torus_edges(const torus_shape &t, const float *const v[3], const float n[3], float limit,
+                        ground_contact *out) {
   const float *c = t.centre, *a = t.axle;
   const float big_r = t.major_radius, small_r = t.minor_radius;
   const float PIERCE_DISTANCE = 1.0f / (1 << 20);
@@ -236,9 +242,13 @@ static bool torus_edges(const torus_shape &t, const float *const v[3], const flo
     // Both ends beyond the tube on one side of the wheel's plane: every point
     // of the edge is farther than the minor radius from the circle.
     float wa0 = -dot(w, a), wa1 = wa0 + dot(e, a);
-    const float side = small_r + EDGE_MARGIN;
+    // An edge farther than the nearest so far, or than the limit, changes
+    // nothing; one farther than the tube gives no contact.
+    float keep = small_r < best ? small_r : best;
+    if (limit < keep) keep = limit;
+    const float side = keep + EDGE_MARGIN;
     if ((wa0 > side && wa1 > side) || (wa0 < -side && wa1 < -side)) continue;
-    if (torus_edge_clear(t, p0, p1)) continue;
+    if (edge_clear_within(t, p0, p1, side)) continue;
 
     float cp[3], sp[3];
     float dist = circle_segment_distance(c, a, big_r, p0, p1, cp, sp);
@@ -288,14 +298,22 @@ static bool torus_edges(const torus_shape &t, const float *const v[3], const flo
 }
 
 
-bool torus_triangle(const torus_shape &t, const float v0[3], const float v1[3], const float v2[3],
-                    ground_contact *out) {
+// torus_triangle for a caller that keeps a contact only when it is deeper
+// than `deeper_than`: edges that can't give such a contact are skipped, and
+// any contact returned is exactly the one torus_triangle returns.
+static bool torus_triangle_deeper(const torus_shape &t, const float v0[3], const float v1[3], const float v2[3],
+                                  float deeper_than, ground_contact *out) {
   const float *v[3] = {v0, v1, v2};
   float n_raw[3], n[3];
   if (!triangle_normal(v0, v1, v2, n_raw, n)) return false;
   face_result f = torus_face(t, v, n_raw, n, out);
   if (f != FACE_EDGES) return f == FACE_HIT;
-  return torus_edges(t, v, n, out);
+  return torus_edges(t, v, n, t.minor_radius - deeper_than, out);
+}
+
+bool torus_triangle(const torus_shape &t, const float v0[3], const float v1[3], const float v2[3],
+                    ground_contact *out) {
+  return torus_triangle_deeper(t, v0, v1, v2, -INFINITY, out);
 }
 
 bool sphere_triangle(const float centre[3], float radius, const float v0[3], const float v1[3],
@@ -389,9 +407,37 @@ struct query_state {
   const torus_shape *torus;
   const float *centre;
   float radius;
+  float lowest;  // the shape's lowest point (y), less the margin
+  // The torus's slab: axial offsets beyond this on one side miss the tyre
+  // unless the wheel lies flat far enough below a triangle to count as sunk
+  // through it (sunk_reach bounds that).
+  float side, sunk_reach, axle_y;
+  float ring_lowest;  // the centre circle's lowest point (y)
   bool found;
   ground_contact best;
 };
+
+inline float highest(const float a[3], const float b[3], const float c[3]) {
+  float h = a[1] > b[1] ? a[1] : b[1];
+  return h > c[1] ? h : c[1];
+}
+
+// The triangle is wholly beyond the torus's slab on one side, and the wheel
+// can't be sunk through it: the exact tests would find nothing.
+bool beside_torus(const query_state *q, const float a[3], const float b[3], const float c[3], float top) {
+  const torus_shape &t = *q->torus;
+  if ((top - t.centre[1]) * std::fabs(q->axle_y) >= q->sunk_reach) return false;
+  float d[3];
+  sub(a, t.centre, d);
+  const float oa = dot(d, t.axle);
+  if (std::fabs(oa) <= q->side) return false;
+  sub(b, t.centre, d);
+  const float ob = dot(d, t.axle);
+  if (oa > 0 ? ob <= q->side : ob >= -q->side) return false;
+  sub(c, t.centre, d);
+  const float oc = dot(d, t.axle);
+  return oa > 0 ? oc > q->side : oc < -q->side;
+}
 
 void keep_deepest(query_state *q, const ground_contact &c) {
   if (!(c.depth > 0) || !std::isfinite(c.depth) || !finite3(c.point) || !finite3(c.normal)) return;
@@ -402,12 +448,20 @@ void keep_deepest(query_state *q, const ground_contact &c) {
 
 void visit_torus(const float a[3], const float b[3], const float c[3], void *context) {
   query_state *q = (query_state *)context;
+  const float top = highest(a, b, c);
+  if (q->lowest > top || beside_torus(q, a, b, c, top)) return;
+  // With the ring wholly above the triangle every point of the tyre is at
+  // least (ring lowest - top) from it, so its contact is no deeper than the
+  // tube less that gap: nothing to keep when that is shallower than the kept one.
+  const float gap = q->ring_lowest - top;
+  if (q->found && gap > REJECT_MARGIN && q->torus->minor_radius - gap + REJECT_MARGIN < q->best.depth) return;
   ground_contact hit;
-  if (torus_triangle(*q->torus, a, b, c, &hit)) keep_deepest(q, hit);
+  if (torus_triangle_deeper(*q->torus, a, b, c, q->found ? q->best.depth : -INFINITY, &hit)) keep_deepest(q, hit);
 }
 
 void visit_sphere(const float a[3], const float b[3], const float c[3], void *context) {
   query_state *q = (query_state *)context;
+  if (q->lowest > highest(a, b, c)) return;
   ground_contact hit;
   if (sphere_triangle(q->centre, q->radius, a, b, c, &hit)) keep_deepest(q, hit);
 }
@@ -429,11 +483,16 @@ bool wheel_ground_query(const torus_shape &t, ground_contact *out) {
       !std::isfinite(t.minor_radius))
     return false;
   float half = t.major_radius + t.minor_radius;
-  // No point of the tyre is lower than the centre less both radii.
-  if (t.centre[1] - half > ground_max_height(t.centre[0] - half, t.centre[0] + half, t.centre[2] - half,
-                                             t.centre[2] + half) + REJECT_MARGIN)
+  // The ring's lowest point is R sqrt(1 - a_y^2) below the centre, the tube
+  // reaches r lower: nothing of the tyre is lower than that.
+  const float ay = t.axle[1], flat = 1 - ay * ay;
+  const float ring_lowest = t.centre[1] - t.major_radius * std::sqrt(flat > 0 ? flat : 0);
+  const float lowest = ring_lowest - t.minor_radius;
+  if (lowest > ground_max_height(t.centre[0] - half, t.centre[0] + half, t.centre[2] - half,
+                                 t.centre[2] + half) + REJECT_MARGIN)
     return false;
-  query_state q = {&t, nullptr, 0, false, {}};
+  query_state q = {&t, nullptr, 0, lowest - REJECT_MARGIN, t.minor_radius + REJECT_MARGIN, t.minor_radius,
+                   ay, ring_lowest, false, {}};
   for_each_ground_triangle(t.centre[0] - half, t.centre[0] + half, t.centre[2] - half, t.centre[2] + half,
                            visit_torus, &q);
   return finish(&q, out);
@@ -444,7 +503,7 @@ bool sphere_ground_query(const float centre[3], float radius, ground_contact *ou
   if (centre[1] - radius > ground_max_height(centre[0] - radius, centre[0] + radius, centre[2] - radius,
                                              centre[2] + radius) + REJECT_MARGIN)
     return false;
-  query_state q = {nullptr, centre, radius, false, {}};
+  query_state q = {nullptr, centre, radius, centre[1] - radius - REJECT_MARGIN, 0, 0, 0, 0, false, {}};
   for_each_ground_triangle(centre[0] - radius, centre[0] + radius, centre[2] - radius, centre[2] + radius,
                            visit_sphere, &q);
   return finish(&q, out);
@@ -454,8 +513,14 @@ bool sphere_ground_query(const float centre[3], float radius, ground_contact *ou
 // from the ring squared, and over a piece of the edge each is at least its
 // own minimum there: closed forms on a few pieces instead of the search.
 bool torus_edge_clear(const torus_shape &t, const float p0[3], const float p1[3]) {
+  return edge_clear_within(t, p0, p1, t.minor_radius + EDGE_MARGIN);
+}
+
+// Every point of the edge is farther than `reach` from the centre circle, and
+// the edge can't pierce the wheel's disc.
+static bool edge_clear_within(const torus_shape &t, const float p0[3], const float p1[3], float reach) {
   const float *c = t.centre, *a = t.axle;
-  const float big_r = t.major_radius, reach = t.minor_radius + EDGE_MARGIN;
+  const float big_r = t.major_radius;
   float w[3], e[3];
   sub(p0, c, w);
   sub(p1, p0, e);

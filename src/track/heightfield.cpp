@@ -75,6 +75,21 @@ static int cell_bound(double v) {
   return (int)(v < -limit ? -limit : (v > limit ? limit : v));
 }
 
+// cell_bound(floor(v)) and cell_bound(ceil(v)) for finite v, by truncation
+// where it is exact (no libm call, no long rounding sequence).
+static int cell_floor(double v) {
+  const double limit = 1 << 30;
+  if (!(v > -limit && v < limit)) return cell_bound(floor(v));
+  int i = (int)v;
+  return (double)i > v ? i - 1 : i;
+}
+static int cell_ceil(double v) {
+  const double limit = 1 << 30;
+  if (!(v > -limit && v < limit)) return cell_bound(ceil(v));
+  int i = (int)v;
+  return (double)i < v ? i + 1 : i;
+}
+
 // The cells a query square covers: i_lo <= i < i_hi, j_lo <= j < j_hi.
 struct cell_range {
   int i_lo, i_hi, j_lo, j_hi;
@@ -84,10 +99,23 @@ static bool cells_of(const heightfield *hf, float x_lo, float x_hi, float z_lo, 
   if (!std::isfinite(x_lo) || !std::isfinite(x_hi) || !std::isfinite(z_lo) || !std::isfinite(z_hi))
     return false;
   float s = hf->spacing;
-  r->i_lo = cell_bound(floor((double)x_lo / s));
-  r->i_hi = cell_bound(ceil((double)x_hi / s));
-  r->j_lo = cell_bound(floor((double)z_lo / s));
-  r->j_hi = cell_bound(ceil((double)z_hi / s));
+  // Dividing by a power of two is the same as multiplying by its exact
+  // inverse, to the bit, and one division instead of four.
+  uint32_t bits;
+  memcpy(&bits, &s, sizeof bits);
+  const uint32_t exponent = (bits >> 23) & 0xff;
+  if ((bits & 0x7fffff) == 0 && exponent > 1 && exponent < 0xfe) {
+    const double inverse = 1.0 / s;
+    r->i_lo = cell_floor((double)x_lo * inverse);
+    r->i_hi = cell_ceil((double)x_hi * inverse);
+    r->j_lo = cell_floor((double)z_lo * inverse);
+    r->j_hi = cell_ceil((double)z_hi * inverse);
+    return true;
+  }
+  r->i_lo = cell_floor((double)x_lo / s);
+  r->i_hi = cell_ceil((double)x_hi / s);
+  r->j_lo = cell_floor((double)z_lo / s);
+  r->j_hi = cell_ceil((double)z_hi / s);
   return true;
 }
 
@@ -99,6 +127,19 @@ float ground_max_height(float x_lo, float x_hi, float z_lo, float z_hi) {
   // A wide square is cheaper to visit than to scan twice.
   if (((int64_t)r.i_hi - r.i_lo) * ((int64_t)r.j_hi - r.j_lo) > 64) return INFINITY;
   float top = -INFINITY;
+  const int n = hf->samples_per_side;
+  if (r.i_lo >= 0 && r.j_lo >= 0 && r.i_hi < n && r.j_hi < n) {
+    // Inside the grid: the same samples in the same order, unclamped.
+    for (int j = r.j_lo; j <= r.j_hi; j++) {
+      const float *row = hf->heights + (size_t)j * n;
+      for (int i = r.i_lo; i <= r.i_hi; i++) {
+        float h = row[i];
+        if (std::isnan(h)) return INFINITY;
+        if (h > top) top = h;
+      }
+    }
+    return top;
+  }
   for (int j = r.j_lo; j <= r.j_hi; j++)
     for (int i = r.i_lo; i <= r.i_hi; i++) {
       float h = sample_height(hf, i, j);

@@ -312,6 +312,53 @@ TEST_F(terrain_query, the_quick_rejection_agrees_with_every_triangle) {
   EXPECT_GT(misses, 400);
 }
 
+// The per-triangle rejections (lowest point, beside the wheel's slab) over
+// every axle direction, lying flat and sunk included: the same contact as
+// the exact test of every triangle, to the bit.
+TEST_F(terrain_query, the_triangle_rejections_keep_every_wheel_contact) {
+  std::mt19937 rng(38);
+  std::uniform_real_distribution<float> unit(0, 1);
+  const int n = terrain.samples_per_side;
+  for (int i = 0; i < n * n; i++) terrain.heights[i] = 2.5f * unit(rng);
+  int touches = 0, misses = 0;
+  for (int trial = 0; trial < 6000; trial++) {
+    float x = 4 + 56 * unit(rng), z = 4 + 56 * unit(rng);
+    float top = ground_max_height(x - 1.5f, x + 1.5f, z - 1.5f, z + 1.5f);
+    // Mostly near upright, every fourth one any direction up to lying flat.
+    float axle[3] = {unit(rng) - 0.5f, (unit(rng) - 0.5f) * (trial % 4 ? 0.6f : 4.0f), unit(rng) - 0.5f};
+    float len = std::sqrt(axle[0] * axle[0] + axle[1] * axle[1] + axle[2] * axle[2]);
+    if (!(len > 0.05f)) continue;
+    torus_shape t = {{x, top - 2.5f + 4.5f * unit(rng), z}, {axle[0] / len, axle[1] / len, axle[2] / len},
+                     FRONT_R, FRONT_SMALL_R};
+    float half = t.major_radius + t.minor_radius;
+    ground_contact want = {}, got;
+    bool found = false;
+    struct all_state {
+      const torus_shape *t;
+      ground_contact *best;
+      bool *found;
+    } q = {&t, &want, &found};
+    for_each_ground_triangle(
+        x - half, x + half, z - half, z + half,
+        [](const float a[3], const float b[3], const float c[3], void *context) {
+          all_state *s = (all_state *)context;
+          ground_contact hit;
+          if (torus_triangle(*s->t, a, b, c, &hit) && (!*s->found || hit.depth > s->best->depth))
+            *s->found = true, *s->best = hit;
+        },
+        &q);
+    bool hit = wheel_ground_query(t, &got);
+    ASSERT_EQ(hit, found) << "wheel at " << x << " " << t.centre[1] << " " << z << " axle y " << t.axle[1];
+    if (hit) {
+      EXPECT_EQ(got.depth, want.depth);
+      for (int k = 0; k < 3; k++) EXPECT_EQ(got.point[k], want.point[k]);
+    }
+    hit ? touches++ : misses++;
+  }
+  EXPECT_GT(touches, 1000);
+  EXPECT_GT(misses, 1000);
+}
+
 TEST_F(terrain_query, highest_vertex_under_a_square) {
   terrain.heights[3 * terrain.samples_per_side + 5] = 7;  // sample (5, 3): x 10, z 6
   struct {
