@@ -46,21 +46,9 @@ bool path_stretch_place(const path_stretch &s, const double pos[3], const double
   for (int i = 0; i < s.count; i++) {
     const path_stretch::segment &g = s.segments[i];
     if (!g.measured) continue;
-    const double ux = g.ux, uz = g.uz, len = g.len;
-    const double px = pos[0] - g.ax, pz = pos[2] - g.az;
-    double t = px * ux + pz * uz;
     const double lo = found || arc > 0 ? 0 : -BEHIND_CHECK;
-    if (t >= lo && t <= len) {
-      const double lateral = px * -uz + pz * ux;
-      if (std::fabs(lateral) < best) {
-        best = std::fabs(lateral);
-        out->ahead = arc + t;
-        out->lateral = lateral;
-        out->speed = vel[0] * ux + vel[2] * uz;
-        found = true;
-      }
-    }
-    arc += len;
+    if (place_on_segment(g.ax, g.az, g.ux, g.uz, g.len, arc, lo, pos, vel, &best, out)) found = true;
+    arc += g.len;
   }
   return found;
 }

@@ -56,20 +56,8 @@ bool place_on_path(const robot_state &r, double from, int points, const double p
     const line_point &b = r.path[i];
     double dx = b.x - a.x, dz = b.z - a.z, len = std::hypot(dx, dz);
     if (len > 1e-6) {
-      const double ux = dx / len, uz = dz / len;
-      const double px = pos[0] - a.x, pz = pos[2] - a.z;
-      double t = px * ux + pz * uz;
       const double lo = found || arc > 0 ? 0 : -BEHIND_CHECK;  // the first segment reaches back
-      if (t >= lo && t <= len) {
-        const double lateral = px * -uz + pz * ux;
-        if (std::fabs(lateral) < best) {
-          best = std::fabs(lateral);
-          out->ahead = arc + t;
-          out->lateral = lateral;
-          out->speed = vel[0] * ux + vel[2] * uz;
-          found = true;
-        }
-      }
+      if (place_on_segment(a.x, a.z, dx / len, dz / len, len, arc, lo, pos, vel, &best, out)) found = true;
       arc += len;
     }
     a = b;

@@ -10,6 +10,8 @@
 // Reads bike slots and robot_states; writes only the robot's own record.
 // Deterministic: no random draw. Main thread only.
 #pragma once
+
+#include <cmath>
 #include <cstdint>
 
 struct bike;
@@ -34,6 +36,24 @@ struct path_place {
 };
 bool place_on_path(const robot_state &r, double from, int points, const double pos[3], const double vel[3],
                    path_place *out);
+
+// One segment of that stretch, from (ax, az) along the unit (ux, uz) for
+// len ft, `arc` ft along the stretch; points closer than `lo` ft before its
+// start are not on it. Keeps the placing with the smallest |lateral| so far
+// (in *best) and says whether this segment gave it.
+inline bool place_on_segment(double ax, double az, double ux, double uz, double len, double arc, double lo,
+                             const double pos[3], const double vel[3], double *best, path_place *out) {
+  const double px = pos[0] - ax, pz = pos[2] - az;
+  const double t = px * ux + pz * uz;
+  if (t < lo || t > len) return false;
+  const double lateral = px * -uz + pz * ux;
+  if (!(std::fabs(lateral) < *best)) return false;
+  *best = std::fabs(lateral);
+  out->ahead = arc + t;
+  out->lateral = lateral;
+  out->speed = vel[0] * ux + vel[2] * uz;
+  return true;
+}
 
 // The traffic plan for the robot in `slot` at fractional path index `at`,
 // riding at speed v with its current lateral offset in r.lateral.
