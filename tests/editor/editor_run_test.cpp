@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/data.h"
+#include "editor_program.h"
 #include "support/race_runner.h"
 #include "support/test_env.h"
 #include "track/heightfield.h"
@@ -18,28 +19,7 @@ bool contains(const std::string &text, const std::string &part) { return text.fi
 
 const char *const TERRAIN_FILES[] = {"terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm"};
 
-struct editor_run : ::testing::Test {
-  temp_dir root, home, fresh;
-  std::string personal;
-  void SetUp() override {
-    make_game_root(root.path, {});
-    write_file(home.file("Korvath/config"), "video_mode=Windowed\nxres=640\nyres=360\n");
-    personal = home.file("Korvath/practice/");
-  }
-  void TearDown() override { data_reset(); }
-  // The script's lines after entering the editor with the cursor at (400, 180).
-  run_result run(const std::string &lines, std::string *log, bool video = false) {
-    write_file(home.file("s.txt"), "3.0 tap esc\n3.5 char 9\n4.0 move 400 180\n" + lines);
-    std::string path = home.file("log.txt");
-    std::vector<std::string> env = {"KV_HOME=" + root.path, "KOBA_LOGFILE=" + path,
-                                    "KOBA_OPTIONS=[script:" + home.file("s.txt") + "]", "SDL_VIDEODRIVER=offscreen",
-                                    "SDL_AUDIODRIVER=dummy"};
-    std::vector<std::string> args = {"--editor", "--track", "practice", "--debug"};
-    if (video) args.push_back("--record-video");
-    run_result r = run_korvath(args, env, home.path, 120);
-    *log = read_file(path);
-    return r;
-  }
+struct editor_run : editor_program {
   std::vector<std::string> saved_terrain() {
     std::vector<std::string> out;
     for (const char *name : TERRAIN_FILES) out.push_back(read_file(personal + name));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/data.h"
+#include "editor_program.h"
 #include "support/test_env.h"
 #include "support/race_runner.h"
 #include "track/timing_gates.h"
@@ -18,30 +19,8 @@ namespace {
 
 bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
-struct placement_run : ::testing::Test {
-  temp_dir root, home, fresh;
-  std::string personal;
-  void SetUp() override {
-    make_game_root(root.path, {});
-    write_file(home.file("Korvath/config"), "video_mode=Windowed\nxres=640\nyres=360\n");
-    personal = home.file("Korvath/practice/");
-  }
-  void TearDown() override {
-    timing_gates_reset();
-    data_reset();
-  }
-  run_result run(const std::string &lines, std::string *log, bool video = false) {
-    write_file(home.file("s.txt"), "3.0 tap esc\n3.5 char 9\n3.7 move 400 180\n" + lines);
-    std::string path = home.file("log.txt");
-    std::vector<std::string> env = {"KV_HOME=" + root.path, "KOBA_LOGFILE=" + path,
-                                    "KOBA_OPTIONS=[script:" + home.file("s.txt") + "]", "SDL_VIDEODRIVER=offscreen",
-                                    "SDL_AUDIODRIVER=dummy"};
-    std::vector<std::string> args = {"--editor", "--track", "practice", "--debug"};
-    if (video) args.push_back("--record-video");
-    run_result r = run_korvath(args, env, home.path, 120);
-    *log = read_file(path);
-    return r;
-  }
+struct placement_run : editor_program {
+  placement_run() { start = "3.0 tap esc\n3.5 char 9\n3.7 move 400 180\n"; }
   // A shipped file of the practice track, read through the data layer.
   std::string shipped(const char *name) {
     scoped_env kv("KV_HOME", root.path.c_str()), xdg("XDG_DATA_HOME", fresh.path.c_str());
