@@ -88,6 +88,13 @@ bool personal_track_folder(std::string *out) {
 
 // --- edinfo ---------------------------------------------------------------------------------
 
+// How far from the origin an "edinfo" number may lie: four track widths
+// (4096 ft without a track). The profile drawing and Set From Terrain step
+// along a gradient, so a huge one would hang the editor.
+static float edinfo_reach() { return 4 * std::fmax(terrain.extent, 1024.0f); }
+
+static bool edinfo_number_ok(float v) { return std::isfinite(v) && std::fabs(v) <= edinfo_reach(); }
+
 int edinfo_read(data_stream *s) {
   char line[EDINFO_LINE + 1];
   int dropped = 0, number = 0;
@@ -98,8 +105,8 @@ int edinfo_read(data_stream *s) {
     while (isspace((unsigned char)*p)) p++;
     if (word_is(p, "add_gradient", &rest)) {
       float v[4];
-      if (sscanf(rest, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) != 4 || !std::isfinite(v[0]) ||
-          !std::isfinite(v[1]) || !std::isfinite(v[2]) || !std::isfinite(v[3])) {
+      if (sscanf(rest, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) != 4 || !edinfo_number_ok(v[0]) ||
+          !edinfo_number_ok(v[1]) || !edinfo_number_ok(v[2]) || !edinfo_number_ok(v[3])) {
         log_printf("edinfo line %d: bad gradient, skipped\n", number);
         dropped++;
         continue;
@@ -112,8 +119,8 @@ int edinfo_read(data_stream *s) {
     } else if (word_is(p, "add_point", &rest)) {
       int type;
       float t, h;
-      bool bad = editor.current_gradient < 0 || sscanf(rest, "%d %f %f", &type, &t, &h) != 3 || !std::isfinite(t) ||
-                 !std::isfinite(h);
+      bool bad = editor.current_gradient < 0 || sscanf(rest, "%d %f %f", &type, &t, &h) != 3 ||
+                 !edinfo_number_ok(t) || !edinfo_number_ok(h);
       gradient *g = bad ? nullptr : &editor.gradients[editor.current_gradient];
       // Positions must rise: equal ones would divide by zero.
       if (g && points_read && !(t > g->position.back())) bad = true;
@@ -138,9 +145,11 @@ int edinfo_read(data_stream *s) {
 
 bool edinfo_write(data_stream *s) {
   for (const gradient &g : editor.gradients) {
-    if (data_printf(s, "add_gradient %f %f %f %f\n", g.start[0], g.start[1], g.end[0], g.end[1]) < 0) return false;
+    // %.9g gives every float back exactly: close points stay distinct.
+    if (data_printf(s, "add_gradient %.9g %.9g %.9g %.9g\n", g.start[0], g.start[1], g.end[0], g.end[1]) < 0)
+      return false;
     for (size_t k = 0; k < g.position.size(); k++)
-      if (data_printf(s, "add_point %d %f %f\n", g.segment[k] == SEGMENT_CURVE ? 1 : 0, g.position[k], g.height[k]) <
+      if (data_printf(s, "add_point %d %.9g %.9g\n", g.segment[k] == SEGMENT_CURVE ? 1 : 0, g.position[k], g.height[k]) <
           0)
         return false;
   }
@@ -238,7 +247,8 @@ bool editor_write_pov() {
     if (!model_by_id(st.model) || !st.model_name) continue;
     pov_identifier(st.model_name, id, sizeof id);
     data_printf(s, "\tobject {\n\t\t%s\n", id);
-    if (st.texture_name && st.texture_name[0]) {
+    // A name with a quote or backslash would break out of the scene's string.
+    if (st.texture_name && st.texture_name[0] && !strpbrk(st.texture_name, "\"\\")) {
       const char *name = st.texture_name[0] == '@' ? st.texture_name + 1 : st.texture_name;
       size_t n = strlen(st.texture_name);
       const char *kind = n >= 5 && strcmp(st.texture_name + n - 4, ".ppm") == 0 ? "ppm" : "png";

@@ -21,9 +21,10 @@ data_stream *text_stream(const temp_dir &dir, const std::string &text) {
 TEST_F(files, edinfo_round_trip) {
   gradient_new();
   gradient &g = editor.gradients.back();
-  g.position = {0, 3.5f, 8};
-  g.height = {1, 2.25f, -4};
-  g.segment = {SEGMENT_CURVE, SEGMENT_LINE, SEGMENT_CURVE};
+  // Two points one float step apart stay two points.
+  g.position = {0, 3.5f, 3.5000002f, 8};
+  g.height = {1, 2.25f, 0.1f, -4};
+  g.segment = {SEGMENT_CURVE, SEGMENT_LINE, SEGMENT_LINE, SEGMENT_CURVE};
   gradient_new();
   std::string path = dir.file("edinfo");
   data_stream *out = data_open(path.c_str(), "wb");
@@ -58,6 +59,9 @@ TEST_F(files, hostile_edinfo_lines_are_dropped) {
       {"add_gradient 0 0 10 0\nadd_point 0 5 0\nadd_point 0 3 1\nadd_point 2 9 1\n", 1, 1, 2},
       {"  add_gradient 1 2 3 4\n# note\nadd_gradientx 1 2 3 4\nadd_point\n", 1, 1, 2},
       {"add_gradient 1 2\n", 1, 0, 0},
+      // Far beyond any track: stepping along it would hang the editor.
+      {"add_gradient 0 0 1e9 0\n", 1, 0, 0},
+      {"add_gradient 0 0 10 0\nadd_point 0 0 0\nadd_point 1 1e9 1\nadd_point 0 5 -1e9\n", 2, 1, 1},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.text);
