@@ -214,9 +214,10 @@ bool shortcut(int32_t code) {
   else if (code == fixed_keys.down) editor.camera[1] += view / 4;
   else if (code == 8) editor_undo();
   else if (code == '-') editor.zoom.value = std::max(editor.zoom.value - 0.5, editor.zoom.minimum);
-  else if (code == '=') editor.zoom.value += 0.5;
+  else if (code == '=') editor.zoom.value = std::min(editor.zoom.value + 0.5, editor.zoom.maximum);
   else if (code == '[' || code == ']')
-    editor.radius.value = std::clamp(editor.radius.value * (code == '[' ? 0.5 : 2.0), 0.0, (double)terrain.extent);
+    editor.radius.value = std::clamp(editor.radius.value * (code == '[' ? 0.5 : 2.0), editor.radius.minimum,
+                                     std::min(editor.radius.maximum, (double)terrain.extent));
   else if (code >= '1' && code <= '9') {
     static const int tools[9] = {2, 4, 5, 6, 7, 8, 9, 10, 11};
     select_tool(tools[code - '1']);
