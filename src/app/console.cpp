@@ -116,7 +116,8 @@ static void cmd_camangle(const char *args) {
   }
   if (!bike_slot_bike(loop.viewed_slot)) return;
   // Brought into range here: a huge angle would stall the camera's own wrap.
-  double y = std::remainder(yaw * PI / 180, 2 * PI), x = pitch * PI / 180;
+  // fmod first: a huge finite yaw would overflow to infinity in radians.
+  double y = std::remainder(std::fmod(yaw, 360.0) * PI / 180, 2 * PI), x = pitch * PI / 180;
   app_camera.trackside.yaw = (float)y;
   app_camera.trackside.pitch = (float)(x < -PI / 2 ? -PI / 2 : x > PI / 2 ? PI / 2 : x);
   app_camera.trackside.yaw_rate = 0;
