@@ -551,7 +551,9 @@ static bool save_decals(const heightfield *, const char *folder) {
   for (int k = 0; k < ground.decal_count; k++) {
     const ground_decal &d = ground.decals[k];
     const char *name = texture_name_of(d.texture);
-    data_printf(s, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.size, d.aspect, name ? name : "");
+    // A record without a name would swallow the next one when read back.
+    if (!name || !name[0]) continue;
+    data_printf(s, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.size, d.aspect, name);
   }
   for (const kept_decal &d : kept_decals)
     data_printf(s, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.size, d.aspect, d.texture.c_str());
