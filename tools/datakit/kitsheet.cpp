@@ -111,7 +111,7 @@ bool read_jm(const std::string &path, const float at[3], std::vector<tri3> *out)
         for (int w = 0; w < bones; w++)
           if (fscanf(f, "%f", &weight) != 1) break;
     }
-    for (int t = 0; t < nt; t++) {
+    for (int t = 0; t < nt && nv > 0; t++) {  // no vertex: no triangle to draw
       int i[3];
       if (fscanf(f, "%d %d %d", &i[0], &i[1], &i[2]) != 3) break;
       tri3 q = {};
