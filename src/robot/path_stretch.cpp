@@ -6,10 +6,6 @@
 #include "robot/autopilot.h"
 #include "robot/traffic.h"
 
-namespace {
-constexpr double BEHIND_CHECK = 8;  // ft behind the first segment still placed
-}
-
 void path_stretch_make(const robot_state &r, double from, int points, path_stretch *out) {
   out->usable = false;
   out->count = 0;
@@ -46,7 +42,7 @@ bool path_stretch_place(const path_stretch &s, const double pos[3], const double
   for (int i = 0; i < s.count; i++) {
     const path_stretch::segment &g = s.segments[i];
     if (!g.measured) continue;
-    const double lo = found || arc > 0 ? 0 : -BEHIND_CHECK;
+    const double lo = found || arc > 0 ? 0 : -TRAFFIC_BEHIND_CHECK;
     if (place_on_segment(g.ax, g.az, g.ux, g.uz, g.len, arc, lo, pos, vel, &best, out)) found = true;
     arc += g.len;
   }
@@ -55,8 +51,8 @@ bool path_stretch_place(const path_stretch &s, const double pos[3], const double
 
 bool path_stretch_wide(const path_stretch &s, double x, double z, double lateral) {
   if (!s.usable) return false;
-  // A placed point lies within BEHIND_CHECK of the box; its lateral offset
+  // A placed point lies within TRAFFIC_BEHIND_CHECK of the box; its lateral offset
   // is its distance from that point. One foot covers the rounding.
-  const double reach = lateral + BEHIND_CHECK + 1;
+  const double reach = lateral + TRAFFIC_BEHIND_CHECK + 1;
   return x < s.x_lo - reach || x > s.x_hi + reach || z < s.z_lo - reach || z > s.z_hi + reach;
 }

@@ -19,7 +19,6 @@ constexpr double CULL = 110;           // ft: bikes farther away are never in th
 constexpr double WIDTH = 4.0;          // ft between two bikes' lines for them to pass
 constexpr double OFFSET_STEP = 1.5;    // candidate offsets, ft apart
 constexpr double BRAKING = 12;         // ft/s^2 a follower plans to brake with
-constexpr double BEHIND_CHECK = 8;     // ft behind still placed (riders alongside)
 constexpr double INSIDE_LATERAL = 8;  // ft/s^2 of turning that closes the inside of a bend
 constexpr double ALONGSIDE = 3.0;      // ft apart: closer than this side by side, one drops back
 
@@ -56,7 +55,7 @@ bool place_on_path(const robot_state &r, double from, int points, const double p
     const line_point &b = r.path[i];
     double dx = b.x - a.x, dz = b.z - a.z, len = std::hypot(dx, dz);
     if (len > 1e-6) {
-      const double lo = found || arc > 0 ? 0 : -BEHIND_CHECK;  // the first segment reaches back
+      const double lo = found || arc > 0 ? 0 : -TRAFFIC_BEHIND_CHECK;  // the first segment reaches back
       if (place_on_segment(a.x, a.z, dx / len, dz / len, len, arc, lo, pos, vel, &best, out)) found = true;
       arc += len;
     }

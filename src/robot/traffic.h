@@ -31,6 +31,9 @@ struct traffic_view {
 // One bike placed on a path: distance ahead along it (negative behind),
 // offset to the right of it, speed along it. False when the bike lies
 // outside the looked-at stretch (`from` .. `from` + `points`).
+// ft behind the first segment of the looked-at stretch a bike is still
+// placed (riders alongside).
+constexpr double TRAFFIC_BEHIND_CHECK = 8;
 struct path_place {
   double ahead, lateral, speed;
 };
