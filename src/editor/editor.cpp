@@ -10,6 +10,7 @@
 
 #include <ode/ode.h>
 
+#include "base/alloc.h"
 #include "base/message_log.h"
 #include "base/run_options.h"
 #include "config/controls.h"
@@ -89,15 +90,6 @@ void free_buffers() {
     editor.undo_heights[k] = nullptr;
     editor.undo_shading[k] = nullptr;
   }
-}
-
-void *alloc_or_die(size_t bytes) {
-  void *p = malloc(bytes ? bytes : 1);
-  if (!p) {
-    log_printf("Out of virtual memory\n");
-    exit(1);
-  }
-  return p;
 }
 
 size_t sample_count() { return (size_t)terrain.samples_per_side * terrain.samples_per_side; }
@@ -206,6 +198,8 @@ void left_release() {
   editor.button_state = 0;
 }
 
+constexpr double ZOOM_KEY_MAX = 64;
+
 bool shortcut(int32_t code) {
   float view = terrain.extent / std::exp2((float)editor.zoom.value);
   if (code == fixed_keys.left) editor.camera[0] -= view / 4;
@@ -214,10 +208,11 @@ bool shortcut(int32_t code) {
   else if (code == fixed_keys.down) editor.camera[1] += view / 4;
   else if (code == 8) editor_undo();
   else if (code == '-') editor.zoom.value = std::max(editor.zoom.value - 0.5, editor.zoom.minimum);
-  else if (code == '=') editor.zoom.value = std::min(editor.zoom.value + 0.5, editor.zoom.maximum);
+  // The key may take Zoom past the slider's maximum, but not to where 2^Zoom
+  // overflows and the view's scale becomes zero.
+  else if (code == '=') editor.zoom.value = std::min(editor.zoom.value + 0.5, ZOOM_KEY_MAX);
   else if (code == '[' || code == ']')
-    editor.radius.value = std::clamp(editor.radius.value * (code == '[' ? 0.5 : 2.0), editor.radius.minimum,
-                                     std::min(editor.radius.maximum, (double)terrain.extent));
+    editor.radius.value = std::clamp(editor.radius.value * (code == '[' ? 0.5 : 2.0), 0.0, (double)terrain.extent);
   else if (code >= '1' && code <= '9') {
     static const int tools[9] = {2, 4, 5, 6, 7, 8, 9, 10, 11};
     select_tool(tools[code - '1']);
@@ -389,11 +384,11 @@ void editor_init() {
                                        (size_t)EDITOR_UNDO_MAX);
   if (editor.undo_levels < EDITOR_UNDO_MAX)
     log_printf("Editor: %d undo levels for a terrain of %zu samples\n", editor.undo_levels, n);
-  editor.stroke_backup = (float *)alloc_or_die(n * sizeof(float));
+  editor.stroke_backup = (float *)sim_calloc(n, sizeof(float));
   memcpy(editor.stroke_backup, hf->heights, n * sizeof(float));
   for (int k = 0; k < editor.undo_levels; k++) {
-    editor.undo_heights[k] = (float *)alloc_or_die(n * sizeof(float));
-    editor.undo_shading[k] = (unsigned char *)alloc_or_die(n * 3);
+    editor.undo_heights[k] = (float *)sim_calloc(n, sizeof(float));
+    editor.undo_shading[k] = (unsigned char *)sim_calloc(n, 3);
   }
   store_undo_entry(0);
   editor.undo_write = 1 % editor.undo_levels;

@@ -279,6 +279,9 @@ TEST_F(tools, keys_pick_tools_zoom_and_radius) {
   EXPECT_EQ(std::string(editor.status), "Pressed 0x71 ('q')");
   for (int k = 0; k < 20; k++) editor_key('=', 1);
   EXPECT_EQ(editor.zoom.value, 11) << "no upper limit on the key";
+  for (int k = 0; k < 400; k++) editor_key('=', 1);
+  EXPECT_EQ(editor.zoom.value, 64) << "short of where the view's scale would be zero";
+  editor.zoom.value = 11;
   editor.zoom.bar[0] = 10, editor.zoom.bar[1] = 110;
   int32_t *r = editor_widget_rect(W_ZOOM);
   r[0] = 0, r[1] = 0, r[2] = 120, r[3] = 10;
