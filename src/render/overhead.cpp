@@ -12,6 +12,7 @@
 #include "render/model.h"
 #include "render/shader_programs.h"
 #include "render/texture.h"
+#include "render/world_pass.h"
 #include "track/statues.h"
 
 namespace {
@@ -96,11 +97,7 @@ void overhead_statues(const float sun_vector[3]) {
       const model *m = model_by_id(st.model);
       if (!m) continue;
       float mat[16];
-      for (int col = 0; col < 3; col++) {
-        for (int row = 0; row < 3; row++) mat[col * 4 + row] = st.orientation[row * 3 + col];
-        mat[col * 4 + 3] = 0;
-      }
-      mat[12] = st.x, mat[13] = st.y, mat[14] = st.z, mat[15] = 1;
+      statue_matrix(st, mat);
       const float p[3] = {st.x, st.y, st.z};
       glPushMatrix();
       glMultMatrixf(mat);

@@ -134,7 +134,7 @@ static void draw_bikes(const world_view &view, const float rotation[9], bool fad
   }
 }
 
-static void statue_matrix(const statue &st, float m[16]) {
+void statue_matrix(const statue &st, float m[16]) {
   for (int col = 0; col < 3; col++) {
     for (int row = 0; row < 3; row++) m[col * 4 + row] = st.orientation[row * 3 + col];
     m[col * 4 + 3] = 0;

@@ -28,5 +28,8 @@ struct world_view {
 
 void world_pass(const float camera_position[3], const float camera_rotation[9], const world_view &view);
 
+struct statue;
+// The statue's placement as a column-major GL matrix.
+void statue_matrix(const statue &st, float m[16]);
 // Whether a statue at squared distance d2 is drawn at `model_detail`.
 bool statue_in_detail(double d2, double model_detail);
