@@ -86,7 +86,7 @@ static void play_demo(int entry) {
   if (entry < 0 || entry >= demo_list.count) return;
   close_connection();
   char name[1100];
-  snprintf(name, sizeof name, "@%s", demo_list.names[entry]);
+  if (snprintf(name, sizeof name, "@%s", demo_list.names[entry]) >= (int)sizeof name) return;  // cut short: another file
   const bool race_against = settings.playback_mode.selected == 1;
   bool record = race_against && settings.record.selected == 1;
   if (record && strcmp(name, DEFAULT_DEMO) == 0) {

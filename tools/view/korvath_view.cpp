@@ -56,7 +56,8 @@ int main(int argc, char **argv) {
   }
   if (turntable && !has_size) width = 240, height = 180;
   if (turntable && !strcmp(out, "ground.png")) out = "turntable.png";
-  if (frames < 1 || width < 64 || height < 64) return usage();
+  // 4096 a side at most: the turntable's mosaic multiplies the size.
+  if (frames < 1 || width < 64 || height < 64 || width > 4096 || height > 4096) return usage();
   setenv("KV_HOME", KV_DEFAULT_GAME_DIR, 0);
   run_options_defaults(&run_opts);
   settings_defaults();
