@@ -14,8 +14,9 @@ struct data_stream;
 #define EDITOR_STAGING_FOLDER ".editor-save"
 
 // Reads the gradients of "edinfo" in the loaded track's folder (a missing
-// file leaves none). Lines that don't parse, non-finite numbers, points not
-// above the previous one and points before any gradient are dropped.
+// file leaves none). Lines that don't parse, non-finite numbers, numbers
+// farther than four track widths (4096 ft without a track) from zero, points
+// not above the previous one and points before any gradient are dropped.
 void editor_read_edinfo();
 // The same over an open stream, appending to the editor's gradient list;
 // returns the number of lines dropped as bad.
