@@ -424,7 +424,7 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
     // The brakes follow the excess speed progressively, not all or nothing.
     const double excess = v - limit;
     if (excess > 0 && wheel_touches(b, 1)) {
-      const double brake = clampd(excess / 8, 0, 0.6);
+      const double brake = clampd(excess / 5, 0, 0.6);
       bike_set_front_brake(b, (float)(brake * clampd(1 - 1.2 * std::fabs(theta), 0.3, 1)));
       bike_set_rear_brake(b, (float)(brake * clampd(1 - 1.5 * std::fabs(theta), 0.25, 1)));
     }

@@ -42,6 +42,59 @@ bool in_the_way(const other_bike &o, double v) {
   return closing > 0.5 && o.at.ahead / closing < 2.5;
 }
 
+// The bikes in front of the robot's front wheel, on the arc it is turning
+// along. A front wheel that runs into a bike at riding speed unsettles the
+// rider for a couple of seconds (the bump rule), and in a bunch that is a
+// fall; so the robot keeps the room to stop short of any bike there, and
+// closes the last feet at a crawl below the speed that counts as a bump.
+constexpr double GUARD_CLEAR = 2.6;    // ft between the front wheel's track and a bike's centre line
+constexpr double GUARD_BRAKING = 8;    // ft/s^2 the guard plans to stop with
+constexpr double GUARD_SHORT = 1.5;    // ft short of the bike it stops
+constexpr double GUARD_CRAWL = 3.5;    // ft/s: touching at this speed unsettles nobody
+constexpr double GUARD_REACH = 80;     // ft: the farthest it looks
+
+double front_guard(int slot, const bike *me, double v, int *blocker) {
+  double limit = 1e300;
+  const dReal *front = dBodyGetPosition(me->front_wheel ? me->front_wheel : me->chassis);
+  dVector3 h;
+  dBodyVectorToWorld(me->chassis, 0, 0, -1, h);  // the chassis points down its -z axis
+  const double hl = std::hypot(h[0], h[2]);
+  if (hl < 0.5) return limit;  // on its side or end: no heading to guard
+  const double hx = h[0] / hl, hz = h[2] / hl, nx = -hz, nz = hx;
+  // The arc: the heading turns at the yaw rate, so the lateral of the track
+  // at s ft grows with s^2.
+  const double yaw = dBodyGetAngularVel(me->chassis)[1];
+  const double bend = v > 2 ? clampd(yaw / v, -0.2, 0.2) / 2 : 0;
+  const double reach = std::fmin(GUARD_REACH, v * v / (2 * GUARD_BRAKING) + 8);
+  for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
+    const bike *o = s == slot ? nullptr : bike_slot_bike(s);
+    if (!o) continue;
+    const dReal *c = dBodyGetPosition(o->chassis);
+    if (std::fabs(c[0] - front[0]) > reach + 8 || std::fabs(c[2] - front[2]) > reach + 8) continue;
+    const dReal *fw = dBodyGetPosition(o->front_wheel ? o->front_wheel : o->chassis);
+    const dReal *rw = dBodyGetPosition(o->rear_wheel ? o->rear_wheel : o->chassis);
+    double gap = 1e300;
+    for (int k = 0; k <= 5; k++) {
+      const dReal *rp = o->rider ? dBodyGetPosition(o->rider) : c;
+      const double px = k < 5 ? rw[0] + (fw[0] - rw[0]) * k / 4 : rp[0];
+      const double pz = k < 5 ? rw[2] + (fw[2] - rw[2]) * k / 4 : rp[2];
+      const double dx = px - front[0], dz = pz - front[2];
+      const double fwd = dx * hx + dz * hz;
+      if (fwd < -0.5 || fwd > reach) continue;
+      const double lat = dx * nx + dz * nz + bend * fwd * fwd;
+      if (std::fabs(lat) < GUARD_CLEAR) gap = std::fmin(gap, std::fmax(fwd, 0.0));
+    }
+    if (gap > reach) continue;
+    const dReal *ov = dBodyGetLinearVel(o->chassis);
+    const bool down = o->crash_timer > 0;
+    const double u = down ? 0 : std::fmax(0, ov[0] * hx + ov[2] * hz);
+    const double room = gap - GUARD_SHORT;
+    double l = room > 0 ? std::fmax(u + std::sqrt(2 * GUARD_BRAKING * room), GUARD_CRAWL) : std::fmin(u, GUARD_CRAWL);
+    if (l < limit) limit = l, *blocker = s;
+  }
+  return limit;
+}
+
 }  // namespace
 
 bool place_on_path(const robot_state &r, double from, int points, const double pos[3], const double vel[3],
@@ -100,6 +153,9 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   }
   // Distances relative to the robot itself, which may lie a little off `at`.
   for (int i = 0; i < n; i++) others[i].at.ahead -= self.ahead;
+  int guarded = -1;
+  const double guard = front_guard(slot, me, v, &guarded);
+  if (guard < view.speed_limit) view.speed_limit = guard, view.blocker = guarded;
   if (n == 0) return view;
 
   // The offset changes over about a second of riding.
@@ -149,8 +205,8 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
     const other_bike &o = others[best_blocker];
     const double u = std::fmax(o.at.speed, 0), gap = follow_gap(u);
     const double room = best_block_ahead - gap;
-    view.speed_limit = room > 0 ? std::sqrt(u * u + 2 * BRAKING * room) : std::fmax(0, u + room);
-    view.blocker = o.slot;
+    const double limit = room > 0 ? std::sqrt(u * u + 2 * BRAKING * room) : std::fmax(0, u + room);
+    if (limit < view.speed_limit) view.speed_limit = limit, view.blocker = o.slot;
   }
   // Lines that close in on a rider alongside (the start's merge): the one
   // behind, or on a dead level the higher slot, drops back behind it.
