@@ -10,6 +10,7 @@
 #include "robot/robot_race.h"
 #include "sim/bike.h"
 #include "sim/world.h"
+#include "track/statues.h"
 
 namespace {
 
@@ -24,9 +25,14 @@ constexpr double ALONGSIDE = 3.0;      // ft apart: closer than this side by sid
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+constexpr int PROP = -2;       // other_bike.slot of a placed object
+constexpr int MAX_PROPS = 24;  // placed objects looked at per plan
+constexpr double PROP_WIDTH = 6.0;  // ft: a bale's reach, half a bike and a margin
+
 struct other_bike {
-  int slot;
+  int slot;  // PROP for a placed object
   path_place at;
+  double width;  // ft between its centre and a passing bike's line
   bool down;  // crashed or nearly stopped: never closes a gap
 };
 
@@ -134,7 +140,7 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   place(my_pos, my_vel, &self);
   const double my_lat = self.lateral;
 
-  other_bike others[BIKE_SLOT_COUNT];
+  other_bike others[BIKE_SLOT_COUNT + MAX_PROPS];
   int n = 0;
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
     const bike *o = s == slot ? nullptr : bike_slot_bike(s);
@@ -147,9 +153,30 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
     if (!place(pos, ov, &ob.at)) continue;
     if (std::fabs(ob.at.lateral) > TRAFFIC_MAX_OFFSET + 2 * WIDTH) continue;
     ob.slot = s;
+    ob.width = WIDTH;
     ob.down = o->crash_timer > 0 || std::sqrt(ov[0] * ov[0] + ov[2] * ov[2]) < 3;
     if (ob.down) ob.at.speed = 0;
     others[n++] = ob;
+  }
+  // The hay bales and tyre stacks along the edge: riding beside its line a
+  // robot must not steer into one (a rider striking a placed object at speed
+  // falls). They weigh on the choice of offset like a stopped bike, but the
+  // line itself passes them, so nobody brakes for one.
+  int props = 0;
+  for (int32_t i = statues.first_editable; i < statues.count && props < MAX_PROPS; i++) {
+    const statue &st = statues.items[i];
+    if (!st.shape) continue;
+    if (std::fabs(st.x - mp[0]) > CULL || std::fabs(st.z - mp[2]) > CULL) continue;
+    if (path_stretch_wide(stretch, st.x, st.z, TRAFFIC_MAX_OFFSET + 2 * WIDTH)) continue;
+    const double pos[3] = {st.x, st.y, st.z}, still[3] = {0, 0, 0};
+    other_bike ob;
+    if (!place(pos, still, &ob.at)) continue;
+    if (std::fabs(ob.at.lateral) > TRAFFIC_MAX_OFFSET + 2 * WIDTH) continue;
+    ob.slot = PROP;
+    ob.width = PROP_WIDTH;
+    ob.down = true;
+    others[n++] = ob;
+    props++;
   }
   // Distances relative to the robot itself, which may lie a little off `at`.
   for (int i = 0; i < n; i++) others[i].at.ahead -= self.ahead;
@@ -178,7 +205,9 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   for (double c = -TRAFFIC_MAX_OFFSET; c <= TRAFFIC_MAX_OFFSET + 1e-9; c += OFFSET_STEP) {
     // Through a fast bend the rider holds the offset it has: a change of
     // side there makes the lean swing and the bike fall.
-    if (inside != 0 && std::fabs(c - r.lateral) > OFFSET_STEP / 2) continue;
+    // Easing back towards the line stays open beside the bales.
+    const bool easing = props > 0 && c * r.lateral >= 0 && std::fabs(c) < std::fabs(r.lateral);
+    if (inside != 0 && std::fabs(c - r.lateral) > OFFSET_STEP / 2 && !easing) continue;
     double cost = 0.15 * std::fabs(c) + 0.4 * std::fabs(c - r.lateral);
     int blocker = -1;
     double block_ahead = 1e300;
@@ -188,14 +217,14 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
       bool conflict = false;
       if (std::fabs(o.at.ahead) < 6 && std::fabs(side) > 1) {
         // Alongside: never lean into it; the way away from it stays open.
-        conflict = side > 0 ? c > o.at.lateral - WIDTH : c < o.at.lateral + WIDTH;
+        conflict = side > 0 ? c > o.at.lateral - o.width : c < o.at.lateral + o.width;
       } else if (o.at.ahead > 0 && in_the_way(o, v)) {
         const double lat_there = my_lat + (c - my_lat) * clampd(o.at.ahead / shift_length, 0, 1);
-        conflict = std::fabs(o.at.lateral - lat_there) < WIDTH;
+        conflict = std::fabs(o.at.lateral - lat_there) < o.width;
       }
       if (!conflict) continue;
       cost += 100 + 2 * std::fmax(0, 40 - o.at.ahead);
-      if (o.at.ahead > 0 && o.at.ahead < block_ahead) block_ahead = o.at.ahead, blocker = i;
+      if (o.slot != PROP && o.at.ahead > 0 && o.at.ahead < block_ahead) block_ahead = o.at.ahead, blocker = i;
     }
     if (cost < best_cost) best_cost = cost, best_offset = c, best_blocker = blocker, best_block_ahead = block_ahead;
   }
