@@ -55,6 +55,7 @@ bool in_the_way(const other_bike &o, double v) {
 // closes the last feet at a crawl below the speed that counts as a bump.
 constexpr double GUARD_CLEAR = 2.6;    // ft between the front wheel's track and a bike's centre line
 constexpr double GUARD_BRAKING = 8;    // ft/s^2 the guard plans to stop with
+constexpr double LEAD_BRAKING = 12;    // ft/s^2 it allows the bike ahead to stop with
 constexpr double GUARD_SHORT = 1.5;    // ft short of the bike it stops
 constexpr double GUARD_CRAWL = 3.5;    // ft/s: touching at this speed unsettles nobody
 constexpr double GUARD_REACH = 80;     // ft: the farthest it looks
@@ -95,7 +96,10 @@ double front_guard(int slot, const bike *me, double v, int *blocker) {
     const bool down = o->crash_timer > 0;
     const double u = down ? 0 : std::fmax(0, ov[0] * hx + ov[2] * hz);
     const double room = gap - GUARD_SHORT;
-    double l = room > 0 ? std::fmax(u + std::sqrt(2 * GUARD_BRAKING * room), GUARD_CRAWL) : std::fmin(u, GUARD_CRAWL);
+    // The bike ahead may brake as hard as a robot brakes for its line: the
+    // room must cover the difference of the two stopping distances.
+    double l = room > 0 ? std::fmax(std::sqrt(2 * GUARD_BRAKING * room + GUARD_BRAKING / LEAD_BRAKING * u * u), GUARD_CRAWL)
+                        : std::fmin(u, GUARD_CRAWL);
     if (l < limit) limit = l, *blocker = s;
   }
   return limit;
