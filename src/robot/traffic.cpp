@@ -62,6 +62,7 @@ constexpr double GUARD_REACH = 80;     // ft: the farthest it looks
 
 double front_guard(int slot, const bike *me, double v, int *blocker) {
   double limit = 1e300;
+  *blocker = -1;
   const dReal *front = dBodyGetPosition(me->front_wheel ? me->front_wheel : me->chassis);
   dVector3 h;
   dBodyVectorToWorld(me->chassis, 0, 0, -1, h);  // the chassis points down its -z axis
@@ -251,6 +252,12 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
     if (limit < view.speed_limit) view.speed_limit = limit, view.blocker = o.slot;
   }
   return view;
+}
+
+double traffic_front_guard(int slot, double v, int *blocker) {
+  *blocker = -1;
+  const bike *me = bike_slot_bike(slot);
+  return me ? front_guard(slot, me, v, blocker) : 1e300;
 }
 
 void traffic_steer_offset(robot_state &r, double goal, double v) {

@@ -61,6 +61,11 @@ inline bool place_on_segment(double ax, double az, double ux, double uz, double 
 // The traffic plan for the robot in `slot` at fractional path index `at`,
 // riding at speed v with its current lateral offset in r.lateral.
 traffic_view traffic_plan(const robot_state &r, int slot, double at, double v);
+// The speed from which the robot in `slot`, riding at v, can still stop
+// short of every bike in front of its front wheel on the arc it is turning
+// along (1e300 when none); never below a crawl that unsettles nobody unless
+// a bike is right at its wheel. Its slot in *blocker, else -1.
+double traffic_front_guard(int slot, double v, int *blocker);
 // Moves r.lateral towards `goal` at a rate a rider can follow at speed v
 // over one tick.
 void traffic_steer_offset(robot_state &r, double goal, double v);
