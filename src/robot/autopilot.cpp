@@ -510,9 +510,11 @@ void recover(robot_state &r, int slot, bike *b, const bike_frame &f) {
     // standing waits while racing bikes are about to pass its rejoin point.
     const bool wait = v < 8 && idle < 15 && (traffic_oncoming(slot, p.x, p.z, 1.5) ||
                                              traffic_oncoming(slot, f.pos[0], f.pos[2], 1.0));
-    // Rejoining through a bunch: never into a bike in front at riding speed.
+    // Rejoining through a bunch: never into a bike in front at riding speed,
+    // but a crawl stays open, so a bike parked in the way is pushed past
+    // rather than waited behind for ever.
     int guarded;
-    const double guard = traffic_front_guard(slot, v, &guarded);
+    const double guard = std::fmax(traffic_front_guard(slot, v, &guarded), TRAFFIC_CRAWL);
     speed_control(b, v, std::fmin(guard, wait ? 0.0 : well_off ? 3.0 : std::fmin(std::fabs(p.speed), 15.0)));
     return;
   }

@@ -57,7 +57,6 @@ constexpr double GUARD_CLEAR = 2.6;    // ft between the front wheel's track and
 constexpr double GUARD_BRAKING = 8;    // ft/s^2 the guard plans to stop with
 constexpr double LEAD_BRAKING = 12;    // ft/s^2 it allows the bike ahead to stop with
 constexpr double GUARD_SHORT = 1.5;    // ft short of the bike it stops
-constexpr double GUARD_CRAWL = 3.5;    // ft/s: touching at this speed unsettles nobody
 constexpr double GUARD_REACH = 80;     // ft: the farthest it looks
 
 double front_guard(int slot, const bike *me, double v, int *blocker) {
@@ -72,6 +71,7 @@ double front_guard(int slot, const bike *me, double v, int *blocker) {
   // The arc: the heading turns at the yaw rate, so the lateral of the track
   // at s ft grows with s^2.
   const double yaw = dBodyGetAngularVel(me->chassis)[1];
+  const dReal *my_v = dBodyGetLinearVel(me->chassis);
   const double bend = v > 2 ? clampd(yaw / v, -0.2, 0.2) / 2 : 0;
   const double reach = std::fmin(GUARD_REACH, v * v / (2 * GUARD_BRAKING) + 8);
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
@@ -81,6 +81,10 @@ double front_guard(int slot, const bike *me, double v, int *blocker) {
     if (std::fabs(c[0] - front[0]) > reach + 8 || std::fabs(c[2] - front[2]) > reach + 8) continue;
     const dReal *fw = dBodyGetPosition(o->front_wheel ? o->front_wheel : o->chassis);
     const dReal *rw = dBodyGetPosition(o->rear_wheel ? o->rear_wheel : o->chassis);
+    // A bike drifting across: where it will be, sideways, by the time the
+    // robot gets there (at most a second on).
+    const dReal *ov = dBodyGetLinearVel(o->chassis);
+    const double drift = (ov[0] - my_v[0]) * nx + (ov[2] - my_v[2]) * nz;
     double gap = 1e300;
     for (int k = 0; k <= 5; k++) {
       const dReal *rp = o->rider ? dBodyGetPosition(o->rider) : c;
@@ -90,17 +94,18 @@ double front_guard(int slot, const bike *me, double v, int *blocker) {
       const double fwd = dx * hx + dz * hz;
       if (fwd < -0.5 || fwd > reach) continue;
       const double lat = dx * nx + dz * nz + bend * fwd * fwd;
-      if (std::fabs(lat) < GUARD_CLEAR) gap = std::fmin(gap, std::fmax(fwd, 0.0));
+      const double later = lat + drift * std::fmin(fwd / std::fmax(v, 1.0), 1.0);
+      if (std::fabs(lat) < GUARD_CLEAR || std::fabs(later) < GUARD_CLEAR || lat * later < 0)
+        gap = std::fmin(gap, std::fmax(fwd, 0.0));
     }
     if (gap > reach) continue;
-    const dReal *ov = dBodyGetLinearVel(o->chassis);
     const bool down = o->crash_timer > 0;
     const double u = down ? 0 : std::fmax(0, ov[0] * hx + ov[2] * hz);
     const double room = gap - GUARD_SHORT;
     // The bike ahead may brake as hard as a robot brakes for its line: the
     // room must cover the difference of the two stopping distances.
-    double l = room > 0 ? std::fmax(std::sqrt(2 * GUARD_BRAKING * room + GUARD_BRAKING / LEAD_BRAKING * u * u), GUARD_CRAWL)
-                        : std::fmin(u, GUARD_CRAWL);
+    double l = room > 0 ? std::fmax(std::sqrt(2 * GUARD_BRAKING * room + GUARD_BRAKING / LEAD_BRAKING * u * u), TRAFFIC_CRAWL)
+                        : std::fmin(u, TRAFFIC_CRAWL);
     if (l < limit) limit = l, *blocker = s;
   }
   return limit;

@@ -19,6 +19,8 @@ struct robot_state;
 
 // Lateral offsets a robot may ride beside its line, ft (right positive).
 constexpr double TRAFFIC_MAX_OFFSET = 6.0;
+// ft/s: a front wheel touching a bike at this speed unsettles nobody.
+constexpr double TRAFFIC_CRAWL = 3.5;
 // How far off the line a finished robot parks, ft, towards the infield.
 constexpr double TRAFFIC_PARK_OFFSET = 20.0;
 

@@ -21,6 +21,8 @@
 #include "support/race_runner.h"
 #include "support/test_env.h"
 #include "track/heightfield.h"
+#include "track/shape.h"
+#include "track/statues.h"
 #include "track/terrain_files.h"
 
 namespace {
@@ -115,6 +117,87 @@ TEST_F(pack, places_bikes_on_the_path_ahead_and_to_the_side) {
     EXPECT_NEAR(at.ahead, c.ahead, 0.01);
     EXPECT_NEAR(at.lateral, c.lateral, 0.01);
     EXPECT_NEAR(at.speed, 10, 0.01);
+  }
+}
+
+// A path north from the middle for robot 0, as its autopilot would hold it.
+void give_path(robot_state &r) {
+  std::vector<line_point> p = sample(north, 40, 20);
+  r.path = (line_point *)calloc(p.size(), sizeof(line_point));
+  std::copy(p.begin(), p.end(), r.path);
+  r.path_count = r.path_capacity = (int32_t)p.size();
+}
+
+TEST_F(pack, the_front_guard_keeps_the_room_to_stop_short_of_a_bike_in_front) {
+  // The robot at 30 ft/s on its line; one other bike, placed in its own
+  // frame (right and ahead, ft) with a speed along the line. A front wheel
+  // that runs into a bike at 5 ft/s or more unsettles the rider, so close to
+  // a bike in front the limit is a crawl below that.
+  struct guard_case {
+    const char *what;
+    double right, ahead, speed;
+    double most, least;  // the speed limit traffic sets lies in [least, most]
+  };
+  const guard_case cases[] = {
+      {"stopped 20 ft ahead", 0, 20, 0, 18, 8},
+      {"stopped at the front wheel", 0, 6.5, 0, 4.9, 0},
+      {"pulling away at the same speed", 0, 60, 30, 1e300, 30},
+      {"stopped 4.5 ft to the side", 4.5, 20, 0, 1e300, 30},
+      {"behind", 0, -20, 0, 1e300, 1e300},
+  };
+  for (const guard_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    place(0, MIDDLE, MIDDLE, BIKE_ROBOT);
+    bike *other = place(1, MIDDLE + c.right, MIDDLE - c.ahead, BIKE_REMOTE);
+    for (dBodyID body : {other->chassis, other->front_wheel, other->rear_wheel, other->rider})
+      dBodySetLinearVel(body, 0, 0, -c.speed);
+    robot_state &r = robot_states[0];
+    give_path(r);
+    int blocker;
+    const double guard = traffic_front_guard(0, 30, &blocker);
+    EXPECT_LE(guard, c.most);
+    EXPECT_GE(guard, c.least);
+    EXPECT_EQ(blocker, guard < 1e300 ? 1 : -1);
+    // The plan never lets the robot ride faster than its guard.
+    const traffic_view view = traffic_plan(r, 0, 0, 30);
+    EXPECT_LE(view.speed_limit, guard);
+    if (c.most < 30) {
+      EXPECT_EQ(view.blocker, 1);
+    }
+    autopilot_clear_all();
+    for (int slot : {0, 1}) bike_destroy(bike_slot_bike(slot));
+  }
+}
+
+TEST_F(pack, a_robot_riding_wide_keeps_clear_of_a_bale_and_never_brakes_for_it) {
+  // Riding 6 ft right of its line past a slow bike 1 ft left of it; a bale
+  // 9.5 ft right of the line 30 ft on. Without the bale the robot keeps its
+  // side; with it, it eases towards the line and does not brake.
+  collision_sphere ball = {{0, 1, 0}, 1, 1, 1, 1};
+  collision_shape bale = {1, &ball, nullptr, 2};
+  for (bool with_bale : {false, true}) {
+    SCOPED_TRACE(with_bale ? "with the bale" : "without");
+    place(0, MIDDLE + 6, MIDDLE, BIKE_ROBOT);
+    place(1, MIDDLE - 1, MIDDLE - 30, BIKE_REMOTE);
+    if (with_bale) {
+      const int k = statue_add(MIDDLE + 9.5f, 0, MIDDLE - 30, 0, "m", "t", nullptr);
+      ASSERT_GE(k, 0);
+      statues.items[k].shape = shape_copy(&bale);
+    }
+    robot_state &r = robot_states[0];
+    give_path(r);
+    r.lateral = 6;
+    const traffic_view view = traffic_plan(r, 0, 0, 30);
+    if (with_bale) {
+      EXPECT_LE(view.offset_goal, 3.5);
+      EXPECT_GE(view.offset_goal, 0);
+    } else {
+      EXPECT_EQ(view.offset_goal, 6);
+    }
+    EXPECT_EQ(view.speed_limit, 1e300);
+    statues_clear();
+    autopilot_clear_all();
+    for (int slot : {0, 1}) bike_destroy(bike_slot_bike(slot));
   }
 }
 
