@@ -27,6 +27,7 @@ namespace {
 constexpr double G = 32;
 constexpr double H = 1.0 / 128;
 constexpr double ANTICIPATED_BRAKING = 16;  // ft/s^2, well inside what the tyres give
+constexpr double FINISHED_CLEAR = 10;       // ft off its line where a finished robot slows down
 constexpr double WAIT_LIMIT = 20;           // s a robot waits in a queue before it recovers
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -329,8 +330,13 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
     // Off the racing line to the infield side, then stop there.
     const int side = lap_turning_side();
     offset_goal = (side ? side : -1) * TRAFFIC_PARK_OFFSET;
-    target = std::fmin(target, 20.0);
+    // It slows down only once clear of the racing line, so that the riders
+    // finishing behind it don't queue at the line.
+    if (std::fabs(r.lateral) > FINISHED_CLEAR) target = std::fmin(target, 20.0);
     if (std::fabs(r.lateral - offset_goal) < 3) target = 0;
+    // Never held up on the line by a bike in front: standing there, it could
+    // not steer off, and the finished riders would queue on the line.
+    obstacle_limit = std::fmax(obstacle_limit, TRAFFIC_CRAWL);
   }
   // No swerving on the way up a jump: the take-off is ridden as recorded.
   if (jump_time > 1.5 || robot_slot_finished(slot)) traffic_steer_offset(r, offset_goal, v);

@@ -104,8 +104,12 @@ double front_guard(int slot, const bike *me, double v, int *blocker) {
     const double room = gap - GUARD_SHORT;
     // The bike ahead may brake as hard as a robot brakes for its line: the
     // room must cover the difference of the two stopping distances.
-    double l = room > 0 ? std::fmax(std::sqrt(2 * GUARD_BRAKING * room + GUARD_BRAKING / LEAD_BRAKING * u * u), TRAFFIC_CRAWL)
-                        : std::fmin(u, TRAFFIC_CRAWL);
+    // Up against it: wait for a fallen bike, keep to the pace of one moving
+    // slower than the crawl, and crawl on past one standing (a finished or
+    // waiting rider), steering round it: standing still, a bike can't.
+    const double close = down ? 0 : u < 1 ? TRAFFIC_CRAWL : std::fmin(u, TRAFFIC_CRAWL);
+    const double l =
+        room > 0 ? std::fmax(std::sqrt(2 * GUARD_BRAKING * room + GUARD_BRAKING / LEAD_BRAKING * u * u), close) : close;
     if (l < limit) limit = l, *blocker = s;
   }
   return limit;

@@ -4,10 +4,13 @@
 // then picks a lateral offset from its line that is free (a variant beside
 // the line), keeping the side it already rides on when that is free so that
 // riders side by side keep their lines; when no offset is free it follows the
-// bike ahead at a gap it can still brake for. After the race it steers off
-// the racing line to the infield side and stops there.
+// bike ahead at a gap it can still brake for. Hay bales and tyre stacks beside
+// the path close the offsets that would ride into them. Whatever the plan,
+// a front guard keeps the speed from which the robot can stop short of any
+// bike in front of its front wheel. After the race it steers off the racing
+// line to the infield side and stops there.
 //
-// Reads bike slots and robot_states; writes only the robot's own record.
+// Reads bike slots, statues and robot_states; writes only the robot's own record.
 // Deterministic: no random draw. Main thread only.
 #pragma once
 
