@@ -133,24 +133,30 @@ TEST_F(pack, the_front_guard_keeps_the_room_to_stop_short_of_a_bike_in_front) {
   // frame (right and ahead, ft) with a speed along the line. A front wheel
   // that runs into a bike at 5 ft/s or more unsettles the rider, so close to
   // a bike in front the limit is a crawl below that.
+  // Up against a standing bike it crawls on (to steer round it); against a
+  // fallen one it waits.
   struct guard_case {
     const char *what;
-    double right, ahead, speed;
+    double right, ahead, speed, drift;  // drift: ft/s to the right
+    bool fallen;
     double most, least;  // the speed limit traffic sets lies in [least, most]
   };
   const guard_case cases[] = {
-      {"stopped 20 ft ahead", 0, 20, 0, 18, 8},
-      {"stopped at the front wheel", 0, 6.5, 0, 4.9, 0},
-      {"pulling away at the same speed", 0, 60, 30, 1e300, 30},
-      {"stopped 4.5 ft to the side", 4.5, 20, 0, 1e300, 30},
-      {"behind", 0, -20, 0, 1e300, 1e300},
+      {"stopped 20 ft ahead", 0, 20, 0, 0, false, 18, 8},
+      {"standing at the front wheel", 0, 6.5, 0, 0, false, TRAFFIC_CRAWL, TRAFFIC_CRAWL},
+      {"fallen at the front wheel", 0, 6, 0, 0, true, 0, 0},
+      {"pulling away at the same speed", 0, 60, 30, 0, false, 1e300, 30},
+      {"stopped 4.5 ft to the side", 4.5, 20, 0, 0, false, 1e300, 30},
+      {"cutting across from the side", 5, 20, 0, -10, false, 18, 8},
+      {"behind", 0, -20, 0, 0, false, 1e300, 1e300},
   };
   for (const guard_case &c : cases) {
     SCOPED_TRACE(c.what);
     place(0, MIDDLE, MIDDLE, BIKE_ROBOT);
     bike *other = place(1, MIDDLE + c.right, MIDDLE - c.ahead, BIKE_REMOTE);
     for (dBodyID body : {other->chassis, other->front_wheel, other->rear_wheel, other->rider})
-      dBodySetLinearVel(body, 0, 0, -c.speed);
+      dBodySetLinearVel(body, c.drift, 0, -c.speed);
+    if (c.fallen) crash_rider(other);
     robot_state &r = robot_states[0];
     give_path(r);
     int blocker;
