@@ -9,24 +9,28 @@
 
 namespace {
 
-// Power per slug of the strongest bike the roster rides (the 250
-// four-strokes); weaker bikes give up a share of it.
-constexpr double REFERENCE_POWER_TO_MASS = 14100;  // crf250 and rm125: 14085, 14072
+// Power per slug of the strongest bike the roster rides (the crf250) over the
+// band a rider uses from a corner exit up to the change: weaker bikes give up
+// a share of it. A peaky two-stroke 125 has little below its peak, so out of
+// corners it gives up a fifth of that power to the 250 four-strokes.
+constexpr double REFERENCE_POWER_TO_MASS = 12950;
 // How much of a power shortfall shows in the pace: lap times follow power
 // only loosely (corners and jumps are ridden at the lines' speeds).
-constexpr double POWER_WEIGHT = 0.6;
+constexpr double POWER_WEIGHT = 0.2;
+// The band starts at this share of the change-up rpm.
+constexpr double EXIT_RPM_SHARE = 0.5;
 
 }  // namespace
 
 double bike_power_to_mass(const bike_spec &spec, double total_mass) {
   if (!(total_mass > 0)) return 0;
-  // The mean power over the band the gearbox keeps the engine in: a peaky
-  // engine gives less of it than one with a broad spread of torque.
+  // The mean power from a corner exit's rpm up to the change: a peaky engine
+  // gives less of it than one with a broad spread of torque.
   double sum = 0;
   int n = 0;
   for (int i = 1; i < TORQUE_ENTRIES; i++) {
     const double rpm = i * 500.0;
-    if (rpm < spec.downshift_rpm || rpm > spec.upshift_rpm) continue;
+    if (rpm < EXIT_RPM_SHARE * spec.upshift_rpm || rpm > spec.upshift_rpm) continue;
     sum += spec.torque_open[i] * rpm;
     n++;
   }

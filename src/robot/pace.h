@@ -1,6 +1,6 @@
 // A robot's pace: the share of its lines' speeds it rides at, from what its
-// bike can do (peak power for its mass, so a 125 two-stroke and a 250
-// four-stroke differ on the straights and out of corners) and from its rider
+// bike can do (power out of corners for its mass, so a peaky 125 two-stroke
+// and a 250 four-stroke differ on the straights and out of corners) and from its rider
 // (the personality's temper, and a small fixed trait per rider number).
 //
 // Pure functions of the bike record and the personality index; the result is
@@ -12,8 +12,9 @@ struct bike_spec;
 
 constexpr double PACE_MIN = 0.90, PACE_MAX = 1.0;
 
-// Peak engine power (torque times engine speed, any fixed unit) per slug of
-// the whole bike and rider; 0 without a torque table or mass.
+// Mean engine power (torque times engine speed, any fixed unit) from half the
+// change-up rpm up to it, per slug of the whole bike and rider; 0 without a
+// torque table or mass.
 double bike_power_to_mass(const bike_spec &spec, double total_mass);
 // The bike's share: 1 for the strongest bike of the roster, less for weaker.
 double bike_pace(double power_to_mass);

@@ -284,9 +284,9 @@ TEST_F(pack, a_robot_lined_up_behind_a_fallen_bike_avoids_it) {
 
 TEST(robot_pace, follows_power_and_rider_within_its_range) {
   EXPECT_DOUBLE_EQ(bike_pace(0), 1);  // unknown power: no handicap
-  EXPECT_GT(bike_pace(14100), bike_pace(13100));
+  EXPECT_GT(bike_pace(12950), bike_pace(10300));
   EXPECT_DOUBLE_EQ(bike_pace(20000), 1);
-  EXPECT_NEAR(bike_pace(13100), 0.96, 0.01);  // the weakest roster bike: a few percent
+  EXPECT_NEAR(bike_pace(10300), 0.96, 0.01);  // a peaky 125 out of corners: a few percent
   for (int number = 20; number <= 99; number++) {
     EXPECT_GT(rider_pace(PERSONALITY_BROM, number), rider_pace(PERSONALITY_VASK, number));
     for (int p = PERSONALITY_VASK; p < PERSONALITY_COUNT; p++) {
