@@ -85,9 +85,9 @@ double front_guard(int slot, const bike *me, double v, int *blocker) {
     // robot gets there (at most a second on).
     const dReal *ov = dBodyGetLinearVel(o->chassis);
     const double drift = (ov[0] - my_v[0]) * nx + (ov[2] - my_v[2]) * nz;
+    const dReal *rp = o->rider ? dBodyGetPosition(o->rider) : c;
     double gap = 1e300;
-    for (int k = 0; k <= 5; k++) {
-      const dReal *rp = o->rider ? dBodyGetPosition(o->rider) : c;
+    for (int k = 0; k <= 5; k++) {  // five points from rear wheel to front wheel, then the rider
       const double px = k < 5 ? rw[0] + (fw[0] - rw[0]) * k / 4 : rp[0];
       const double pz = k < 5 ? rw[2] + (fw[2] - rw[2]) * k / 4 : rp[2];
       const double dx = px - front[0], dz = pz - front[2];
@@ -102,12 +102,12 @@ double front_guard(int slot, const bike *me, double v, int *blocker) {
     const bool down = o->crash_timer > 0;
     const double u = down ? 0 : std::fmax(0, ov[0] * hx + ov[2] * hz);
     const double room = gap - GUARD_SHORT;
-    // The bike ahead may brake as hard as a robot brakes for its line: the
-    // room must cover the difference of the two stopping distances.
     // Up against it: wait for a fallen bike, keep to the pace of one moving
     // slower than the crawl, and crawl on past one standing (a finished or
     // waiting rider), steering round it: standing still, a bike can't.
     const double close = down ? 0 : u < 1 ? TRAFFIC_CRAWL : std::fmin(u, TRAFFIC_CRAWL);
+    // The bike ahead may brake as hard as a robot brakes for its line: the
+    // room must cover the difference of the two stopping distances.
     const double l =
         room > 0 ? std::fmax(std::sqrt(2 * GUARD_BRAKING * room + GUARD_BRAKING / LEAD_BRAKING * u * u), close) : close;
     if (l < limit) limit = l, *blocker = s;
@@ -264,9 +264,9 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
 }
 
 double traffic_front_guard(int slot, double v, int *blocker) {
+  if (const bike *me = bike_slot_bike(slot)) return front_guard(slot, me, v, blocker);
   *blocker = -1;
-  const bike *me = bike_slot_bike(slot);
-  return me ? front_guard(slot, me, v, blocker) : 1e300;
+  return 1e300;
 }
 
 void traffic_steer_offset(robot_state &r, double goal, double v) {

@@ -257,7 +257,7 @@ struct brute_state {
   const float *centre;
   float radius;
   bool found;
-  float depth;
+  ground_contact best;  // the deepest contact
 };
 
 // Every triangle of the square, no rejection ahead of the exact tests.
@@ -265,7 +265,7 @@ void brute_visit(const float a[3], const float b[3], const float c[3], void *con
   brute_state *q = (brute_state *)context;
   ground_contact hit;
   bool touched = q->torus ? torus_triangle(*q->torus, a, b, c, &hit) : sphere_triangle(q->centre, q->radius, a, b, c, &hit);
-  if (touched && (!q->found || hit.depth > q->depth)) q->found = true, q->depth = hit.depth;
+  if (touched && (!q->found || hit.depth > q->best.depth)) q->found = true, q->best = hit;
 }
 
 }  // namespace
@@ -285,12 +285,12 @@ TEST_F(terrain_query, the_quick_rejection_agrees_with_every_triangle) {
     if (trial % 2) {
       float r = 0.2f + unit(rng);
       float centre[3] = {x, top + r - 0.3f + 0.4f * unit(rng), z};
-      brute_state q = {nullptr, centre, r, false, 0};
+      brute_state q = {nullptr, centre, r, false, {}};
       for_each_ground_triangle(x - r, x + r, z - r, z + r, brute_visit, &q);
       bool got = sphere_ground_query(centre, r, &c);
       ASSERT_EQ(got, q.found) << "sphere at " << x << " " << centre[1] << " " << z;
       if (got) {
-        EXPECT_EQ(c.depth, q.depth);
+        EXPECT_EQ(c.depth, q.best.depth);
       }
       got ? touches++ : misses++;
     } else {
@@ -298,12 +298,12 @@ TEST_F(terrain_query, the_quick_rejection_agrees_with_every_triangle) {
       torus_shape t = {{x, top + 1.1f + 0.3f * unit(rng), z}, {std::cos(tilt), std::sin(tilt), 0}, FRONT_R,
                        FRONT_SMALL_R};
       float half = t.major_radius + t.minor_radius;
-      brute_state q = {&t, nullptr, 0, false, 0};
+      brute_state q = {&t, nullptr, 0, false, {}};
       for_each_ground_triangle(x - half, x + half, z - half, z + half, brute_visit, &q);
       bool got = wheel_ground_query(t, &c);
       ASSERT_EQ(got, q.found) << "wheel at " << x << " " << t.centre[1] << " " << z;
       if (got) {
-        EXPECT_EQ(c.depth, q.depth);
+        EXPECT_EQ(c.depth, q.best.depth);
       }
       got ? touches++ : misses++;
     }
@@ -331,27 +331,14 @@ TEST_F(terrain_query, the_triangle_rejections_keep_every_wheel_contact) {
     torus_shape t = {{x, top - 2.5f + 4.5f * unit(rng), z}, {axle[0] / len, axle[1] / len, axle[2] / len},
                      FRONT_R, FRONT_SMALL_R};
     float half = t.major_radius + t.minor_radius;
-    ground_contact want = {}, got;
-    bool found = false;
-    struct all_state {
-      const torus_shape *t;
-      ground_contact *best;
-      bool *found;
-    } q = {&t, &want, &found};
-    for_each_ground_triangle(
-        x - half, x + half, z - half, z + half,
-        [](const float a[3], const float b[3], const float c[3], void *context) {
-          all_state *s = (all_state *)context;
-          ground_contact hit;
-          if (torus_triangle(*s->t, a, b, c, &hit) && (!*s->found || hit.depth > s->best->depth))
-            *s->found = true, *s->best = hit;
-        },
-        &q);
+    brute_state q = {&t, nullptr, 0, false, {}};
+    for_each_ground_triangle(x - half, x + half, z - half, z + half, brute_visit, &q);
+    ground_contact got;
     bool hit = wheel_ground_query(t, &got);
-    ASSERT_EQ(hit, found) << "wheel at " << x << " " << t.centre[1] << " " << z << " axle y " << t.axle[1];
+    ASSERT_EQ(hit, q.found) << "wheel at " << x << " " << t.centre[1] << " " << z << " axle y " << t.axle[1];
     if (hit) {
-      EXPECT_EQ(got.depth, want.depth);
-      for (int k = 0; k < 3; k++) EXPECT_EQ(got.point[k], want.point[k]);
+      EXPECT_EQ(got.depth, q.best.depth);
+      for (int k = 0; k < 3; k++) EXPECT_EQ(got.point[k], q.best.point[k]);
     }
     hit ? touches++ : misses++;
   }
