@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/game_tick.h"
+#include "game/game_tick.h"
 #include "data/data.h"
 #include "sim/assembly.h"
 #include "sim/bike_spec.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "gl_baseline.h"
-#include "app/game_tick.h"
+#include "game/game_tick.h"
 #include "app/main_loop.h"
 #include "base/message_log.h"
 #include "base/run_options.h"

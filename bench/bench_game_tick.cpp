@@ -16,8 +16,7 @@
 #include <new>
 #include <string>
 
-#include "app/apply_controls.h"
-#include "app/game_tick.h"
+#include "game/game_tick.h"
 #include "base/run_options.h"
 #include "config/controls.h"
 #include "config/settings.h"

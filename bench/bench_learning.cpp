@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/game_tick.h"
+#include "game/game_tick.h"
 #include "data/data.h"
 #include "data/safe_write.h"
 #include "race/timing.h"

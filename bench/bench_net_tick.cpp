@@ -11,7 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/game_tick.h"
+#include "game/game_tick.h"
+#include "game/online_ops.h"
 #include "data/data.h"
 #include "net/session.h"
 #include "replay/packed_state.h"
@@ -86,6 +87,7 @@ struct bench_world {
     net_transport = &FEED_OPS;
     net_clock = bench_clock;
     net_game.setup_race = setup_none;
+    game_online_install(&net_online_ops);
     net_reset();
     // Place the session in a race as the server would: slot 0, race slot 0.
     net.connected = net.has_address = true;

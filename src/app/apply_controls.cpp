@@ -1,46 +1,8 @@
 #include "app/apply_controls.h"
 
 #include "app/main_loop.h"
-#include "config/controls.h"
-#include "config/settings.h"
-#include "sim/bike.h"
+#include "game/rider_actions.h"
 #include "sim/world.h"
-
-void apply_actions(bike *b, const float *a) {
-  if (!b) return;
-  float steer = a[ACTION_STEER];
-  if (settings.reverse_steering.selected == 1) steer = -steer;
-  bike_set_steer(b, steer);
-  bike_set_front_brake(b, a[ACTION_FRONT_BRAKE]);
-  bike_set_rear_brake(b, a[ACTION_REAR_BRAKE]);
-  bike_set_throttle(b, a[ACTION_THROTTLE]);
-
-  float dab = a[ACTION_DAB];
-  if (settings.sticky_dab.selected == 1) {
-    if (dab >= 0.5f && sticky_dab.previous < 0.5f) sticky_dab.toggle = !sticky_dab.toggle;
-    bike_set_dab(b, sticky_dab.toggle ? 1.0f : 0.0f);
-  } else {
-    bike_set_dab(b, dab);
-  }
-  sticky_dab.previous = dab;
-
-  bike_set_back_up(b, a[ACTION_BACK_UP]);
-  bike_set_lean(b, a[ACTION_LEAN]);
-
-  // A lever pulled beyond 7/8 disengages fully; letting it out takes a quarter second.
-  float target = clamp_value(1 - a[ACTION_CLUTCH] * 8 / 7, 0, 1);
-  float engagement = b->controls.clutch;
-  if (target > engagement) {
-    engagement += (float)(4 * settings.tick_length);
-    if (engagement > target) engagement = target;
-  } else {
-    engagement = target;
-  }
-  bike_set_clutch(b, engagement);
-
-  float shift = a[ACTION_SHIFT];
-  bike_set_shift(b, shift > 0.5f ? 1 : shift < -0.5f ? -1 : 0);
-}
 
 void apply_controls(const float *values) {
   int slot = loop.viewed_slot;

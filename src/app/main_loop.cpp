@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/game_tick.h"
 #include "sim/bike.h"
 #include "sim/world.h"
 #include "app/chat.h"
@@ -20,6 +19,9 @@
 #include "config/controls.h"
 #include "config/settings.h"
 #include "editor/editor.h"
+#include "game/demo_seek.h"
+#include "game/frame_clock.h"
+#include "game/game_tick.h"
 #include "net/session.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -29,7 +31,6 @@
 #include "render/frame.h"
 #include "render/particles.h"
 #include "render/render_assets.h"
-#include "app/demo_seek.h"
 #include "sound/engine_sound.h"
 #include "track/ground_height.h"
 
@@ -91,41 +92,6 @@ void main_loop_begin(bool connecting) {
   loop.menu_state = connecting ? -1 : 0;
   camera_begin(run_opts.chase_center);
   loop.previous_clock = clock_seconds();
-}
-
-static void record_frame_time(double elapsed) {
-  if (elapsed < loop.min_frame_time) loop.min_frame_time = elapsed;
-  if (elapsed > loop.max_frame_time) loop.max_frame_time = elapsed;
-}
-
-double frame_time_grant(double *now, double previous, float lock_fps, bool warp) {
-  const double tick = settings.tick_length;
-  double elapsed = *now - previous;
-  if (lock_fps > 0) {
-    if (elapsed < 1.0 / lock_fps) {
-      sleep_seconds(1.0 / lock_fps - elapsed);
-      *now = clock_seconds();
-    }
-    record_frame_time(elapsed);
-    return 1.0 / lock_fps;
-  }
-  record_frame_time(elapsed);
-  if (warp) return 100 * tick;
-  while (elapsed < tick) {
-    sleep_seconds(tick - elapsed);
-    *now = clock_seconds();
-    elapsed = *now - previous;
-  }
-  return elapsed < 0.125 ? elapsed : 0.125;
-}
-
-static double clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
-
-double scale_to_server(double frame_dt, int32_t server_tick, int32_t tick, int32_t start_tick) {
-  double lead = (double)((int64_t)server_tick - tick - 1) * settings.tick_length;
-  if (lead < 0) return frame_dt * (0.5 + 0.5 * clamp01(lead + 1));
-  if (tick < start_tick) return frame_dt * (1 + 3 * clamp01(lead));
-  return frame_dt * (1 + clamp01(8 * lead) / 8);
 }
 
 static void route_press(int32_t code, int32_t pressed);
@@ -287,7 +253,8 @@ void main_loop_pass() {
   update_sound();
 
   double now = clock_seconds();
-  double frame_dt = frame_time_grant(&now, loop.previous_clock, run_opts.lock_fps, run_opts.warp);
+  double frame_dt = frame_time_grant(&now, loop.previous_clock, run_opts.lock_fps, run_opts.warp, &loop.min_frame_time,
+                                     &loop.max_frame_time);
   if (net_session_active()) frame_dt = scale_to_server(frame_dt, server_tick_estimate(), sim_tick, race_start_tick);
   loop.previous_clock = now;
   loop.target_time += frame_dt;

@@ -5,13 +5,10 @@
 #include <cstdint>
 
 #include "app/camera.h"
+#include "game/rider_actions.h"
 #include "platform/clock.h"
 
-enum { ACTION_COUNT = 9, MENU_CHAT = 15, MAX_FRAME_TICKS = 16 };
-enum action_index {
-  ACTION_STEER, ACTION_THROTTLE, ACTION_FRONT_BRAKE, ACTION_REAR_BRAKE, ACTION_SHIFT,
-  ACTION_CLUTCH, ACTION_DAB, ACTION_BACK_UP, ACTION_LEAN,
-};
+enum { MENU_CHAT = 15, MAX_FRAME_TICKS = 16 };
 
 struct loop_state {
   double sim_time;
@@ -48,12 +45,6 @@ void main_loop_begin(bool connecting);
 void main_loop_run();
 // One pass of the loop.
 void main_loop_pass();
-
-// The real time one frame grants: lock-fps, warp and the 0.125 s cap; sleeps
-// through the platform clock while the frame is shorter than one tick.
-double frame_time_grant(double *now, double previous, float lock_fps, bool warp);
-// Stretches or shrinks frame_dt so that sim_tick follows the server's tick.
-double scale_to_server(double frame_dt, int32_t server_tick, int32_t sim_tick, int32_t race_start_tick);
 
 // Handles one input event during a tick.
 void route_event(int32_t code, int32_t pressed);

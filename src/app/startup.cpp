@@ -6,7 +6,7 @@
 #include <new>
 
 #include "app/command_line.h"
-#include "app/game_tick.h"
+#include "game/game_tick.h"
 #include "sim/world.h"
 #include "app/main_loop.h"
 #include "base/message_log.h"
@@ -29,7 +29,7 @@
 #include "platform/video.h"
 #include "race/race_session.h"
 #include "render/frame.h"
-#include "app/demo_seek.h"
+#include "game/demo_seek.h"
 #include "sound/engine_sound.h"
 
 static const char DEFAULT_TRACK[] = "dozavurozu";

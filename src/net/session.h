@@ -188,3 +188,6 @@ void net_restore_remote_velocities();
 // Step 3: whether a remote slot takes part in collisions (a state within the
 // last second).
 bool net_slot_collides(int slot);
+// The game tick's online table (game/online_ops.h) of these steps, with the
+// local bike's collisions; the program's net wiring installs it.
+extern const struct game_online_ops net_online_ops;

@@ -6,7 +6,7 @@
 // One record, `race_session`, holds the session values from one race_setup
 // to the next. The race laps R and the results-final flag live in the timing
 // record (race/timing.h); the gate-drop tick is `race_start_tick`
-// (app/game_tick.h). The 40 slots' bikes are owned by the session: created
+// (base/game_clock.h). The 40 slots' bikes are owned by the session: created
 // here, destroyed here or by the time trial. Main thread only.
 #pragma once
 #include <cstdint>

@@ -11,3 +11,7 @@ void particle_sink_add(const roost_particle_spawn &p) {
 void particle_sink_clear() {
   if (sink && sink->clear) sink->clear();
 }
+
+void particle_sink_step() {
+  if (sink && sink->step) sink->step();
+}

@@ -1,6 +1,7 @@
 // The particle sink: where thrown dirt goes once emitted. The track owns the
 // particles' billboard pool; the renderer fills the sink in (its flight and
-// drawing). With no sink, or an empty entry, an emitted particle is dropped.
+// drawing), and the game tick moves the particles through it. With no sink,
+// or an empty entry, an emitted particle is dropped and a step does nothing.
 // The emitter pointer is only valid during the call. Main thread only.
 #pragma once
 
@@ -17,8 +18,11 @@ struct particle_sink_ops {
   void (*add)(const roost_particle_spawn &p);
   // Every particle forgotten: the track (and its billboard pool) goes away.
   void (*clear)();
+  // One tick (1/128 s) of every live particle: flight, landing and digging.
+  void (*step)();
 };
 // The table must outlive its use; nullptr removes it.
 void particle_sink_install(const particle_sink_ops *ops);
 void particle_sink_add(const roost_particle_spawn &p);
 void particle_sink_clear();
+void particle_sink_step();

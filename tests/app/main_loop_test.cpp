@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "game/frame_clock.h"
 #include "base/message_log.h"
 #include "base/run_options.h"
 #include "config/controls.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../track/track_fixture.h"
-#include "app/game_tick.h"
+#include "game/game_tick.h"
 #include "app/main_loop.h"
 #include "base/run_options.h"
 #include "config/controls.h"

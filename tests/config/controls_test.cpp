@@ -9,12 +9,11 @@
 #include "../sim/world_fixture.h"
 #include "config/binding_text.h"
 #include "config/config_file.h"
-#include "app/apply_controls.h"
+#include "game/rider_actions.h"
 #include "config/controls.h"
 #include "config/settings.h"
 #include "platform/input.h"
 #include "platform/keys.h"
-#include "app/main_loop.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "base/message_log.h"
 #include "config/settings.h"
+#include "game/online_ops.h"
 #include "net/session.h"
 #include "replay/state_history.h"
 #include "sim/world.h"
@@ -35,6 +36,7 @@ struct net_fixture {
   const net_transport_ops *old_transport;
   net_game_ops old_game;
   double (*old_clock)();
+  const game_online_ops *old_online;
 
   net_fixture() {
     current = this;
@@ -60,6 +62,7 @@ struct net_fixture {
       strcpy(d->name, "tester");
     };
     net_clock = [] { return current->now; };
+    old_online = game_online_install(&net_online_ops);
     settings_defaults();  // tick_length for the frame pacing
     net_reset();
     net_set_options(nullptr, 0, 0);
@@ -73,6 +76,7 @@ struct net_fixture {
     net_transport = old_transport;
     net_game = old_game;
     net_clock = old_clock;
+    game_online_install(old_online);
     current = nullptr;
   }
 

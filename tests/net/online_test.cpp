@@ -2,7 +2,7 @@
 // server announces, and the game tick's online steps for remote bikes.
 #include <gtest/gtest.h>
 
-#include "app/game_tick.h"
+#include "game/game_tick.h"
 #include "config/settings.h"
 #include "data/data.h"
 #include "net/net_fixture.h"

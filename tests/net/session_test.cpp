@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/main_loop.h"
+#include "game/frame_clock.h"
 #include "base/rand15.h"
 #include "net/net_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../sim/world_fixture.h"
-#include "app/game_tick.h"
+#include "game/game_tick.h"
 #include "race/timing.h"
 #include "track/timing_gates.h"
 #include "robot/autopilot.h"

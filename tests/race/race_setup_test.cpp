@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_tick.h"
+#include "game/game_tick.h"
 #include "base/message_log.h"
 #include "config/settings.h"
 #include "data/data.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/game_tick.h"
+#include "game/game_tick.h"
 #include "data/data.h"
 #include "race/timing.h"
 #include "track/timing_gates.h"

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "app/game_tick.h"
+#include "game/game_tick.h"
 #include "track/timing_gates.h"
 
 namespace {

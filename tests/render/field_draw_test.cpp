@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_tick.h"
+#include "game/game_tick.h"
 #include "base/message_log.h"
 #include "base/run_options.h"
 #include "config/controls.h"

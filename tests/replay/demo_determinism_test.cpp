@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/game_tick.h"
+#include "game/game_tick.h"
 #include "replay/demo_fixture.h"
 #include "sim/bike.h"
 #include "sim/test_rider.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "replay/demo_fixture.h"
-#include "app/demo_seek.h"
+#include "game/demo_seek.h"
 #include "sim/bike.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../sim/world_fixture.h"
-#include "app/game_tick.h"
+#include "game/game_tick.h"
 #include "robot/autopilot.h"
 #include "robot/roster.h"
 #include "sim/bike.h"

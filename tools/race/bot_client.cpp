@@ -6,10 +6,11 @@
 #include <cstring>
 #include <thread>
 
-#include "app/game_tick.h"
-#include "app/main_loop.h"
 #include "base/message_log.h"
 #include "config/settings.h"
+#include "game/frame_clock.h"
+#include "game/game_tick.h"
+#include "game/online_ops.h"
 #include "net/session.h"
 #include "platform/clock.h"
 #include "platform/video.h"
@@ -201,6 +202,7 @@ int bot_client_run(const race_tool_options &o) {
 
   net_clock = session_clock;
   net_game.track_known = track_known;
+  game_online_install(&net_online_ops);
   net_set_options(o.password.empty() ? nullptr : o.password.c_str(), o.fake_lag_ms / 1000, o.fake_loss);
   net_set_address(o.connect.c_str());
   install_quit_signals();
@@ -213,7 +215,7 @@ int bot_client_run(const race_tool_options &o) {
   double previous = clock_seconds(), sim_time = 0, target_time = 0;
   while (status < 0) {
     double now = clock_seconds();
-    double frame_dt = frame_time_grant(&now, previous, 0, false);
+    double frame_dt = frame_time_grant(&now, previous, 0, false, nullptr, nullptr);
     if (net_session_active())
       frame_dt = scale_to_server(frame_dt, server_tick_estimate(), sim_tick, race_start_tick);
     previous = now;

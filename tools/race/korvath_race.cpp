@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/game_tick.h"
-#include "app/main_loop.h"
 #include "base/run_options.h"
-#include "app/apply_controls.h"
+#include "game/game_tick.h"
+#include "game/rider_actions.h"
 #include "track/track_list.h"
 #include "config/controls.h"
 #include "config/settings.h"

@@ -1,23 +1,29 @@
-#include "app/game_tick.h"
+#include "game/game_tick.h"
 
 #include "base/object_grid.h"
-#include "app/net_wiring.h"
-#include "net/session.h"
+#include "game/online_ops.h"
 #include "platform/clock.h"
 #include "race/race_session.h"
-#include "render/particles.h"
-#include "sim/assembly.h"
-#include "track/placed_objects.h"
-#include "sim/roost_emit.h"
-#include "app/demo_seek.h"
+#include "replay/demo.h"
 #include "robot/autopilot.h"
+#include "sim/assembly.h"
 #include "sim/bike.h"
 #include "sim/collisions.h"
 #include "sim/contact.h"
+#include "sim/roost_emit.h"
 #include "sim/world.h"
-
+#include "track/particle_sink.h"
+#include "track/placed_objects.h"
 
 tick_profile game_tick_profile;
+
+static const game_online_ops *online_ops;
+
+const game_online_ops *game_online_install(const game_online_ops *ops) {
+  const game_online_ops *old = online_ops;
+  online_ops = ops;
+  return old;
+}
 
 const char *tick_phase_name(int phase) {
   static const char *const names[PHASE_COUNT] = {"ground contacts", "bike contacts", "ODE step", "robots",
@@ -61,22 +67,27 @@ static void emit_roost() {
   for (int l = 0; l < k; l++) roost_emit(bike_slot_bike(order[l]), bike_slot_kind(order[l]) != BIKE_REMOTE);
 }
 
+static void call(void (*step)()) {
+  if (step) step();
+}
+
 void game_tick() {
-  const bool online = net_session_active();
+  const game_online_ops *net = online_ops;
+  const bool online = net && net->active && net->active();
   if (game_tick_profile.enabled) phase_mark = thread_cpu_seconds();
   time_trial_before_tick();
   if (online) {
-    net_update_remote_bikes();
-    collide_online();
+    call(net->update_remote_bikes);
+    call(net->collide);
   } else {
     collide_offline();
   }
   emit_roost();
-  if (online) net_save_remote_velocities();
+  if (online) call(net->save_remote_velocities);
   phase_end(PHASE_OTHER);
   sim_world_step();
   phase_end(PHASE_STEP);
-  if (online) net_restore_remote_velocities();
+  if (online) call(net->restore_remote_velocities);
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
     bike *b = bike_slot_bike(s);
     if (!b) continue;
@@ -91,7 +102,7 @@ void game_tick() {
     if (!online || kind == BIKE_LOCAL) timing_and_learning_update(s);
     phase_end(PHASE_TIMING);
   }
-  particles_step();
+  particle_sink_step();
   if (sim_tick * TICK_LENGTH <= race_start_tick * TICK_LENGTH + 10) start_gate_step();
   sim_tick++;
   phase_end(PHASE_OTHER);

@@ -62,7 +62,7 @@ TEST(object_grid, cells_edges_and_merged_queries) {
 
 }  // namespace
 
-#include "app/game_tick.h"
+#include "game/game_tick.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "app/demo_seek.h"
+#include "game/demo_seek.h"
 
 #include <cmath>
 
 #include <cstdint>
 
-#include "app/game_tick.h"
+#include "game/game_tick.h"
 #include "base/run_options.h"
 #include "data/data.h"
 #include "platform/log.h"
