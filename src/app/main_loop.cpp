@@ -22,6 +22,7 @@
 #include "game/demo_seek.h"
 #include "game/frame_clock.h"
 #include "game/game_tick.h"
+#include "game/tick_report.h"
 #include "net/session.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -35,6 +36,9 @@
 #include "track/ground_height.h"
 
 loop_state loop;
+// The tick report is taken by every game tick; a frame drawn after changes
+// made outside one (paused, a menu, a race set up between ticks) takes it first.
+static bool report_current;
 
 // Race set-up hands the client the slot to view and where the trackside
 // camera starts.
@@ -205,6 +209,7 @@ static void handle_mouse() {
 }
 
 static void run_tick(double now) {
+  report_current = false;
   loop.sim_time += settings.tick_length;
   double cutoff = now - (loop.target_time - loop.sim_time);
   memset(loop.action_values, 0, sizeof loop.action_values);
@@ -242,6 +247,7 @@ static void run_tick(double now) {
   if (!track_is_loaded()) loop.view_mode = VIEW_EMPTY;
   if (!loop.paused && loop.view_mode != VIEW_EMPTY && !(net_session_active() && !net_server_has_tick())) {
     game_tick();
+    report_current = true;
     if (sound_recording() && !sound_record_tick())
       post_messagef("Can't write \"%s\", recording stopped", run_opts.record_audio);
   }
@@ -249,6 +255,8 @@ static void run_tick(double now) {
 
 void main_loop_pass() {
   loop.view_mode = fix_view_mode(loop.view_mode, track_is_loaded(), viewed_is_player(), slot_has_bike(loop.viewed_slot));
+  if (!report_current) tick_report_publish();
+  report_current = true;
   draw_frame();
   update_sound();
 
@@ -266,7 +274,10 @@ void main_loop_pass() {
   while (loop.sim_time < loop.target_time && !quit_requested()) run_tick(now);
 
   // Online the server owns the race: no offline rotation replaces it.
-  if (run_opts.warp && !net_session_active() && track_is_loaded() && timing_is_active() && race_leader_finished()) race_restart_rotated();
+  if (run_opts.warp && !net_session_active() && track_is_loaded() && timing_is_active() && race_leader_finished()) {
+    race_restart_rotated();
+    report_current = false;
+  }
   if (loop.view_mode != VIEW_EMPTY) terrain_frame_update();
   message_log_expire(loop.clock);
   loop.frames++;

@@ -2,6 +2,7 @@
 
 #include "base/object_grid.h"
 #include "game/online_ops.h"
+#include "game/tick_report.h"
 #include "platform/clock.h"
 #include "race/race_session.h"
 #include "replay/demo.h"
@@ -109,6 +110,7 @@ void game_tick() {
   demo_tick();
   phase_end(PHASE_PACKING);
   time_trial_after_tick();
+  tick_report_publish();
   phase_end(PHASE_OTHER);
   if (game_tick_profile.enabled) game_tick_profile.ticks++;
 }

@@ -2,7 +2,8 @@
 // and every replay relies on. The tick counter is the simulation's
 // (`sim_tick`, base/game_clock.h): reset by race set-up, advanced here only.
 // Online steps go through the session's table (game/online_ops.h), the roost
-// through the particle sink (track/particle_sink.h). Main thread only.
+// through the particle sink (track/particle_sink.h); each tick ends by
+// publishing the tick report (game/tick_report.h). Main thread only.
 #pragma once
 #include <cstdint>
 

@@ -13,9 +13,9 @@
 #include "base/message_log.h"
 #include "base/run_options.h"
 #include "config/settings.h"
+#include "game/tick_report.h"
 #include "platform/log.h"
 #include "race/race_setup.h"
-#include "race/timing.h"
 #include "render/font.h"
 #include "render/hud_text.h"
 #include "render/render_stats.h"
@@ -145,6 +145,7 @@ void rev_counter_draw(double rpm, int g) {
 }
 
 static void pitboard_draw(int slot, const bike *b) {
+  const tick_report &t = game_report;
   float s = 0.6227179039811686f * hud_tan_y;
   part_begin();
   glTranslatef(-hud_tan_x, -hud_tan_y, -1);
@@ -152,23 +153,22 @@ static void pitboard_draw(int slot, const bike *b) {
   textured(interface_pictures.pitboard);
   picture_quad(0, 0.125f, 1, 0.8125f, 0, 0.1875f, 1, 0.875f);
   char line[128];
-  int position = hud_position(slot);
   glTranslatef(0.37109375f, 0.6796875f, 0);
   glScalef(0.0703125f, 0.0703125f, 1);
   snprintf(line, sizeof line, "%s", b->rider_number);
   draw_text(0, 0, 0, 1, line);
   glTranslatef(0, -2, 0);
   glScalef(1.25f, 1.25f, 1);
-  draw_text(0, 0, 0, 1, hud_position_text(line, sizeof line, slot, position));
+  draw_text(0, 0, 0, 1, hud_position_text(line, sizeof line, t, slot));
   glTranslatef(0, -1, 0);
-  draw_text(0, 0, 0, 1, hud_gap_text(line, sizeof line, hud_gap_seconds(position)));
+  draw_text(0, 0, 0, 1, hud_gap_text(line, sizeof line, hud_gap_seconds(t, slot)));
   glTranslatef(-2, -1, 0);
-  double last = hud_last_lap_seconds(slot);
+  double last = hud_last_lap_seconds(t, slot);
   if (last > 0) {
     draw_text(0, 0, 0, 1, hud_lap_text(line, sizeof line, "Last - ", last, " "));
     glTranslatef(0, -1, 0);
   }
-  double best = hud_best_lap_seconds(slot);
+  double best = hud_best_lap_seconds(t, slot);
   if (best > 0) {
     draw_text(0, 0, 0, 1, hud_lap_text(line, sizeof line, "Best - ", best, ""));
     glTranslatef(0, -1, 0);
@@ -177,7 +177,7 @@ static void pitboard_draw(int slot, const bike *b) {
 
 static void banner_draw(int slot) {
   char text[1024];
-  hud_banner_text(text, sizeof text, slot, hud_position(slot));
+  hud_banner_text(text, sizeof text, game_report, slot);
   if (!text[0]) return;
   part_begin();
   glTranslatef(-hud_tan_x, -hud_tan_y, -1);
@@ -276,11 +276,12 @@ static void map_draw(int slot) {
     const dReal *p = dBodyGetPosition(bike_body(b, BODY_CHASSIS));
     map_square((float)(p[0] / side), (float)(p[2] / side), 1.0f / 64);
   }
-  for (int i = race_timing.standings_count - 1; i >= 0; i--) {
-    int s = race_timing.standings[i].slot;
+  const tick_report &t = game_report;
+  for (int i = t.standings_count - 1; i >= 0; i--) {
+    int s = t.order[i];
     bike *b = bike_slot_bike(s);
     if (!b) continue;
-    if (race_timing.bikes[s].finished)
+    if (t.slots[s].finished)
       glColor3f(0.25f, 0.25f, 0.25f);
     else if (i == 0)
       glColor3f(0, 1, 0);
@@ -342,7 +343,7 @@ static void title_draw() {
 void hud_draw(int slot) {
   bike *b = bike_slot_bike(slot);
   if (b) {
-    rev_counter_draw(bike_engine_rpm(b), bike_gear(b));
+    rev_counter_draw(game_report.slots[slot].rpm, game_report.slots[slot].gear);
     pitboard_draw(slot, b);
     banner_draw(slot);
     if (strcmp(choice_name(&settings.lean_indicator), "Yes") == 0) lean_indicator_draw(b);
@@ -352,32 +353,14 @@ void hud_draw(int slot) {
   glLoadIdentity();
 }
 
-// Gap of the list entry i behind entry i - 1, in seconds; 0 for the leader.
-static double board_gap(const standings_entry *list, int i) {
-  if (i <= 0) return 0;
-  const standings_entry &me = list[i], &ahead = list[i - 1];
-  int32_t mine, theirs;
-  if (me.gates_passed == ahead.gates_passed) {
-    mine = me.latest_tick;
-    theirs = ahead.latest_tick;
-  } else {
-    int32_t k = (me.gates_passed < ahead.gates_passed ? me.gates_passed : ahead.gates_passed) - 1;
-    if (k < 0) return 0;
-    mine = crossing_tick(me.slot, k);
-    theirs = crossing_tick(ahead.slot, k);
-  }
-  if (mine <= 0 || theirs <= 0) return 0;
-  return (double)(mine - theirs) * TICK_LENGTH;
-}
-
 static bool results_board_draw(int viewed_slot) {
-  int count = race_timing.standings_count;
-  if (count < 1 || !race_timing.bikes[race_timing.standings[0].slot].finished) return false;
-  const standings_entry *list = race_timing.standings;
+  const tick_report &t = game_report;
+  int count = t.standings_count;
+  if (count < 1 || !t.slots[t.order[0]].finished) return false;
   glPushMatrix();
   glTranslatef(0.25f, -0.25f, 0);
   flat_rect(0, 0, 0, 0.25f, 0, -0.5f, 17, 1);
-  draw_text_centred_shadowed(1, 1, 1, 1, 0, 17, race_timing.results_final ? "Final Results" : "Unofficial Results");
+  draw_text_centred_shadowed(1, 1, 1, 1, 0, 17, t.results_final ? "Final Results" : "Unofficial Results");
   glTranslatef(0, -1, 0);
   glPushMatrix();
   glScalef(0.5f, 0.5f, 1);
@@ -391,48 +374,43 @@ static bool results_board_draw(int viewed_slot) {
   int drawn = 0;
   char text[64];
   for (int i = 0; i < count; i++) {
-    int s = list[i].slot;
-    if (!race_timing.bikes[s].finished) continue;
+    int s = t.order[i];
+    const slot_report &r = t.slots[s];
+    if (!r.finished) continue;
     if (++drawn % 2 == 0) flat_rect(1, 1, 1, 0.25f, 0, 0, 17, 1);
     float c = s == viewed_slot ? 1.0f : 0.75f;
     bike *b = bike_slot_bike(s);
     snprintf(text, sizeof text, "%3s", b ? b->rider_number : "");
     draw_text_right(c, c, c, 1, 2, text);
-    snprintf(text, sizeof text, "L%d", laps_from_gates(list[i].gates_passed));
+    snprintf(text, sizeof text, "L%d", r.standing_laps);
     draw_text_right(c, c, c, 1, 4.25f, text);
-    snprintf(text, sizeof text, "%7.3f", board_gap(list, i));
+    snprintf(text, sizeof text, "%7.3f", r.gap_ahead);
     draw_text_right(c, c, c, 1, 9, text);
-    int32_t lap = laps_completed(s) < 2 ? 0 : best_lap(s);
-    double best = lap ? lap_time(s, lap) : 0;
+    double best = r.best_lap_number ? r.best_lap : 0;
     draw_text_right(c, c, c, 1, 14.5f, hud_millis_text(text, sizeof text, (int32_t)(best * 1000)));
-    snprintf(text, sizeof text, "(%d)", lap);
+    snprintf(text, sizeof text, "(%d)", r.best_lap_number);
     draw_text_right(c, c, c, 1, 17, text);
     glTranslatef(0, -1, 0);
   }
-  if (race_timing.results_final && list[0].latest_tick > 0) {
-    cut_penalty p0 = track_cut_penalty(list[0].slot);
-    int32_t ms = (int32_t)((p0.total_time - race_start_tick) * TICK_LENGTH * 1000);
+  if (t.race_time_shown) {
     char line[96];
-    char t[32];
-    snprintf(line, sizeof line, "Total Race Time: %s", hud_millis_text(t, sizeof t, ms));
+    char ms[32];
+    snprintf(line, sizeof line, "Total Race Time: %s", hud_millis_text(ms, sizeof ms, t.race_time_millis));
     draw_text_shadowed(0.75f, 0.75f, 0.75f, 1, line);
     glTranslatef(0, -2, 0);
     glScalef(0.5f, 0.5f, 1);
     for (int i = 0; i < count; i++) {
-      int s = list[i].slot;
-      int32_t g = list[i].gates_passed;
-      if (g < 1) continue;
-      cut_penalty p = track_cut_penalty(s);
-      int32_t last = crossing_tick(s, g - 1);
-      if (last < 0 || last >= p.total_time) continue;
+      int s = t.order[i];
+      const slot_report &r = t.slots[s];
+      if (!r.penalized) continue;
       bike *b = bike_slot_bike(s);
       char row[256];
       int used = snprintf(row, sizeof row, "%3s penalized ", b ? b->rider_number : "");
-      int32_t lost = laps_completed(s) - laps_from_gates(g);
+      int32_t lost = r.penalty_laps;
       if (lost > 0 && used >= 0 && used < (int)sizeof row)
         used += snprintf(row + used, sizeof row - used, "%d %s ", lost, lost == 1 ? "lap" : "laps");
       if (used >= 0 && used < (int)sizeof row)
-        snprintf(row + used, sizeof row - used, "%.2f seconds for cutting track", (p.total_time - last) * TICK_LENGTH);
+        snprintf(row + used, sizeof row - used, "%.2f seconds for cutting track", r.penalty_seconds);
       draw_text_shadowed(1, 0, 0, 1, row);
       glTranslatef(0, -1, 0);
     }
@@ -457,7 +435,7 @@ void overlay_draw(const overlay_input &in) {
     glTranslatef(0, -1, 0);
   }
   if (run_opts.draw_time) {
-    draw_text_shadowed(1, 1, 1, 1, hud_time_text(line, sizeof line, sim_tick, race_start_tick));
+    draw_text_shadowed(1, 1, 1, 1, hud_time_text(line, sizeof line, game_report.tick, game_report.race_start_tick));
     glTranslatef(0, -1, 0);
   }
   if (render_stats_shown) {

@@ -4,38 +4,33 @@
 #include <cstring>
 
 #include "base/game_clock.h"
-#include "race/race_setup.h"
-#include "race/timing.h"
+#include "game/tick_report.h"
 #include "sim/bike.h"
 #include "sim/world.h"
-#include "track/timing_gates.h"
 
-int hud_position(int slot) { return standings_index(slot); }
+namespace {
 
-double hud_gap_seconds(int position) {
-  int count = race_timing.standings_count;
-  if (count < 2 || position < 0 || position >= count) return 0;
-  const standings_entry &me = race_timing.standings[position];
-  const standings_entry &other = race_timing.standings[position == 0 ? 1 : position - 1];
-  int32_t mine, theirs;
-  if (me.gates_passed == other.gates_passed) {
-    mine = me.latest_tick;
-    theirs = other.latest_tick;
-  } else {
-    int32_t k = (me.gates_passed < other.gates_passed ? me.gates_passed : other.gates_passed) - 1;
-    if (k < 0) return 0;  // no gate passed by one of them: nothing to compare
-    mine = crossing_tick(me.slot, k);
-    theirs = crossing_tick(other.slot, k);
-  }
-  if (mine <= 0 || theirs <= 0) return 0;
-  return (double)(theirs - mine) * TICK_LENGTH;
+const slot_report *slot_of(const tick_report &t, int slot) {
+  return slot >= 0 && slot < SLOT_COUNT ? &t.slots[slot] : nullptr;
 }
 
-const char *hud_position_text(char *out, size_t size, int slot, int position) {
-  if (race_session.time_trial)
+}  // namespace
+
+double hud_gap_seconds(const tick_report &t, int slot) {
+  const slot_report *r = slot_of(t, slot);
+  if (!r || !r->in_standings || t.standings_count < 2) return 0;
+  if (r->position > 0) return r->gap_ahead != 0 ? -r->gap_ahead : 0;  // never "-0.0"
+  const slot_report *second = slot_of(t, t.order[1]);
+  return second ? second->gap_ahead : 0;
+}
+
+const char *hud_position_text(char *out, size_t size, const tick_report &t, int slot) {
+  const slot_report *r = slot_of(t, slot);
+  int position = r ? r->position : t.standings_count;
+  if (t.time_trial)
     snprintf(out, size, "P%d", position + 1);
   else
-    snprintf(out, size, "L%d P%d", laps_completed(slot) + 1, position + 1);
+    snprintf(out, size, "L%d P%d", (r ? r->laps : 0) + 1, position + 1);
   return out;
 }
 
@@ -44,15 +39,16 @@ const char *hud_gap_text(char *out, size_t size, double seconds) {
   return out;
 }
 
-double hud_last_lap_seconds(int slot) {
-  if (race_session.time_trial) return race_session.last_lap_time * TICK_LENGTH;
-  int32_t laps = laps_completed(slot);
-  return laps < 2 ? 0 : lap_time(slot, laps);
+double hud_last_lap_seconds(const tick_report &t, int slot) {
+  if (t.time_trial) return t.attempt_last_lap;
+  const slot_report *r = slot_of(t, slot);
+  return r ? r->last_lap : 0;
 }
 
-double hud_best_lap_seconds(int slot) {
-  if (race_session.time_trial) return race_session.best_lap_time * TICK_LENGTH;
-  return lap_time(slot, best_lap(slot));
+double hud_best_lap_seconds(const tick_report &t, int slot) {
+  if (t.time_trial) return t.attempt_best_lap;
+  const slot_report *r = slot_of(t, slot);
+  return r ? r->best_lap : 0;
 }
 
 const char *hud_lap_text(char *out, size_t size, const char *prefix, double seconds, const char *suffix) {
@@ -61,33 +57,16 @@ const char *hud_lap_text(char *out, size_t size, const char *prefix, double seco
   return out;
 }
 
-const char *hud_banner_text(char *out, size_t size, int slot, int position) {
+const char *hud_banner_text(char *out, size_t size, const tick_report &t, int slot) {
   if (size == 0) return out;
   out[0] = 0;
-  int32_t f = race_course.first_count, n = race_course.normal_count;
-  int count = race_timing.standings_count;
-  // No timing, no laps to be ahead by.
-  if (!race_course.active || n < 1 || count < 2 || position <= 0) return out;
-  if (position > count) position = count;
-  int me = standings_index(slot);
-  if (me >= count) return out;
-  int32_t l = race_timing.standings[me].gates_passed;
-  if (l < f) return out;
-  const int32_t second = (int32_t)(1.0 / TICK_LENGTH);
+  const slot_report *r = slot_of(t, slot);
+  if (!r || !r->lapped_by || !r->in_standings) return out;
   size_t limit = size < 1024 ? size : 1024;
-  for (int i = 0; i < position; i++) {
-    const standings_entry &o = race_timing.standings[i];
-    int32_t h = o.gates_passed;
-    if (h <= l) continue;
-    int32_t laps_ahead = (h - l - 1) / n + 1;
-    int32_t k = h - laps_ahead * n - 1;
-    if (k < 0) continue;  // a gate before the first counts as not crossed
-    int32_t t = crossing_tick(slot, k);
-    if (t < 0) continue;
-    if (o.latest_tick < t) continue;
-    if (race_timing.standings[me].latest_tick > t + 15 * second) continue;
-    if (o.latest_tick >= t + 3 * second) continue;
-    bike *b = bike_slot_bike(o.slot);
+  for (int i = 0; i < r->position && i < t.standings_count; i++) {
+    const int s = t.order[i];
+    if (s < 0 || s >= SLOT_COUNT || !(r->lapped_by >> s & 1)) continue;
+    bike *b = bike_slot_bike(s);
     const char *number = b ? b->rider_number : "";
     size_t used = strlen(out);
     if (used + 1 < limit) snprintf(out + used, limit - used, " %s ", number);

@@ -1,28 +1,30 @@
 // Every text the riding HUD and the overlays print, as pure functions of the
-// race state (timing, session, clock) and the values passed in. No GL. Each
-// writer fills `out` (always terminated, truncated to `size`) and returns it;
-// names and numbers from files or peers are printed as data, never as formats.
+// tick report (game/tick_report.h) and the values passed in: the race
+// figures come from the report, none is worked out here. No GL. Each writer
+// fills `out` (always terminated, truncated to `size`) and returns it; names
+// and numbers from files or peers are printed as data, never as formats.
 // Main thread only.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-// The standings index of the slot, or the standings count when absent.
-int hud_position(int slot);
-// Seconds ahead of (positive) or behind (negative) the neighbour the pitboard
-// compares with; 0 with fewer than 2 riders or a missing crossing.
-double hud_gap_seconds(int position);
-// "L%d P%d" (or "P%d" in a time trial), with the 0-based position.
-const char *hud_position_text(char *out, size_t size, int slot, int position);
+struct tick_report;
+
+// The pitboard's gap: the leader's lead over the second (positive), anyone
+// else's deficit to the rider one place up (negative); 0 alone or unplaced.
+double hud_gap_seconds(const tick_report &report, int slot);
+// "L%d P%d" (or "P%d" in a time trial): the lap being ridden and the 1-based place.
+const char *hud_position_text(char *out, size_t size, const tick_report &report, int slot);
 const char *hud_gap_text(char *out, size_t size, double seconds);
-// Last and best lap in seconds for the pitboard; 0 when not shown.
-double hud_last_lap_seconds(int slot);
-double hud_best_lap_seconds(int slot);
+// Last and best lap in seconds for the pitboard (the attempt's in a time
+// trial); 0 when not shown.
+double hud_last_lap_seconds(const tick_report &report, int slot);
+double hud_best_lap_seconds(const tick_report &report, int slot);
 // "<prefix>%d:%02d.%d" plus `suffix`: minutes, seconds, tenths.
 const char *hud_lap_text(char *out, size_t size, const char *prefix, double seconds, const char *suffix);
-// The rider numbers of the riders at least a lap ahead and less than 3 s
-// behind on the track, each as " n ", in standings order; "" when none.
-const char *hud_banner_text(char *out, size_t size, int slot, int position);
+// The rider numbers of the riders about to lap the slot's rider, each as
+// " n ", in standings order; "" when none.
+const char *hud_banner_text(char *out, size_t size, const tick_report &report, int slot);
 // "%d laps", "%d minutes + %d laps" or "%d minutes".
 const char *hud_race_length_text(char *out, size_t size, int32_t time_limit_ticks, int32_t laps);
 // Alpha of the title caption `seconds` after set-up; 0 from 3 s on.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "asset_fixture.h"
+#include "game/tick_report.h"
 #include "render/font.h"
 #include "render/hud.h"
 
@@ -72,6 +73,29 @@ TEST_F(hud_screen, status_lines_reset_the_frame_time_range_and_fps_0) {
   for (int y = 0; y < h / 25; y++)
     for (int x = 0; x < w; x++) lit += white(at(rgb, x, y));
   EXPECT_GT(lit, 0);  // "FPS - 0" on the top line
+}
+
+TEST_F(hud_screen, the_results_board_shows_once_the_reports_leader_has_finished) {
+  begin();
+  game_report = tick_report{};
+  game_report.standings_count = 2;
+  game_report.order[0] = 4;
+  game_report.order[1] = 6;
+  game_report.slots[6].finished = true;  // only the second: no board yet
+  overlay_input in = {4, nullptr, nullptr};
+  auto lit_left = [&] {
+    std::vector<unsigned char> rgb = read();
+    int lit = 0;
+    for (int y = 0; y < h / 5; y++)
+      for (int x = 0; x < w / 3; x++) lit += at(rgb, x, y)[2] < 200;
+    return lit;
+  };
+  overlay_draw(in);
+  EXPECT_EQ(lit_left(), 0);
+  game_report.slots[4].finished = true;
+  overlay_draw(in);
+  EXPECT_GT(lit_left(), 0);  // the board's title and rows
+  game_report = tick_report{};
 }
 
 TEST_F(hud_screen, a_missing_sheet_draws_nothing) {

@@ -1,100 +1,81 @@
-// The HUD's texts as pure functions of the timing and session records.
+// The HUD's texts as pure functions of the tick report and the values passed in.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "base/game_clock.h"
-#include "race/race_setup.h"
-#include "race/timing.h"
+#include "game/tick_report.h"
 #include "render/hud_text.h"
-#include "track/timing_gates.h"
 
 namespace {
 
 struct hud_texts : ::testing::Test {
   char out[1024];
-  void SetUp() override {
-    timing_bikes_reset();
-    timing_gates_reset();
-    race_session = race_session_state{};
-    race_timing.standings_count = 0;
-    race_start_tick = 0;
-    race_course.active = true;
-    race_course.first_count = 2;
-    race_course.normal_count = 2;
-  }
-  void TearDown() override {
-    timing_bikes_reset();
-    timing_gates_reset();
-    race_timing.standings_count = 0;
-  }
-  // Gates 0..ticks.size()-1 crossed at the given ticks; returns the entry.
-  standings_entry rider(int slot, std::initializer_list<int32_t> ticks) {
-    int32_t k = 0;
-    for (int32_t t : ticks) timing_set_crossing(slot, k++, t);
-    return {slot, k, k ? *(ticks.end() - 1) : 0};
-  }
-  void standings(std::initializer_list<standings_entry> list) {
+  tick_report t = {};
+  // The slots in standings order with their gaps to the rider ahead.
+  void places(std::initializer_list<std::pair<int, double>> list) {
+    for (int s = 0; s < SLOT_COUNT; s++) t.slots[s].position = (int32_t)list.size();
     int i = 0;
-    for (const standings_entry &e : list) race_timing.standings[i++] = e;
-    race_timing.standings_count = i;
+    for (const auto &e : list) {
+      t.order[i] = e.first;
+      t.slots[e.first].in_standings = true;
+      t.slots[e.first].position = i;
+      t.slots[e.first].gap_ahead = e.second;
+      i++;
+    }
+    t.standings_count = i;
   }
 };
 
 }  // namespace
 
 TEST_F(hud_texts, gap_is_the_leaders_lead_and_the_others_deficit) {
-  standings({rider(3, {128, 256, 384}), rider(7, {140, 300, 512})});
-  EXPECT_STREQ(hud_gap_text(out, sizeof out, hud_gap_seconds(0)), "+1.0 ");
-  EXPECT_STREQ(hud_gap_text(out, sizeof out, hud_gap_seconds(1)), "-1.0 ");
-  // Different counts compare the smaller count's last gate.
-  standings({rider(3, {128, 256, 384, 500}), rider(7, {140, 300})});
-  EXPECT_DOUBLE_EQ(hud_gap_seconds(1), (256 - 300) / 128.0);
-}
-
-TEST_F(hud_texts, gap_without_a_shared_gate_or_rival_is_zero) {
-  standings({rider(3, {128})});
-  EXPECT_EQ(hud_gap_seconds(0), 0);
-  timing_bikes_reset();
-  standings({rider(3, {128}), rider(7, {})});  // no gate passed: gate -1 is not crossed
-  EXPECT_EQ(hud_gap_seconds(0), 0);
-  EXPECT_EQ(hud_gap_seconds(1), 0);
+  places({{3, 0}, {7, 1.0}, {9, 0.25}});
+  EXPECT_STREQ(hud_gap_text(out, sizeof out, hud_gap_seconds(t, 3)), "+1.0 ");
+  EXPECT_STREQ(hud_gap_text(out, sizeof out, hud_gap_seconds(t, 7)), "-1.0 ");
+  EXPECT_DOUBLE_EQ(hud_gap_seconds(t, 9), -0.25);
+  // Level with the rider ahead reads +0.0, never -0.0; alone or unplaced 0.
+  places({{3, 0}, {7, 0}});
+  EXPECT_STREQ(hud_gap_text(out, sizeof out, hud_gap_seconds(t, 7)), "+0.0 ");
+  EXPECT_EQ(hud_gap_seconds(t, 5), 0);
+  EXPECT_EQ(hud_gap_seconds(t, -1), 0);
+  places({{3, 0}});
+  EXPECT_EQ(hud_gap_seconds(t, 3), 0);
 }
 
 TEST_F(hud_texts, position_and_lap_lines) {
-  standings({rider(3, {128, 1280, 1920, 2560})});
-  EXPECT_STREQ(hud_position_text(out, sizeof out, 3, 0), "L3 P1");
-  race_session.time_trial = true;
-  EXPECT_STREQ(hud_position_text(out, sizeof out, 3, 4), "P5");
-  race_session.time_trial = false;
+  places({{3, 0}});
+  t.slots[3].laps = 2;
+  EXPECT_STREQ(hud_position_text(out, sizeof out, t, 3), "L3 P1");
+  t.time_trial = true;
+  places({{0, 0}, {1, 0}, {2, 0}, {4, 0}, {3, 0}});
+  EXPECT_STREQ(hud_position_text(out, sizeof out, t, 3), "P5");
   EXPECT_STREQ(hud_lap_text(out, sizeof out, "Last - ", 65.43, " "), "Last - 1:05.4 ");
   EXPECT_STREQ(hud_lap_text(out, sizeof out, "Best - ", 9.99, ""), "Best - 0:09.9");
 }
 
-TEST_F(hud_texts, last_lap_shows_from_the_second_completed_lap) {
-  timing_set_crossing(3, 0, 128);
-  timing_set_crossing(3, 1, 1280);  // lap 1 done
-  EXPECT_EQ(hud_last_lap_seconds(3), 0);
-  timing_set_crossing(3, 2, 1920);
-  timing_set_crossing(3, 3, 2560);  // lap 2 done, 1280 ticks
-  EXPECT_DOUBLE_EQ(hud_last_lap_seconds(3), 10.0);
-  EXPECT_DOUBLE_EQ(hud_best_lap_seconds(3), 10.0);
-  race_session.time_trial = true;
-  race_session.last_lap_time = 256;
-  EXPECT_DOUBLE_EQ(hud_last_lap_seconds(3), 2.0);
+TEST_F(hud_texts, lap_times_are_the_riders_or_the_attempts) {
+  t.slots[3].last_lap = 10.0;
+  t.slots[3].best_lap = 9.5;
+  t.attempt_last_lap = 2.0;
+  EXPECT_DOUBLE_EQ(hud_last_lap_seconds(t, 3), 10.0);
+  EXPECT_DOUBLE_EQ(hud_best_lap_seconds(t, 3), 9.5);
+  EXPECT_EQ(hud_last_lap_seconds(t, 40), 0);
+  t.time_trial = true;
+  EXPECT_DOUBLE_EQ(hud_last_lap_seconds(t, 3), 2.0);
+  EXPECT_EQ(hud_best_lap_seconds(t, 3), 0);
 }
 
-TEST_F(hud_texts, banner_names_close_lappers_in_standings_order_and_needs_timing) {
-  standings({rider(1, {0, 0, 0, 0, 0, 0, 500}), rider(2, {0, 0, 0, 0, 0, 400}), rider(5, {100, 200, 300, 400})});
+TEST_F(hud_texts, banner_names_the_lappers_in_standings_order) {
+  places({{2, 0}, {1, 0}, {5, 0}});
   // Bikes are absent here, so each lapper shows as " " + "" + " ".
-  EXPECT_STREQ(hud_banner_text(out, sizeof out, 5, 2), "    ");
-  race_timing.standings[0].latest_tick = 300 + 3 * 128;  // 3 s behind: no longer close
-  EXPECT_STREQ(hud_banner_text(out, sizeof out, 5, 2), "  ");
-  race_course.normal_count = 0;
-  EXPECT_STREQ(hud_banner_text(out, sizeof out, 5, 2), "");
-  race_course.normal_count = 2;
-  race_course.active = false;
-  EXPECT_STREQ(hud_banner_text(out, sizeof out, 5, 2), "");
+  t.slots[5].lapped_by = (1u << 1) | (1u << 2);
+  EXPECT_STREQ(hud_banner_text(out, sizeof out, t, 5), "    ");
+  t.slots[5].lapped_by = 1u << 1;
+  EXPECT_STREQ(hud_banner_text(out, sizeof out, t, 5), "  ");
+  t.slots[5].lapped_by = 0;
+  EXPECT_STREQ(hud_banner_text(out, sizeof out, t, 5), "");
+  EXPECT_STREQ(hud_banner_text(out, sizeof out, t, -1), "");
 }
 
 TEST_F(hud_texts, race_length_title_fade_and_status_lines) {
