@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "game/tick_report.h"
 #include "platform/audio.h"
 #include "platform/log.h"
 #include "race/race_setup.h"
@@ -76,6 +77,8 @@ void sound_set_listener(const double position[3], const double velocity[3], cons
   snd.listener_set = true;
 }
 
+static_assert(ENGINE_VOICES <= SLOT_COUNT, "a voice per report slot");
+
 void engine_sounds_update(float master_gain, int viewed_slot) {
   if (!snd.listener_set) {
     if (const bike *b = bike_slot_bike(viewed_slot)) listen_from_bike(b);
@@ -87,7 +90,7 @@ void engine_sounds_update(float master_gain, int viewed_slot) {
     engine_voice &v = engine_voices[s];
     if (!b || !v.voice) continue;
     v.gain = demo_slot_muted(s) ? 0.0f : 1.0f;
-    engine_voice_update(b, &v, master_gain);
+    engine_voice_update(b, game_report.slots[s].rpm, &v, master_gain);
   }
 }
 

@@ -278,9 +278,9 @@ void engine_voice_synthesize(engine_voice *v, const engine_input *in, float mast
   d->voice_set_pan(v->voice, pan);
 }
 
-void engine_voice_update(const bike *b, engine_voice *v, float master_gain) {
+void engine_voice_update(const bike *b, double rpm, engine_voice *v, float master_gain) {
   engine_input in;
-  in.rpm = bike_engine_rpm(b);
+  in.rpm = rpm;
   in.throttle = b->controls.throttle;
   in.torque = bike_engine_torque_now(b);
   const dReal *p = dBodyGetPosition(b->chassis), *u = dBodyGetLinearVel(b->chassis);

@@ -90,8 +90,9 @@ void engine_voice_prepare(engine_voice *v, bool two_stroke, const char *texture_
 void engine_voice_release(engine_voice *v);
 
 // One frame: synthesise what playback used since the last update, then set
-// the voice's rate, volume and pan in that order.
-void engine_voice_update(const bike *b, engine_voice *v, float master_gain);
+// the voice's rate, volume and pan in that order. The engine speed is the
+// one the tick report published; throttle, torque and motion come from the bike.
+void engine_voice_update(const bike *b, double rpm, engine_voice *v, float master_gain);
 void engine_voice_synthesize(engine_voice *v, const engine_input *in, float master_gain);
 
 // Spatial shaping alone (step 5), for tests: the rate, volume and pan an
