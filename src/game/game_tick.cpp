@@ -73,22 +73,22 @@ static void call(void (*step)()) {
 }
 
 void game_tick() {
-  const game_online_ops *net = online_ops;
-  const bool online = net && net->active && net->active();
+  const game_online_ops *ops = online_ops;
+  const bool online = ops && ops->active && ops->active();
   if (game_tick_profile.enabled) phase_mark = thread_cpu_seconds();
   time_trial_before_tick();
   if (online) {
-    call(net->update_remote_bikes);
-    call(net->collide);
+    call(ops->update_remote_bikes);
+    call(ops->collide);
   } else {
     collide_offline();
   }
   emit_roost();
-  if (online) call(net->save_remote_velocities);
+  if (online) call(ops->save_remote_velocities);
   phase_end(PHASE_OTHER);
   sim_world_step();
   phase_end(PHASE_STEP);
-  if (online) call(net->restore_remote_velocities);
+  if (online) call(ops->restore_remote_velocities);
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
     bike *b = bike_slot_bike(s);
     if (!b) continue;
