@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/camera.h"
+#include "app/key_routing.h"
 #include "platform/clock.h"
 
 enum { ACTION_COUNT = 9, MENU_CHAT = 15, MAX_FRAME_TICKS = 16 };
@@ -54,6 +55,3 @@ void main_loop_pass();
 double frame_time_grant(double *now, double previous, float lock_fps, bool warp);
 // Stretches or shrinks frame_dt so that sim_tick follows the server's tick.
 double scale_to_server(double frame_dt, int32_t server_tick, int32_t sim_tick, int32_t race_start_tick);
-
-// Handles one input event during a tick.
-void route_event(int32_t code, int32_t pressed);
