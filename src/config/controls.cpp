@@ -17,7 +17,7 @@ static const action_entry ACTION_TABLE[ACTION_TABLE_SIZE] = {
     {BIND_BACK_UP, 7, +1, 0},       {BIND_LEAN_FORWARD, 8, -1, 0}, {BIND_LEAN_BACKWARD, 8, +1, 0},
 };
 
-input_state input = {nullptr, settings.bindings, {}, {}, {}, {}, {}, {}};
+input_state input = {nullptr, settings.bindings, {}, {}, {}, {}, {}};
 menu_keys &fixed_keys = input.keys;
 
 void action_table_reset() {
@@ -112,10 +112,8 @@ void action_table_sum(float *values) {
 }
 
 void controls_read_cursor(int32_t *x, int32_t *y) {
-  for (int i = 0; i < 2; i++)
-    if (input.cursor_axes[i]) input.cursor[i] = axis_read(input.cursor_axes[i]);
-  *x = input.cursor[0];
-  *y = input.cursor[1];
+  if (input.cursor_axes[0]) *x = axis_read(input.cursor_axes[0]);
+  if (input.cursor_axes[1]) *y = axis_read(input.cursor_axes[1]);
 }
 
 int32_t binding_key_code(int binding) {

@@ -10,7 +10,9 @@
 // sticky sit/dab toggle, the fixed menu keys, the cursor axes and the
 // calibration. The main loop keeps only what one pass needs (the tick's
 // action sums, the left button, the cursor and hover position); where a key
-// event goes is app/key_routing.h.
+// event goes is app/key_routing.h. The devices, their names and aliases, and
+// a backend's own bookkeeping (key repeats, time stamps) are the platform's
+// (platform/devices.h, platform/keys.h).
 //
 // Promises: every binding value is 0..1 (an axis range with high == low reads
 // 0, a reversed range inverts the axis); axis handles opened here are closed by
@@ -64,7 +66,6 @@ struct input_state {
   sticky_dab_state sticky_dab;              // cleared with the actions
   menu_keys keys;                           // resolved by controls_resolve
   axis_handle *cursor_axes[2];              // "cursor-x", "cursor-y"; open from resolve to release
-  int32_t cursor[2];                        // their last reading, window pixels
   calibration_state calibration;
 };
 extern input_state input;
@@ -89,7 +90,8 @@ void action_table_sum(float *values);
 float binding_axis_value(int32_t r, float low, float high);
 // A binding's key code (the command keys), -1 when none.
 int32_t binding_key_code(int binding);
-// The last cursor position in window pixels (0, 0 without a cursor).
+// Reads the cursor position in window pixels into x and y; a coordinate
+// whose axis is not open is left as it was.
 void controls_read_cursor(int32_t *x, int32_t *y);
 
 // Starts watching every centred absolute axis for the item; false when the
