@@ -60,7 +60,7 @@ struct calibration_state {
 };
 
 struct input_state {
-  input_queue *queue;       // the platform's time-ordered event queue (platform/input.h)
+  input_queue *queue;       // the platform's time-ordered event queue (platform/input.h), set by controls_resolve
   binding_item *bindings;   // settings.bindings, BINDING_COUNT of them
   action_entry actions[ACTION_TABLE_SIZE];  // from action_table_reset until the next
   sticky_dab_state sticky_dab;              // cleared with the actions
