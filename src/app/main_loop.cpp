@@ -98,61 +98,6 @@ void main_loop_begin(bool connecting) {
   loop.previous_clock = clock_seconds();
 }
 
-static void route_press(int32_t code, int32_t pressed);
-
-void route_event(int32_t code, int32_t pressed) {
-  action_table_key(code, pressed);
-  if (code == fixed_keys.cursor_left) loop.left_button = pressed != 0;
-  // A screen that changed this frame takes no more presses: the character
-  // after the chat key, the 13 after "enter" on "Quit".
-  if (loop.menu_changed && pressed) return;
-  const int before = loop.menu_state;
-  route_press(code, pressed);
-  if (loop.menu_state != before) loop.menu_changed = true;
-}
-
-static void route_press(int32_t code, int32_t pressed) {
-  if (calibration_running() && pressed) {
-    calibration_key(code);
-    return;
-  }
-  if (code == fixed_keys.esc && pressed) {
-    loop.menu_state = loop.menu_state < 0 ? 0 : -1;
-    loop.selected_item = 0;
-    return;
-  }
-  if (loop.menu_state >= 0) {
-    if (pressed && loop.menu_state == MENU_CHAT)
-      chat_key(code);
-    else if (pressed)
-      menu_key(code);
-    if (!track_is_loaded()) loop.view_mode = VIEW_EMPTY;
-    return;
-  }
-  if (pressed && code == binding_key_code(BIND_CONSOLE) && loop.view_mode != VIEW_EDITOR) {
-    chat_open();
-    return;
-  }
-  if (loop.view_mode == VIEW_EMPTY) return;
-  if (loop.view_mode == VIEW_EDITOR && editor_key(code, pressed)) return;
-  if (!pressed) return;
-  if (code == binding_key_code(BIND_PAUSE) && !net_session_active()) {
-    loop.paused = !loop.paused;
-  } else if (code == binding_key_code(BIND_STEP)) {
-    if (loop.paused) game_tick();
-  } else if (code == VIEW_KEY_CODE) {
-    camera_view_key(&loop.view_mode);
-  } else if (code == binding_key_code(BIND_REWIND)) {
-    demo_seek_seconds(-1);
-  } else if (code == binding_key_code(BIND_SKIP)) {
-    demo_seek_seconds(1);
-  } else if (code == binding_key_code(BIND_PREV) || code == binding_key_code(BIND_NEXT)) {
-    camera_rider_key(code == binding_key_code(BIND_PREV) ? -1 : 1, &loop.viewed_slot);
-  } else if (code == binding_key_code(BIND_SCREENSHOT) && loop.view_mode != VIEW_EDITOR) {
-    take_screenshot();
-  }
-}
-
 static void draw_frame() {
   int rect[4];
   if (!frame_begin(rect)) return;

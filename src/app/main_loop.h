@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/camera.h"
+#include "app/key_routing.h"
 #include "game/rider_actions.h"
 #include "platform/clock.h"
 
@@ -46,5 +47,3 @@ void main_loop_run();
 // One pass of the loop.
 void main_loop_pass();
 
-// Handles one input event during a tick.
-void route_event(int32_t code, int32_t pressed);

@@ -1,7 +1,7 @@
 // Drawing the menu screens from the widget kit: a 32-unit 4:3 frame, one
-// line per item, the list rows and gates of the current page only. Every
-// screen's hit rectangles are cleared before it draws, so only what is on
-// screen now can be hit.
+// line per item, the list rows and gates of the current page only, each
+// writing its place in the menu's layout table. The table is cleared before
+// a screen draws, so only what is on screen now can be hit.
 #include <cstdio>
 #include <cstring>
 
@@ -50,26 +50,27 @@ int text_cursor_for(const menu_item &m) {
 // One item at the pen, `w` units wide.
 void draw_item(const screen_items &s, int i, float w, float split) {
   const menu_item &m = s.items[i];
+  widget_place *place = m.place;
   const bool hl = i == loop.selected_item;
   switch (m.kind) {
     case ITEM_BUTTON: {
       button_item *b = (button_item *)m.item;
       if (!b->label) return;
       if (s.rows_first >= 0 && i >= s.rows_first && i < s.rows_first + LIST_ROWS) {
-        widget_list_row(b, hl, w, 0, i - s.rows_first);
+        widget_list_row(b, place, hl, w, 0, i - s.rows_first);
       } else if (is_start_button(m)) {
         const widget_colours &c = hl ? START_HIGHLIGHT_COLOURS : START_COLOURS;
-        widget_label(b, w, 0.5f, c.text, c.box);
+        widget_label(b, place, w, 0.5f, c.text, c.box);
       } else {
-        widget_button(b, hl, w, 0.5f);
+        widget_button(b, place, hl, w, 0.5f);
       }
       break;
     }
-    case ITEM_CHOICE: widget_choice((choice_item *)m.item, hl, w, 0, split); break;
-    case ITEM_NUMBER: widget_number((number_item *)m.item, hl, w, 0, split); break;
-    case ITEM_TEXT: widget_text((text_item *)m.item, hl, w, 0, split, text_cursor_for(m)); break;
+    case ITEM_CHOICE: widget_choice((choice_item *)m.item, place, hl, w, 0, split); break;
+    case ITEM_NUMBER: widget_number((number_item *)m.item, place, hl, w, 0, split); break;
+    case ITEM_TEXT: widget_text((text_item *)m.item, place, hl, w, 0, split, text_cursor_for(m)); break;
     case ITEM_BINDING:
-      widget_binding((binding_item *)m.item, hl, w, 0, split, hl && calibration_running());
+      widget_binding((binding_item *)m.item, place, hl, w, 0, split, hl && calibration_running());
       break;
     default: break;
   }
@@ -175,12 +176,12 @@ void draw_graphics(pen_place &p, const screen_items &s) {
   } pairs[2] = {{"Shader Programs", d.shader_detected}, {"Framebuffer Objects", d.fbo_detected}};
   for (int i = 0; i < 2; i++) {
     const float px = x + (float)i * (w / 2);
-    button_item label = {pairs[i].label, {}}, state = {pairs[i].detected ? "Detected" : "Not Detected", {}};
+    button_item label = {pairs[i].label}, state = {pairs[i].detected ? "Detected" : "Not Detected"};
     const widget_colours &c = pairs[i].detected ? DETECTED_COLOURS : NOT_DETECTED_COLOURS;
     p.to(px, y);
-    widget_label(&label, w / 2 - 6.5f, 0, LABEL_COLOURS.text, LABEL_COLOURS.box);
+    widget_label(&label, nullptr, w / 2 - 6.5f, 0, LABEL_COLOURS.text, LABEL_COLOURS.box);
     p.to(px + w / 2 - 6.25f, y);
-    widget_label(&state, 5.75f, 0.5f, c.text, c.box);
+    widget_label(&state, nullptr, 5.75f, 0.5f, c.text, c.box);
   }
   p.to(0, 0);
   draw_text_at(x, y - 1.3f, 0.7f, DIM_TEXT, "Some settings will not take effect until next restart");
@@ -257,8 +258,7 @@ void menu_draw() {
   }
   static screen_items s;
   menu_build(state, &s);
-  for (int i = 0; i < s.count; i++)
-    if (s.items[i].rect) memset(s.items[i].rect, 0, 4 * sizeof(int32_t));
+  memset(menu.places, 0, sizeof menu.places);
   if (loop.selected_item >= s.count) loop.selected_item = s.count > 0 ? s.count - 1 : 0;
   menu_background();
   pen_place p;

@@ -45,13 +45,16 @@ struct menu_record {
   int32_t gates_page;
   int32_t series_index;    // the series whose standings are shown
   int32_t standings_page;  // rounds page
-  // What was drawn last: hit rectangles belong to this screen and page.
+  // What was drawn last: the layout table (one place per item, in display
+  // order) belongs to this screen and page.
   int32_t drawn_state, drawn_page;
   int32_t drag[2];
+  widget_place places[MENU_ITEMS_MAX];
 };
 extern menu_record menu;
 
-// Builds the items of a screen for its current page.
+// Builds the items of a screen for its current page; item i's place is
+// menu.places[i].
 void menu_build(int state, screen_items *out);
 // The page index the screen shows now (0 for screens without pages).
 int menu_page_of(int state);

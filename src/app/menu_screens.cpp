@@ -10,43 +10,45 @@
 #include "track/track_list.h"
 
 button_item menu_buttons[BUTTON_COUNT] = {
-    {"New Race", {}},
-    {"Playback Race", {}},
-    {"Points Series", {}},
-    {"Time Trial", {}},
-    {"Multiplayer", {}},
-    {"Bike Setup", {}},
-    {"Graphics/Sound Setup", {}},
-    {"Customize Controls", {}},
-    {"Quit", {}},
-    {"Back to Main Menu", {}},
-    {"Start", {}},
-    {"Cancel", {}},
-    {"Prev Page", {}},
-    {"Next Page", {}},
-    {"Back to Points Series List", {}},
-    {"Enter Next Event", {}},
-    {"Practice Next Event", {}},
-    {"Reset Points", {}},
-    {"Start", {}},
-    {"Suspension and Gearing", {}},
-    {"Advanced Stability Setup", {}},
-    {"Back to Bike Setup Menu", {}},
-    {"Switch To Selected Mode Now", {}},
-    {"Connect", {}},
-    {"Request Restart", {}},
+    {"New Race"},
+    {"Playback Race"},
+    {"Points Series"},
+    {"Time Trial"},
+    {"Multiplayer"},
+    {"Bike Setup"},
+    {"Graphics/Sound Setup"},
+    {"Customize Controls"},
+    {"Quit"},
+    {"Back to Main Menu"},
+    {"Start"},
+    {"Cancel"},
+    {"Prev Page"},
+    {"Next Page"},
+    {"Back to Points Series List"},
+    {"Enter Next Event"},
+    {"Practice Next Event"},
+    {"Reset Points"},
+    {"Start"},
+    {"Suspension and Gearing"},
+    {"Advanced Stability Setup"},
+    {"Back to Bike Setup Menu"},
+    {"Switch To Selected Mode Now"},
+    {"Connect"},
+    {"Request Restart"},
 };
 button_item menu_rows[LIST_ROWS];
-menu_record menu = {-1, nullptr, 0, 0, {}, 0, 0, -1, 0, -2, -1, {-1, -1}};
+menu_record menu = {-1, nullptr, 0, 0, {}, 0, 0, -1, 0, -2, -1, {-1, -1}, {}};
 
 namespace {
 
 struct builder {
   screen_items *out;
-  void add(const menu_item &m) {
-    if (out->count < MENU_ITEMS_MAX) out->items[out->count++] = m;
+  void add(menu_item m) {
+    if (out->count >= MENU_ITEMS_MAX) return;
+    m.place = &menu.places[out->count];
+    out->items[out->count++] = m;
   }
-  void button(int id) { add(item_of(&menu_buttons[id], menu_buttons[id].rect)); }
+  void button(int id) { add(item_of(&menu_buttons[id])); }
   template <class T>
   void item(T *t) {
     add(item_of(t));
@@ -61,8 +63,7 @@ struct builder {
       int e = page * LIST_ROWS + r;
       menu_rows[r].label = names && e >= 0 && e < count ? names[e] : nullptr;
       if (menu_rows[r].label) out->rows_valid = r + 1;
-      button_item &row = menu_rows[r];
-      add(item_of(&row, row.rect));
+      add(item_of(&menu_rows[r]));
     }
     button(B_NEXT_PAGE);
   }

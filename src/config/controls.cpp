@@ -17,16 +17,12 @@ static const action_entry ACTION_TABLE[ACTION_TABLE_SIZE] = {
     {BIND_BACK_UP, 7, +1, 0},       {BIND_LEAN_FORWARD, 8, -1, 0}, {BIND_LEAN_BACKWARD, 8, +1, 0},
 };
 
-action_entry action_table[ACTION_TABLE_SIZE];
-menu_keys fixed_keys;
-
-sticky_dab_state sticky_dab;
-static axis_handle *cursor_axes[2];
-static int32_t cursor_position[2];
+input_state input = {nullptr, settings.bindings, {}, {}, {}, {}, {}};
+menu_keys &fixed_keys = input.keys;
 
 void action_table_reset() {
-  for (int i = 0; i < ACTION_TABLE_SIZE; i++) action_table[i] = ACTION_TABLE[i];
-  sticky_dab = sticky_dab_state{};
+  for (int i = 0; i < ACTION_TABLE_SIZE; i++) input.actions[i] = ACTION_TABLE[i];
+  input.sticky_dab = sticky_dab_state{};
 }
 
 static int32_t resolve_key(const char *name, int32_t fallback) {
@@ -39,9 +35,10 @@ void controls_resolve() {
   // (headless runs, tests) the cursor and the built-in aliases still exist.
   devices_open_window_input(nullptr);
   devices_roll_call_done();
+  input.queue = input_event_queue();
   for (int i = 0; i < 2; i++) {
-    axis_close(cursor_axes[i]);
-    cursor_axes[i] = axis_open(i == 0 ? "cursor-x" : "cursor-y");
+    axis_close(input.cursor_axes[i]);
+    input.cursor_axes[i] = axis_open(i == 0 ? "cursor-x" : "cursor-y");
   }
   for (binding_item &b : settings.bindings) {
     axis_close(b.axis);
@@ -52,7 +49,7 @@ void controls_resolve() {
       if (!b.axis) log_printf("Can't open axis \"%s\" for %s\n", b.axis_name, b.label ? b.label : "a control");
     }
   }
-  for (action_entry &e : action_table) e.value = 0;
+  for (action_entry &e : input.actions) e.value = 0;
   fixed_keys.up = key_code("up");
   fixed_keys.down = key_code("down");
   fixed_keys.left = key_code("left");
@@ -75,7 +72,7 @@ void controls_release() {
     axis_close(b.axis);
     b.axis = nullptr;
   }
-  for (axis_handle *&h : cursor_axes) {
+  for (axis_handle *&h : input.cursor_axes) {
     axis_close(h);
     h = nullptr;
   }
@@ -83,7 +80,7 @@ void controls_release() {
 
 void action_table_key(int32_t code, int32_t pressed) {
   if (code < 0) return;
-  for (action_entry &e : action_table)
+  for (action_entry &e : input.actions)
     if (settings.bindings[e.binding].key_code == code) e.value = pressed ? 1.0f : 0.0f;
 }
 
@@ -99,7 +96,7 @@ float binding_axis_value(int32_t r, float low, float high) {
 void action_table_sum(float *values) {
   float axis_value[BINDING_COUNT];
   bool read[BINDING_COUNT] = {};
-  for (const action_entry &e : action_table) {
+  for (const action_entry &e : input.actions) {
     const binding_item &b = settings.bindings[e.binding];
     if (!b.axis) continue;
     // Each binding's axis is read once a tick (relative axes reset on a read).
@@ -108,17 +105,15 @@ void action_table_sum(float *values) {
       read[e.binding] = true;
     }
   }
-  for (action_entry &e : action_table) {
+  for (action_entry &e : input.actions) {
     if (read[e.binding]) e.value = axis_value[e.binding];
     values[e.action] += e.value * e.scale;
   }
 }
 
 void controls_read_cursor(int32_t *x, int32_t *y) {
-  for (int i = 0; i < 2; i++)
-    if (cursor_axes[i]) cursor_position[i] = axis_read(cursor_axes[i]);
-  *x = cursor_position[0];
-  *y = cursor_position[1];
+  if (input.cursor_axes[0]) *x = axis_read(input.cursor_axes[0]);
+  if (input.cursor_axes[1]) *y = axis_read(input.cursor_axes[1]);
 }
 
 int32_t binding_key_code(int binding) {
@@ -128,39 +123,26 @@ int32_t binding_key_code(int binding) {
 
 // Calibration ("watching pots").
 
-enum { WATCH_LIMIT = 256 };
-
-struct watched_axis {
-  char name[BINDING_NAME_CAPACITY];
-  axis_handle *handle;
-};
-
-static struct {
-  binding_item *item;
-  watched_axis axes[WATCH_LIMIT];
-  int count;
-} calibration;
-
-bool calibration_running() { return calibration.item != nullptr; }
+bool calibration_running() { return input.calibration.item != nullptr; }
 
 static void close_watched(const axis_handle *keep) {
-  for (int i = 0; i < calibration.count; i++)
-    if (calibration.axes[i].handle != keep) axis_close(calibration.axes[i].handle);
-  calibration.count = 0;
+  for (int i = 0; i < input.calibration.count; i++)
+    if (input.calibration.axes[i].handle != keep) axis_close(input.calibration.axes[i].handle);
+  input.calibration.count = 0;
 }
 
 static void calibration_end() {
   close_watched(nullptr);
-  calibration.item = nullptr;
+  input.calibration.item = nullptr;
 }
 
 bool calibration_start(binding_item *item) {
   if (calibration_running()) calibration_end();
   if (!item) return false;
-  calibration.item = item;
-  calibration.count = 0;
+  input.calibration.item = item;
+  input.calibration.count = 0;
   if (debug_level >= 1) log_printf("Watching pots\n");
-  for (const char *const *n = absolute_axis_names(); *n && **n && calibration.count < WATCH_LIMIT; n++) {
+  for (const char *const *n = absolute_axis_names(); *n && **n && input.calibration.count < CALIBRATION_WATCH_LIMIT; n++) {
     axis_handle *h = axis_open(*n);
     if (h && std::abs((long)axis_read(h)) > 16384) {
       axis_close(h);
@@ -169,7 +151,7 @@ bool calibration_start(binding_item *item) {
     }
     if (debug_level >= 1) log_printf("\t%s %s\n", *n, h ? "Ok" : "Failed");
     if (!h) continue;
-    watched_axis &w = calibration.axes[calibration.count++];
+    watched_axis &w = input.calibration.axes[input.calibration.count++];
     strncpy(w.name, *n, sizeof w.name - 1);
     w.name[sizeof w.name - 1] = 0;
     w.handle = h;
@@ -181,8 +163,8 @@ void calibration_watch() {
   if (!calibration_running()) return;
   int best = -1;
   double best_value = 0, best_signed = 0;
-  for (int i = 0; i < calibration.count; i++) {
-    double r = axis_read(calibration.axes[i].handle) / 32768.0;
+  for (int i = 0; i < input.calibration.count; i++) {
+    double r = axis_read(input.calibration.axes[i].handle) / 32768.0;
     if (std::fabs(r) > best_value) {
       best_value = std::fabs(r);
       best_signed = r;
@@ -190,8 +172,8 @@ void calibration_watch() {
     }
   }
   if (best < 0 || best_value <= 0.5) return;
-  binding_item *item = calibration.item;
-  watched_axis &w = calibration.axes[best];
+  binding_item *item = input.calibration.item;
+  watched_axis &w = input.calibration.axes[best];
   axis_close(item->axis);
   item->key_name[0] = 0;
   item->key_code = -1;
@@ -201,7 +183,7 @@ void calibration_watch() {
   item->low = positive ? 0.0625f : -0.0625f;
   item->high = positive ? 0.9375f : -0.9375f;
   close_watched(w.handle);
-  calibration.item = nullptr;
+  input.calibration.item = nullptr;
   if (debug_level >= 1) log_printf("Done watching pots\n");
 }
 
@@ -213,7 +195,7 @@ void calibration_key(int32_t code) {
   }
   const char *name = key_name(code);
   if (!name || !*name) return;  // a key without a name can't be written down
-  binding_item *item = calibration.item;
+  binding_item *item = input.calibration.item;
   strncpy(item->key_name, name, sizeof item->key_name - 1);
   item->key_name[sizeof item->key_name - 1] = 0;
   item->key_code = code;

@@ -5,11 +5,11 @@
 
 #include "config/controls.h"
 
-menu_item item_of(button_item *b, int32_t *rect) { return {ITEM_BUTTON, b, rect}; }
-menu_item item_of(choice_item *c) { return {ITEM_CHOICE, c, c->rect}; }
-menu_item item_of(number_item *n) { return {ITEM_NUMBER, n, n->rect}; }
-menu_item item_of(text_item *t) { return {ITEM_TEXT, t, t->rect}; }
-menu_item item_of(binding_item *b) { return {ITEM_BINDING, b, b->rect}; }
+menu_item item_of(button_item *b, widget_place *place) { return {ITEM_BUTTON, b, place}; }
+menu_item item_of(choice_item *c, widget_place *place) { return {ITEM_CHOICE, c, place}; }
+menu_item item_of(number_item *n, widget_place *place) { return {ITEM_NUMBER, n, place}; }
+menu_item item_of(text_item *t, widget_place *place) { return {ITEM_TEXT, t, place}; }
+menu_item item_of(binding_item *b, widget_place *place) { return {ITEM_BINDING, b, place}; }
 
 text_view text_item_view(text_item *t, int32_t *cursor) {
   return {t->text, (int32_t)sizeof t->text, t->max_length, cursor, false};
@@ -81,8 +81,8 @@ bool number_step(number_item *n, int direction) {
   return n->value != before;
 }
 
-bool number_from_bar(number_item *n, int32_t x) {
-  const int32_t b0 = n->bar[0], b1 = n->bar[1];
+bool number_from_bar(number_item *n, const int32_t bar[2], int32_t x) {
+  const int32_t b0 = bar[0], b1 = bar[1];
   if (b1 <= b0) return false;
   if (x < b0 - SLIDER_REACH || x > b1 + SLIDER_REACH) return false;
   double f = (double)(x - b0) / (double)(b1 - b0);
@@ -99,7 +99,7 @@ bool rect_contains(const int32_t r[4], int32_t x, int32_t y) {
 
 int item_hit_test(const menu_item *items, int count, int32_t x, int32_t y) {
   for (int i = 0; i < count; i++)
-    if (items[i].rect && rect_contains(items[i].rect, x, y)) return i;
+    if (items[i].place && rect_contains(items[i].place->rect, x, y)) return i;
   return -1;
 }
 
@@ -148,8 +148,8 @@ int item_click(const menu_item &m, int32_t x, int32_t) {
 }
 
 int item_drag(const menu_item &m, int32_t x) {
-  if (m.kind != ITEM_NUMBER) return ITEM_UNUSED;
-  number_item *n = (number_item *)m.item;
-  if (n->bar[1] <= n->bar[0]) return ITEM_UNUSED;
-  return number_from_bar(n, x) ? ITEM_CHANGED : ITEM_KEPT;
+  if (m.kind != ITEM_NUMBER || !m.place) return ITEM_UNUSED;
+  const int32_t *bar = m.place->bar;
+  if (bar[1] <= bar[0]) return ITEM_UNUSED;
+  return number_from_bar((number_item *)m.item, bar, x) ? ITEM_CHANGED : ITEM_KEPT;
 }

@@ -1,7 +1,9 @@
 // The settings record: every configurable value, most of them menu items that
 // the configuration file and the menus share. One global instance, `settings`,
 // whose defaults are set by settings_defaults() at start-up. The item setters
-// below clamp or reject what does not fit; none of them allocates. Main thread.
+// below clamp or reject what does not fit; none of them allocates. Items hold
+// values only: where one was drawn belongs to the screen showing it (the
+// layout tables of config/menu_items.h). Main thread.
 #pragma once
 #include <cstdint>
 
@@ -16,7 +18,6 @@ struct choice_item {
   const char *const *data_names;
   int32_t count;
   int32_t selected;
-  int32_t rect[4] = {};  // hit rectangle in window pixels, y down; written when drawn
 };
 
 struct number_item {
@@ -25,8 +26,6 @@ struct number_item {
   double step;
   double minimum;
   double maximum;
-  int32_t rect[4] = {};  // hit rectangle in window pixels, y down; written when drawn
-  int32_t bar[2] = {};   // the slider bar's pixel span, x0 and x1
 };
 
 enum { TEXT_ITEM_CAPACITY = 128 };
@@ -35,7 +34,6 @@ struct text_item {
   const char *label;
   int32_t max_length;  // at most TEXT_ITEM_CAPACITY - 1
   char text[TEXT_ITEM_CAPACITY];
-  int32_t rect[4] = {};  // hit rectangle in window pixels, y down; written when drawn
 };
 
 enum { BINDING_NAME_CAPACITY = 128 };
@@ -50,7 +48,6 @@ struct binding_item {
   axis_handle *axis;  // resolved at start-up, nullptr when none
   float low;
   float high;
-  int32_t rect[4] = {};  // hit rectangle in window pixels, y down; written when drawn
 };
 
 enum { GATE_COUNT = 40, SERVER_HISTORY_COUNT = 16, SERVER_HISTORY_SIZE = 128, BINDING_COUNT = 20 };

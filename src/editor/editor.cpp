@@ -52,25 +52,26 @@ constexpr size_t UNDO_BUDGET = (size_t)512 << 20;
 constexpr int DRAG_CODE = 16;
 
 void items_reset() {
-  for (int t = 0; t < EDITOR_TOOLS; t++) editor.tool_buttons[t] = {EDITOR_TOOL_NAMES[t], {}};
+  for (int t = 0; t < EDITOR_TOOLS; t++) editor.tool_buttons[t] = {EDITOR_TOOL_NAMES[t]};
   editor.submode = {"SubMode", SUBMODE_NAMES, nullptr, 3, 0};
-  editor.save = {"Save", {}};
+  editor.save = {"Save"};
   editor.zoom = {"Zoom", 1, 0.125, -3, 8};
   editor.strength = {"Strength", 8, 0.25, 0, 16};
   editor.focus = {"Focus", 0.5, 0.03125, 0, 1};
   editor.radius = {"Radius", 64, 1, 1, 128};
   editor.bb_spacing = {"Spacing", 1, 0.25, 0.25, 1000};
   editor.bb_height = {"Height", 0, 0.25, -50, 50};
-  editor.new_gradient = {"New Gradient", {}};
+  editor.new_gradient = {"New Gradient"};
   editor.segment_type = {"Segment Type", SEGMENT_NAMES, nullptr, 2, 0};
   editor.granularity = {"Granularity", 0, 0.0625, 0, 1};
-  editor.set_from_terrain = {"Set From Terrain", {}};
-  editor.flatten = {"Flatten", {}};
+  editor.set_from_terrain = {"Set From Terrain"};
+  editor.flatten = {"Flatten"};
   editor.tile = {"Tile", 0, 1, 0, 255};
   editor.decal_spacing = {"Spacing", 0.75, 0.0625, 0.25, 1000};
   editor.orientation = {"Orientation", ORIENTATION_NAMES, nullptr, 5, 2};
   editor.hide_different = {"Hide different", NO_YES, nullptr, 2, 0};
-  editor.dummy = {"dummy", {}};
+  editor.dummy = {"dummy"};
+  for (widget_place &p : editor.places) p = widget_place{};
 }
 
 // The leading surfaces that blend with themselves alone are the paintable
@@ -130,19 +131,20 @@ void widget_action(int w, int code) {
     if (item_button_key(code)) select_tool(w);
     return;
   }
-  int x = editor.cursor[0];
+  const int x = editor.cursor[0];
+  const int32_t *bar = editor.places[w].bar;
   switch (w) {
     case W_SUBMODE: item_choice_key(&editor.submode, code); break;
     case W_SAVE:
       if (item_button_key(code)) editor_save();
       break;
-    case W_ZOOM: item_number_key(&editor.zoom, code, x); break;
-    case W_STRENGTH: item_number_key(&editor.strength, code, x); break;
-    case W_FOCUS: item_number_key(&editor.focus, code, x); break;
-    case W_RADIUS: item_number_key(&editor.radius, code, x); break;
-    case W_BB_SPACING: item_number_key(&editor.bb_spacing, code, x); break;
+    case W_ZOOM: item_number_key(&editor.zoom, bar, code, x); break;
+    case W_STRENGTH: item_number_key(&editor.strength, bar, code, x); break;
+    case W_FOCUS: item_number_key(&editor.focus, bar, code, x); break;
+    case W_RADIUS: item_number_key(&editor.radius, bar, code, x); break;
+    case W_BB_SPACING: item_number_key(&editor.bb_spacing, bar, code, x); break;
     case W_BB_HEIGHT:
-      if (item_number_key(&editor.bb_height, code, x)) billboard_height_changed();
+      if (item_number_key(&editor.bb_height, bar, code, x)) billboard_height_changed();
       break;
     case W_NEW_GRADIENT:
       if (item_button_key(code)) {
@@ -157,7 +159,7 @@ void widget_action(int w, int code) {
         editor_note_change();
       }
       break;
-    case W_GRANULARITY: item_number_key(&editor.granularity, code, x); break;
+    case W_GRANULARITY: item_number_key(&editor.granularity, bar, code, x); break;
     case W_SET_FROM_TERRAIN:
       if (item_button_key(code)) {
         gradient_set_from_terrain();
@@ -170,8 +172,8 @@ void widget_action(int w, int code) {
         editor_note_change();
       }
       break;
-    case W_TILE: item_number_key(&editor.tile, code, x); break;
-    case W_DECAL_SPACING: item_number_key(&editor.decal_spacing, code, x); break;
+    case W_TILE: item_number_key(&editor.tile, bar, code, x); break;
+    case W_DECAL_SPACING: item_number_key(&editor.decal_spacing, bar, code, x); break;
     case W_ORIENTATION: item_choice_key(&editor.orientation, code); break;
     case W_HIDE_DIFFERENT: item_choice_key(&editor.hide_different, code); break;
     default: break;  // "dummy": swallows the click
@@ -328,29 +330,11 @@ void editor_refresh_area(int i0, int j0, int i1, int j1) {
 
 // --- panel hit rectangles -----------------------------------------------------------------
 
+widget_place *editor_widget_place(int w) { return w >= 0 && w < EDITOR_WIDGETS ? &editor.places[w] : nullptr; }
+
 int32_t *editor_widget_rect(int w) {
-  if (w >= 0 && w < EDITOR_TOOLS) return editor.tool_buttons[w].rect;
-  switch (w) {
-    case W_SUBMODE: return editor.submode.rect;
-    case W_SAVE: return editor.save.rect;
-    case W_ZOOM: return editor.zoom.rect;
-    case W_STRENGTH: return editor.strength.rect;
-    case W_FOCUS: return editor.focus.rect;
-    case W_RADIUS: return editor.radius.rect;
-    case W_BB_SPACING: return editor.bb_spacing.rect;
-    case W_BB_HEIGHT: return editor.bb_height.rect;
-    case W_NEW_GRADIENT: return editor.new_gradient.rect;
-    case W_SEGMENT_TYPE: return editor.segment_type.rect;
-    case W_GRANULARITY: return editor.granularity.rect;
-    case W_SET_FROM_TERRAIN: return editor.set_from_terrain.rect;
-    case W_FLATTEN: return editor.flatten.rect;
-    case W_TILE: return editor.tile.rect;
-    case W_DECAL_SPACING: return editor.decal_spacing.rect;
-    case W_ORIENTATION: return editor.orientation.rect;
-    case W_HIDE_DIFFERENT: return editor.hide_different.rect;
-    case W_DUMMY: return editor.dummy.rect;
-    default: return nullptr;
-  }
+  widget_place *p = editor_widget_place(w);
+  return p ? p->rect : nullptr;
 }
 
 int editor_widget_at(int x, int y) {

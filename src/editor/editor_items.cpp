@@ -34,14 +34,14 @@ bool item_choice_key(choice_item *item, int32_t code) {
   return false;
 }
 
-bool item_number_key(number_item *item, int32_t code, int32_t x) {
+bool item_number_key(number_item *item, const int32_t bar[2], int32_t code, int32_t x) {
   double v = item->value;
   if (code == fixed_keys.left) {
     v -= item->step;
   } else if (code == fixed_keys.right) {
     v += item->step;
   } else if (is_click(code) || code == ITEM_DRAG_CODE) {
-    int32_t b0 = item->bar[0], b1 = item->bar[1];
+    int32_t b0 = bar[0], b1 = bar[1];
     if (b1 <= b0 || x < b0 - BAR_REACH || x > b1 + BAR_REACH) return false;
     double f = (double)(x - b0) / (double)(b1 - b0) * (item->maximum - item->minimum);
     v = item->minimum + std::round(f / item->step) * item->step;

@@ -13,5 +13,6 @@ enum { ITEM_DRAG_CODE = 16 };
 
 bool item_button_key(int32_t code);
 bool item_choice_key(choice_item *item, int32_t code);
-// `x`: the cursor's window x, for clicks and drags.
-bool item_number_key(number_item *item, int32_t code, int32_t x);
+// `bar`: the slider bar's window x0 and x1; `x`: the cursor's window x, for
+// clicks and drags.
+bool item_number_key(number_item *item, const int32_t bar[2], int32_t code, int32_t x);

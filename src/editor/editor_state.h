@@ -118,12 +118,16 @@ struct editor_state {
   number_item decal_spacing;
   choice_item orientation, hide_different;
   button_item dummy;
+  // The panel's layout table: where each widget was drawn or laid out.
+  widget_place places[EDITOR_WIDGETS];
 };
 
 extern editor_state editor;
 extern const char *const EDITOR_TOOL_NAMES[EDITOR_TOOLS];
 
-// The hit rectangle of widget w (0 .. EDITOR_WIDGETS - 1).
+// The place of widget w (0 .. EDITOR_WIDGETS - 1), nullptr beyond; and its
+// hit rectangle.
+widget_place *editor_widget_place(int w);
 int32_t *editor_widget_rect(int w);
 // Hover rule: the first widget whose rectangle strictly contains (x, y), or -1.
 int editor_widget_at(int x, int y);

@@ -86,18 +86,19 @@ void profile_overlay() {
 // Panel rows: each widget one row further down.
 void next_row() { pen_move(0, -ROW); }
 
-void hide(int32_t rect[4]) { rect[0] = rect[1] = rect[2] = rect[3] = -1; }
+// Hidden: no rectangle to hit (a number's bar is rewritten when it is drawn).
+void hide(widget_place *p) { p->rect[0] = p->rect[1] = p->rect[2] = p->rect[3] = -1; }
 
 void number_row(number_item *item, int w) {
-  widget_number(item, editor.hovered == w, WIDGET_WIDTH, 0, SPLIT);
+  widget_number(item, editor_widget_place(w), editor.hovered == w, WIDGET_WIDTH, 0, SPLIT);
   next_row();
 }
 void choice_row(choice_item *item, int w) {
-  widget_choice(item, editor.hovered == w, WIDGET_WIDTH, 0, SPLIT);
+  widget_choice(item, editor_widget_place(w), editor.hovered == w, WIDGET_WIDTH, 0, SPLIT);
   next_row();
 }
 void button_row(button_item *item, int w, bool active) {
-  widget_button(item, editor.hovered == w || active, WIDGET_WIDTH, 0);
+  widget_button(item, editor_widget_place(w), editor.hovered == w || active, WIDGET_WIDTH, 0);
   next_row();
 }
 void text_row(const char *text) {
@@ -109,7 +110,7 @@ void panel(int width, int height) {
   overhead_panel_begin(width, height);
   overhead_panel_box(PANEL_WIDTH);
   // Hidden widgets can't be hovered; the visible ones write their own.
-  for (int w = 0; w < EDITOR_WIDGETS; w++) hide(editor_widget_rect(w));
+  for (widget_place &p : editor.places) hide(&p);
   float ppu = pixels_per_unit;
   pen_move(0.5f, -ROW);
   for (int t = 0; t < EDITOR_TOOLS; t++) button_row(&editor.tool_buttons[t], t, editor.mode == t);
@@ -191,13 +192,13 @@ void editor_panel_layout(int width, int height) {
     r[0] = (int32_t)(x * ppu), r[1] = (int32_t)((y + 1) * -ppu);
     r[2] = (int32_t)((x + WIDGET_WIDTH) * ppu), r[3] = (int32_t)(y * -ppu);
   };
-  for (int w = 0; w < EDITOR_WIDGETS; w++) hide(editor_widget_rect(w));
+  for (widget_place &p : editor.places) hide(&p);
   for (int w = 0; w <= W_SAVE; w++) row(w, editor_widget_rect(w));
-  number_item *numbers[] = {&editor.zoom, &editor.strength, &editor.focus, &editor.radius};
-  for (int k = 0; k < 4; k++) {
-    row(W_ZOOM + k, numbers[k]->rect);
-    numbers[k]->bar[0] = (int32_t)((0.5f + WIDGET_WIDTH * SPLIT + menu_margin) * ppu);
-    numbers[k]->bar[1] = (int32_t)((0.5f + WIDGET_WIDTH) * ppu);
+  // Zoom, strength, focus and radius: the sliders every tool shows.
+  for (int w = W_ZOOM; w <= W_RADIUS; w++) {
+    row(w, editor_widget_rect(w));
+    editor.places[w].bar[0] = (int32_t)((0.5f + WIDGET_WIDTH * SPLIT + menu_margin) * ppu);
+    editor.places[w].bar[1] = (int32_t)((0.5f + WIDGET_WIDTH) * ppu);
   }
   int32_t *d = editor_widget_rect(W_DUMMY);
   d[0] = 0, d[1] = 0, d[2] = (int32_t)(PANEL_WIDTH * ppu), d[3] = height;

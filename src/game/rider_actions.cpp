@@ -15,12 +15,12 @@ void apply_actions(bike *b, const float *a) {
 
   float dab = a[ACTION_DAB];
   if (settings.sticky_dab.selected == 1) {
-    if (dab >= 0.5f && sticky_dab.previous < 0.5f) sticky_dab.toggle = !sticky_dab.toggle;
-    bike_set_dab(b, sticky_dab.toggle ? 1.0f : 0.0f);
+    if (dab >= 0.5f && input.sticky_dab.previous < 0.5f) input.sticky_dab.toggle = !input.sticky_dab.toggle;
+    bike_set_dab(b, input.sticky_dab.toggle ? 1.0f : 0.0f);
   } else {
     bike_set_dab(b, dab);
   }
-  sticky_dab.previous = dab;
+  input.sticky_dab.previous = dab;
 
   bike_set_back_up(b, a[ACTION_BACK_UP]);
   bike_set_lean(b, a[ACTION_LEAN]);

@@ -22,6 +22,11 @@ struct input_event {
   kv_time time;
 };
 
+// The queue itself (one per process, opaque): the game's input record
+// refers to it; everything goes through the calls below.
+struct input_queue;
+input_queue *input_event_queue();
+
 // Adds an event in time order; returns false when the queue is full.
 bool input_queue_add(int32_t code, int32_t pressed, kv_time time);
 void input_queue_clear();

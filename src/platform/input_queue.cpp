@@ -5,16 +5,22 @@
 #include "platform/script.h"
 #include "platform/video.h"
 
-static input_event queue[INPUT_QUEUE_SIZE];
-static int queue_head, queue_count;  // ring: oldest at queue_head
-static std::mutex queue_mutex;
+// The window's event queue: a ring in time order, oldest at head.
+struct input_queue {
+  input_event events[INPUT_QUEUE_SIZE];
+  int head, count;
+  std::mutex mutex;
+};
+static input_queue queue;
 
-static input_event &at(int i) { return queue[(queue_head + i) % INPUT_QUEUE_SIZE]; }
+input_queue *input_event_queue() { return &queue; }
+
+static input_event &at(int i) { return queue.events[(queue.head + i) % INPUT_QUEUE_SIZE]; }
 
 bool input_queue_add(int32_t code, int32_t pressed, kv_time time) {
-  std::lock_guard<std::mutex> lock(queue_mutex);
-  if (queue_count >= INPUT_QUEUE_SIZE) return false;
-  int i = queue_count++;
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  if (queue.count >= INPUT_QUEUE_SIZE) return false;
+  int i = queue.count++;
   at(i) = input_event{code, pressed, time};
   // Move back past every later event, so sources with their own stamps interleave.
   while (i > 0 && time_before(time, at(i - 1).time)) {
@@ -27,22 +33,22 @@ bool input_queue_add(int32_t code, int32_t pressed, kv_time time) {
 }
 
 void input_queue_clear() {
-  std::lock_guard<std::mutex> lock(queue_mutex);
-  queue_head = queue_count = 0;
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  queue.head = queue.count = 0;
 }
 
 int input_queue_count() {
-  std::lock_guard<std::mutex> lock(queue_mutex);
-  return queue_count;
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  return queue.count;
 }
 
 static bool take_if(bool any, kv_time t, input_event *out) {
-  std::lock_guard<std::mutex> lock(queue_mutex);
-  if (queue_count == 0) return false;
+  std::lock_guard<std::mutex> lock(queue.mutex);
+  if (queue.count == 0) return false;
   if (!any && time_before(t, at(0).time)) return false;
   *out = at(0);
-  queue_head = (queue_head + 1) % INPUT_QUEUE_SIZE;
-  queue_count--;
+  queue.head = (queue.head + 1) % INPUT_QUEUE_SIZE;
+  queue.count--;
   return true;
 }
 

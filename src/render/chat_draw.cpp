@@ -62,7 +62,7 @@ void chat_screen_draw(const chat_screen_view &v) {
     memcpy(field.text, v.text + start, (size_t)(end - start));
     field.text[end - start] = 0;
     pen_move(-0.67f, -0.375f);
-    widget_text(&field, v.highlighted, CHAT_WIDTH, 1, CHAT_SPLIT, v.cursor - start);
+    widget_text(&field, nullptr, v.highlighted, CHAT_WIDTH, 1, CHAT_SPLIT, v.cursor - start);
   }
   menu_frame_end();
 }

@@ -63,6 +63,10 @@ void widget_hit_rect(float w, int32_t rect[4]) {
   rect[3] = (int32_t)(pen[1] * -ppu);
 }
 
+void widget_place_at_pen(float w, widget_place *place) {
+  if (place) widget_hit_rect(w, place->rect);
+}
+
 void draw_rect(const rgba &c, float x0, float y0, float x1, float y1) {
   glDisable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);
@@ -96,19 +100,21 @@ void draw_label_box(const char *text, const rgba &tc, const rgba &bc, float w, f
   glPopMatrix();
 }
 
-void widget_label(button_item *item, float w, float align, const rgba &tc, const rgba &bc) {
-  widget_hit_rect(w, item->rect);
+void widget_label(const button_item *item, widget_place *place, float w, float align, const rgba &tc,
+                  const rgba &bc) {
+  widget_place_at_pen(w, place);
   draw_label_box(item->label, tc, bc, w, align);
 }
 
-void widget_button(button_item *item, bool highlighted, float w, float align) {
+void widget_button(const button_item *item, widget_place *place, bool highlighted, float w, float align) {
   const widget_colours &c = highlighted ? HIGHLIGHT_COLOURS : VALUE_COLOURS;
-  widget_label(item, w, align, c.text, c.box);
+  widget_label(item, place, w, align, c.text, c.box);
 }
 
-void widget_list_row(button_item *item, bool highlighted, float w, float align, int row) {
+void widget_list_row(const button_item *item, widget_place *place, bool highlighted, float w, float align,
+                     int row) {
   const widget_colours &c = highlighted ? HIGHLIGHT_COLOURS : row % 2 == 0 ? EVEN_ROW_COLOURS : ODD_ROW_COLOURS;
-  widget_label(item, w, align, c.text, c.box);
+  widget_label(item, place, w, align, c.text, c.box);
 }
 
 // The label part and, moved right, a value box in the value colours.
@@ -123,13 +129,15 @@ static void label_and_value(const char *label, const char *value, bool highlight
   glPopMatrix();
 }
 
-void widget_choice(choice_item *item, bool highlighted, float w, float align, float split) {
-  widget_hit_rect(w, item->rect);
+void widget_choice(const choice_item *item, widget_place *place, bool highlighted, float w, float align,
+                   float split) {
+  widget_place_at_pen(w, place);
   label_and_value(item->label, choice_name(item), highlighted, w, align, split);
 }
 
-void widget_binding(binding_item *item, bool highlighted, float w, float align, float split, bool calibrating) {
-  widget_hit_rect(w, item->rect);
+void widget_binding(const binding_item *item, widget_place *place, bool highlighted, float w, float align,
+                    float split, bool calibrating) {
+  widget_place_at_pen(w, place);
   char value[1200];
   if (calibrating)
     snprintf(value, sizeof value, "%s", "<<PRESS A KEY>>");
@@ -142,9 +150,10 @@ void widget_binding(binding_item *item, bool highlighted, float w, float align, 
   label_and_value(item->label, value, highlighted, w, align, split);
 }
 
-void widget_number(number_item *item, bool highlighted, float w, float align, float split) {
+void widget_number(const number_item *item, widget_place *place, bool highlighted, float w, float align,
+                   float split) {
   const float m = menu_margin;
-  widget_hit_rect(w, item->rect);
+  widget_place_at_pen(w, place);
   char value[64], widest[64];
   snprintf(value, sizeof value, "%.2f", item->value);
   snprintf(widest, sizeof widest, "%.2f", std::max(item->maximum, 1000.0));
@@ -162,13 +171,16 @@ void widget_number(number_item *item, bool highlighted, float w, float align, fl
   f = f < 0 ? 0 : f > 1 ? 1 : f;
   rgba fill = highlighted ? rgba{0, 0, 0, 1} : rgba{0.9f, 0.9f, 0.9f, 0.8f};
   draw_rect(fill, x, 0, x + (w - x) * (float)f, 1);
-  item->bar[0] = (int32_t)((pen[0] + x) * pixels_per_unit);
-  item->bar[1] = (int32_t)((pen[0] + w) * pixels_per_unit);
+  if (place) {
+    place->bar[0] = (int32_t)((pen[0] + x) * pixels_per_unit);
+    place->bar[1] = (int32_t)((pen[0] + w) * pixels_per_unit);
+  }
 }
 
-void widget_text(text_item *item, bool highlighted, float w, float align, float split, int cursor) {
+void widget_text(const text_item *item, widget_place *place, bool highlighted, float w, float align, float split,
+                 int cursor) {
   const float m = menu_margin;
-  widget_hit_rect(w, item->rect);
+  widget_place_at_pen(w, place);
   draw_label_box(item->label, LABEL_COLOURS.text, LABEL_COLOURS.box, w * split - m, align);
   const widget_colours &c = highlighted ? HIGHLIGHT_COLOURS : VALUE_COLOURS;
   glPushMatrix();

@@ -1,16 +1,14 @@
 // The menu frame and widget kit: a 4:3 frame with a pen the caller moves, and
 // one-line widgets (label boxes, buttons, list rows, choices, number sliders,
 // text fields, binding rows). Each widget draws at the current matrix and
-// writes its hit rectangle into its item: window pixels, y growing downwards,
-// valid from the frame in which it was last drawn. Drawing needs the HUD's
+// writes its hit rectangle (and a number its slider bar) into the place the
+// caller's layout table gives it (nullptr: not recorded): window pixels, y
+// growing downwards, valid from the frame in which it was last drawn. Drawing needs the HUD's
 // projection (hud_begin). Main thread (GL context) only.
 #pragma once
 #include <cstdint>
 
-struct choice_item;
-struct number_item;
-struct text_item;
-struct binding_item;
+#include "config/menu_items.h"
 
 constexpr float menu_margin = 0.125f;
 constexpr float MENU_BUTTON_WIDTH = 15;
@@ -18,7 +16,6 @@ constexpr float MENU_BUTTON_WIDTH = 15;
 // A plain labelled item: buttons, list rows and labels.
 struct button_item {
   const char *label;
-  int32_t rect[4];
 };
 
 struct rgba {
@@ -42,20 +39,25 @@ void menu_frame_end();
 void pen_move(float dx, float dy);
 // The hit rectangle of a one-line widget `w` units wide at the pen.
 void widget_hit_rect(float w, int32_t rect[4]);
+// Records it in the place, when there is one.
+void widget_place_at_pen(float w, widget_place *place);
 
 void draw_rect(const rgba &c, float x0, float y0, float x1, float y1);
 // align: 0 left, 0.5 centred, 1 right.
 void draw_label_box(const char *text, const rgba &text_colour, const rgba &box_colour, float w, float align);
 
-void widget_label(button_item *item, float w, float align, const rgba &text_colour, const rgba &box_colour);
-void widget_button(button_item *item, bool highlighted, float w, float align);
-void widget_list_row(button_item *item, bool highlighted, float w, float align, int row);
-void widget_choice(choice_item *item, bool highlighted, float w, float align, float split);
-void widget_number(number_item *item, bool highlighted, float w, float align, float split);
+void widget_label(const button_item *item, widget_place *place, float w, float align, const rgba &text_colour,
+                  const rgba &box_colour);
+void widget_button(const button_item *item, widget_place *place, bool highlighted, float w, float align);
+void widget_list_row(const button_item *item, widget_place *place, bool highlighted, float w, float align, int row);
+void widget_choice(const choice_item *item, widget_place *place, bool highlighted, float w, float align, float split);
+void widget_number(const number_item *item, widget_place *place, bool highlighted, float w, float align, float split);
 // `cursor` is the byte index of the text cursor.
-void widget_text(text_item *item, bool highlighted, float w, float align, float split, int cursor);
+void widget_text(const text_item *item, widget_place *place, bool highlighted, float w, float align, float split,
+                 int cursor);
 // `calibrating`: this binding is waiting for a key or an axis.
-void widget_binding(binding_item *item, bool highlighted, float w, float align, float split, bool calibrating);
+void widget_binding(const binding_item *item, widget_place *place, bool highlighted, float w, float align,
+                    float split, bool calibrating);
 
 // The darkened backdrop and version line every menu screen draws first.
 void menu_background();

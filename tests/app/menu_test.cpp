@@ -152,7 +152,7 @@ TEST_F(menu_fixture, the_gates_page_follows_the_highlight_and_page_keys) {
 TEST_F(menu_fixture, a_rectangle_from_another_page_is_stale) {
   open(MENU_NEW_RACE, GATES_FIRST);
   const int32_t r[4] = {10, 10, 100, 20};
-  memcpy(settings.gates[0].rect, r, sizeof r);
+  memcpy(menu.places[GATES_FIRST].rect, r, sizeof r);  // gate 1's place on page 0
   menu.drawn_state = MENU_NEW_RACE;
   menu.drawn_page = 0;
   EXPECT_EQ(menu_hit_test(MENU_NEW_RACE, 50, 15), GATES_FIRST);

@@ -150,19 +150,16 @@ TEST_F(items_fixture, slider_bar_sets_rounds_and_clamps) {
   };
   for (const row &r : rows) {
     number_item n = {"N", r.before, 1, 0, 10};
-    n.bar[0] = r.bar0;
-    n.bar[1] = r.bar1;
-    item_drag(item_of(&n), r.x);
+    widget_place place = {{}, {r.bar0, r.bar1}};
+    item_drag(item_of(&n, &place), r.x);
     EXPECT_EQ(n.value, r.after) << r.what;
   }
 }
 
 TEST_F(items_fixture, hits_are_strictly_inside_the_first_rectangle) {
   choice_item a = {}, b = {};
-  int32_t ra[4] = {10, 10, 50, 20}, rb[4] = {10, 20, 50, 30};
-  memcpy(a.rect, ra, sizeof ra);
-  memcpy(b.rect, rb, sizeof rb);
-  menu_item items[] = {item_of(&a), item_of(&b)};
+  widget_place pa = {{10, 10, 50, 20}, {}}, pb = {{10, 20, 50, 30}, {}};
+  menu_item items[] = {item_of(&a, &pa), item_of(&b, &pb)};
   struct {
     int32_t x, y;
     int hit;

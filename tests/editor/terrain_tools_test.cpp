@@ -282,7 +282,7 @@ TEST_F(tools, keys_pick_tools_zoom_and_radius) {
   for (int k = 0; k < 400; k++) editor_key('=', 1);
   EXPECT_EQ(editor.zoom.value, 64) << "short of where the view's scale would be zero";
   editor.zoom.value = 11;
-  editor.zoom.bar[0] = 10, editor.zoom.bar[1] = 110;
+  editor_widget_place(W_ZOOM)->bar[0] = 10, editor_widget_place(W_ZOOM)->bar[1] = 110;
   int32_t *r = editor_widget_rect(W_ZOOM);
   r[0] = 0, r[1] = 0, r[2] = 120, r[3] = 10;
   editor_set_cursor(115, 5);

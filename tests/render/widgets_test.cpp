@@ -35,8 +35,8 @@ struct widget_screen : screen_fixture {
 TEST_F(widget_screen, every_widget_draws_inside_its_hit_rectangle) {
   begin();
   static const char *const names[] = {"One", "Two"};
-  button_item button = {"Start", {}};
-  button_item row = {"Row", {}};
+  button_item button = {"Start"};
+  button_item row = {"Row"};
   choice_item choice = {};
   choice.label = "Pick";
   choice.names = names;
@@ -56,21 +56,23 @@ TEST_F(widget_screen, every_widget_draws_inside_its_hit_rectangle) {
     menu_frame_end();
     expect_inside(read(), rect, 2);
   };
-  check(button.rect, [&] { widget_button(&button, false, 10, 0.5f); });
-  check(row.rect, [&] { widget_list_row(&row, true, 10, 0, 1); });
-  check(choice.rect, [&] { widget_choice(&choice, false, 10, 0, 0.5f); });
-  check(text.rect, [&] { widget_text(&text, true, 10, 0, 0.5f, 2); });
-  check(binding.rect, [&] { widget_binding(&binding, false, 10, 0, 0.5f, false); });
+  widget_place places[5] = {};
+  check(places[0].rect, [&] { widget_button(&button, &places[0], false, 10, 0.5f); });
+  check(places[1].rect, [&] { widget_list_row(&row, &places[1], true, 10, 0, 1); });
+  check(places[2].rect, [&] { widget_choice(&choice, &places[2], false, 10, 0, 0.5f); });
+  check(places[3].rect, [&] { widget_text(&text, &places[3], true, 10, 0, 0.5f, 2); });
+  check(places[4].rect, [&] { widget_binding(&binding, &places[4], false, 10, 0, 0.5f, false); });
   // The 64 px window is square: 6 px per unit and an 8 px top gap.
-  EXPECT_EQ(button.rect[0], 1);  // trunc(0.25 * 6)
-  EXPECT_EQ(button.rect[2], 61);
-  EXPECT_EQ(button.rect[1], 8);
-  EXPECT_EQ(button.rect[3], 14);
+  EXPECT_EQ(places[0].rect[0], 1);  // trunc(0.25 * 6)
+  EXPECT_EQ(places[0].rect[2], 61);
+  EXPECT_EQ(places[0].rect[1], 8);
+  EXPECT_EQ(places[0].rect[3], 14);
 }
 
 TEST_F(widget_screen, number_bar_fills_from_minimum_to_maximum) {
   begin();
   number_item n = {};
+  widget_place place = {};
   n.label = "";
   n.maximum = 10;
   struct {
@@ -81,14 +83,14 @@ TEST_F(widget_screen, number_bar_fills_from_minimum_to_maximum) {
     n.value = c.value;
     glClear(GL_COLOR_BUFFER_BIT);
     menu_frame_begin(8, 0, -1.125f);
-    widget_number(&n, false, 10, 0, 0.5f);
+    widget_number(&n, &place, false, 10, 0, 0.5f);
     menu_frame_end();
     std::vector<unsigned char> rgb = read();
     // The bar spans x from 5.125 to 10 units; sample a point 40 % along it.
-    int x = (int)((5.125f + 0.4f * 4.875f) * pixels_per_unit), y = (n.rect[1] + n.rect[3]) / 2;
+    int x = (int)((5.125f + 0.4f * 4.875f) * pixels_per_unit), y = (place.rect[1] + place.rect[3]) / 2;
     EXPECT_EQ(at(rgb, x, y)[0] > 150, c.filled_middle) << c.value;
-    EXPECT_EQ(n.bar[0], (int)(5.125f * pixels_per_unit));
-    EXPECT_EQ(n.bar[1], (int)(10 * pixels_per_unit));
+    EXPECT_EQ(place.bar[0], (int)(5.125f * pixels_per_unit));
+    EXPECT_EQ(place.bar[1], (int)(10 * pixels_per_unit));
   }
 }
 
@@ -104,11 +106,12 @@ TEST_F(widget_screen, a_button_rectangle_includes_the_side_or_top_gap) {
   };
   for (auto &c : cases) {
     hud_begin(c.w, c.h);
-    button_item b = {"Back", {}};
+    button_item b = {"Back"};
+    widget_place place = {};
     menu_frame_begin(32, 0, -1.125f);
-    widget_button(&b, false, MENU_BUTTON_WIDTH, 0.5f);
+    widget_button(&b, &place, false, MENU_BUTTON_WIDTH, 0.5f);
     menu_frame_end();
     // Truncation may land a float product one pixel low.
-    for (int i = 0; i < 4; i++) EXPECT_NEAR(b.rect[i], c.rect[i], 1) << c.w << "x" << c.h << " " << i;
+    for (int i = 0; i < 4; i++) EXPECT_NEAR(place.rect[i], c.rect[i], 1) << c.w << "x" << c.h << " " << i;
   }
 }
