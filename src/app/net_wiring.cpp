@@ -11,10 +11,10 @@
 #include "sim/collisions.h"
 #include "sim/world.h"
 
-namespace {
-
 double loop_clock() { return loop.clock; }
-bool track_known(const char *folder) { return track_list_find(folder) >= 0; }
+bool net_track_known(const char *folder) { return track_list_find(folder) >= 0; }
+
+namespace {
 
 // Fastest first: 1 when the first bike is slower.
 int compare_speed(const void *a, const void *b) {
@@ -25,10 +25,6 @@ int compare_speed(const void *a, const void *b) {
 }  // namespace
 
 void net_wiring_start() {
-  net_clock = loop_clock;
-  net_game.track_known = track_known;
-  // The session holds rider updates back while the player is still choosing.
-  net_game.chooser_open = menu_rider_screen_open;
   net_set_options(run_opts.has_password ? run_opts.password : nullptr, run_opts.fake_lag, run_opts.fake_loss);
   if (run_opts.has_server) net_set_address(run_opts.server);
 }

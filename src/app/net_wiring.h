@@ -1,11 +1,14 @@
-// Joins the multiplayer session to the application: its clock, the track
-// list, the command line's server options, and the game tick's online
-// collision step.
+// Joins the multiplayer session to the application: its clock and track
+// look-up (installed by the game's wiring), the command line's server
+// options, and the game tick's online collision step.
 #pragma once
 
-// After the command line and the track list (start-up): the session's
-// clock and track look-up, and "--connect", "--password", "--fake-lag",
-// "--fake-loss".
+// The session's clock: the main loop's frame clock (seconds).
+double loop_clock();
+// The track list holds the folder.
+bool net_track_known(const char *folder);
+// After the command line and the track list (start-up): "--connect",
+// "--password", "--fake-lag", "--fake-loss".
 void net_wiring_start();
 // The game tick's online collisions: the local bike with the placed objects,
 // then (once placed in the race) with every remote bike heard from in the

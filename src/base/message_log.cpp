@@ -10,6 +10,7 @@ static const message_sink_ops *sink;
 static const double *ring_clock;
 
 void message_sink_install(const message_sink_ops *ops) { sink = ops; }
+const message_sink_ops *message_sink_installed() { return sink; }
 
 void message_log_set_clock(const double *clock) { ring_clock = clock; }
 

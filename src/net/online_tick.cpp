@@ -44,3 +44,7 @@ bool net_slot_collides(int slot) {
   int64_t age = (int64_t)sim_tick - net_last_state_tick(slot);
   return age * TICK_LENGTH < 1;
 }
+
+bool net_rider_silent(int slot) {
+  return net_session_active() && slot != net.slot && !net_slot_collides(slot);
+}

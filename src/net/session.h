@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "net/wire.h"
+#include "replay/demo_net.h"
 
 enum session_state {
   NET_CONTACTING = 0,
@@ -188,3 +189,11 @@ void net_restore_remote_velocities();
 // Step 3: whether a remote slot takes part in collisions (a state within the
 // last second).
 bool net_slot_collides(int slot);
+// Online, a rider other than the local player whose last state is a second
+// old or more: it no longer holds the race open (the race's results check
+// asks through results_rider_silent_hook). False offline.
+bool net_rider_silent(int slot);
+
+// What the session offers the layers below: demo recording asks whether the
+// session is online and the player placed.
+extern const demo_net_ops session_demo_net;

@@ -42,15 +42,17 @@ struct race_timing_state {
 
 extern race_timing_state race_timing;
 
-// Seams filled by other modules (nullptr until installed):
-// - riding-line bookkeeping at each crossing of a gate not flagged GATE_NO_SEGMENT,
-//   called before gates_passed advances (it is still `previous_gates_passed`);
-extern void (*timing_line_crossing_hook)(int slot, int32_t gate_index, int32_t previous_gates_passed);
-// - after each standings rebuild: the time limit, then the end-of-race check.
+// After each standings rebuild: the time limit, then the end-of-race check
+// (the race set-up points it there; nullptr leaves the standings alone).
 extern void (*standings_rebuilt_hook)();
-// - a slot's record jumped in time (rewind, truncation, a demo seek): no
-//   riding recorded before the jump may join what comes after it.
-extern void (*timing_jump_hook)(int slot);
+// A slot's record that jumps in time (rewind, truncation) makes the line
+// learning forget that slot's recording: no riding from before the jump may
+// join what comes after it.
+
+// The robots' view of the race (gates passed, finished, lead gap), installed
+// by each program's wiring with robot_race_install.
+struct robot_race_ops;
+extern const robot_race_ops timing_robot_ops;
 
 // Race set-up: every slot's crossings and gates passed cleared, not finished,
 // results not final, empty standings. Presence is kept.

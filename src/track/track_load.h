@@ -48,6 +48,7 @@ struct track_load_ops {
   void (*terrain_released)();  // after track_unload released it
 };
 void track_load_ops_install(const track_load_ops *ops);
+const track_load_ops *track_load_ops_installed();
 
 // The editor's part of a load and an unload: called after the object grid is
 // rebuilt, and first thing in track_unload. nullptr: no editor.

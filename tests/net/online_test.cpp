@@ -15,6 +15,7 @@
 #include "support/test_env.h"
 #include "track/terrain_files.h"
 #include "track/track_load.h"
+#include "robot/lines.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ struct online : ::testing::Test {
     delete f;
     session_shutdown();
     standings_rebuilt_hook = nullptr;
-    timing_lines_prepare_hook = nullptr;
+    timing_lines_prepare_hook = lines_prepare;  // as wired
     data_reset();
   }
   const dReal *chassis(int slot) { return dBodyGetPosition(bike_slot_bike(slot)->chassis); }
