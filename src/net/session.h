@@ -55,7 +55,7 @@ struct net_transport_ops {
   net_receive_result (*receive)(uint8_t *bytes, int capacity, int *length, int *full_length, const char **error);
   void (*close)();
 };
-// The UDP transport (platform/udp.h); installed by default.
+// The UDP transport (platform/udp.h): the default, and what the wirings install.
 extern const net_transport_ops net_udp_transport;
 extern const net_transport_ops *net_transport;
 

@@ -257,7 +257,6 @@ bool race_setup(const race_setup_args &a) {
   if (a.lineup && a.lineup != race_lineup) memcpy(race_lineup, a.lineup, sizeof race_lineup);
 
   // 7.
-  standings_rebuilt_hook = race_standings_rebuilt;
   if (!choose_track(a, playing)) return false;
   if (debug_level >= 1) log_printf("Race set up on '%s', gate drop at tick %d\n", track_state.folder, (int)race_start_tick);
 

@@ -52,5 +52,5 @@ int32_t results_final_order(results_row *rows);
 bool results_write(data_stream *s, const results_header &h, const results_row *rows, int32_t count);
 // Milliseconds of `ticks` as the file writes them (single precision).
 int32_t results_milliseconds(int32_t ticks);
-// The standings hook race_setup installs: the time limit, then results_check.
+// After every standings rebuild: the time limit, then results_check.
 void race_standings_rebuilt();

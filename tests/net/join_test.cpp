@@ -54,7 +54,6 @@ void track_digest_of(const std::string &root, uint8_t digest[DIGEST_SIZE]) {
   ASSERT_TRUE(race_setup(a));
   memcpy(digest, track_state.digest, DIGEST_SIZE);
   session_shutdown();
-  standings_rebuilt_hook = nullptr;
   timing_lines_prepare_hook = lines_prepare;  // as wired
   data_reset();
 }

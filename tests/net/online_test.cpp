@@ -55,7 +55,6 @@ struct online : ::testing::Test {
   void TearDown() override {
     delete f;
     session_shutdown();
-    standings_rebuilt_hook = nullptr;
     timing_lines_prepare_hook = lines_prepare;  // as wired
     data_reset();
   }

@@ -63,7 +63,6 @@ struct fallen_rider : ::testing::Test {
   }
   void TearDown() override {
     session_shutdown();
-    standings_rebuilt_hook = nullptr;
     data_reset();
   }
 

@@ -159,7 +159,6 @@ struct session : ::testing::Test {
   }
   void TearDown() override {
     session_shutdown();
-    standings_rebuilt_hook = nullptr;
     timing_lines_prepare_hook = lines_prepare;  // as wired
     data_reset();
   }

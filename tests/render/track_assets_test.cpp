@@ -65,7 +65,6 @@ struct two_tracks : asset_fixture {
   void TearDown() override {
     session_shutdown();
     race_events_install(&loop_race_events);  // as wired
-    standings_rebuilt_hook = nullptr;
     timing_lines_prepare_hook = lines_prepare;  // as wired
     asset_fixture::TearDown();
   }
