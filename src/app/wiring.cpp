@@ -150,8 +150,7 @@ const char *wiring_first_missing_render() {
       {"terrain_render.release", t.release != nullptr},
       {"bike_visual_ops.load", bike_visual_ops_table.load != nullptr},
       {"bike_visual_ops.release", bike_visual_ops_table.release != nullptr},
-      {"world_ground.update", world_ground.update != nullptr},
-      {"world_ground.draw", world_ground.draw != nullptr},
+      {"world_ground_drawn", world_ground_drawn},
   };
   return first_missing(list);
 }

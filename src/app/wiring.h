@@ -2,9 +2,9 @@
 // layer reaches a higher one is installed here, once, at the top of start-up,
 // before anything uses a table. Nothing else in the game installs one, except
 // the renderer's tables that follow its GL context (render_startup fills the
-// track's texture/model loaders, the terrain's render data, the bike visuals,
-// the world pass's ground and the loading caption; render_shutdown empties
-// them), since a run without a context must go on without them.
+// track's texture/model loaders, the terrain's render data, the bike visuals
+// and the loading caption; render_shutdown empties them), since a run
+// without a context must go on without them.
 #pragma once
 
 // Installs the tables and hooks, bottom layer first.
