@@ -72,8 +72,6 @@ static bool viewed_is_player() { return slot_has_bike(loop.viewed_slot) && slot_
 
 void main_loop_defaults() {
   memset(&loop, 0, sizeof loop);
-  // The message ring times its lines by the frame clock.
-  message_log_set_clock(&loop.clock);
   camera_defaults();
   loop.min_frame_time = 1.0;
   loop.max_frame_time = 0;

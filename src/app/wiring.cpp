@@ -35,8 +35,10 @@
 #include "track/track_load.h"
 
 void wire_game() {
-  // base: every posted message is also written to the log file (platform).
+  // base: every posted message is also written to the log file (platform),
+  // and the message ring times its lines by the main loop's frame clock (app).
   message_sink_install(&log_message_sink);
+  message_log_set_clock(&loop.clock);
   // platform: a pad plugged in later resolves the bindings still missing (config).
   device_added_hook_set(controls_resolve_missing);
   // track: the simulation's ground view follows the loaded terrain (sim).
@@ -96,6 +98,7 @@ const char *wiring_first_missing_game() {
   const net_game_ops &g = net_game;
   const wired list[] = {
       {"message_sink", message_sink_installed() != nullptr},
+      {"message_log_clock", message_log_clock() == &loop.clock},
       {"device_added_hook", device_added_hook_installed()},
       {"track_load_ops", track_load_ops_installed() != nullptr},
       {"particle_sink", particle_sink_installed() != nullptr},

@@ -20,6 +20,7 @@ void wire_tests() { wire_game(); }
 
 void unwire_all() {
   message_sink_install(nullptr);
+  message_log_set_clock(nullptr);
   device_added_hook_set(nullptr);
   video_install(nullptr);
   track_load_ops_install(nullptr);
