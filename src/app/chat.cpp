@@ -24,8 +24,6 @@ void chat_reset() {
   chat.opened_frame = -1;
 }
 
-static const bool chat_initialised = (chat_reset(), true);
-
 void chat_open() {
   loop.menu_state = MENU_CHAT;
   loop.selected_item = 0;

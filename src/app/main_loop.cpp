@@ -64,7 +64,7 @@ static void new_generation() {
 static void delete_stale() {
   if (render_ready()) render_delete_stale();
 }
-static const race_events_ops loop_race_events = {
+const race_events_ops loop_race_events = {
     view_chosen, show_caption, sound_voice_setup, sound_voice_release, roost_reset, texture_memory,
     new_generation, delete_stale, editor_track_changed,
 };
@@ -77,10 +77,6 @@ static bool viewed_is_player() { return slot_has_bike(loop.viewed_slot) && slot_
 
 void main_loop_defaults() {
   memset(&loop, 0, sizeof loop);
-  // The message ring times its lines by the frame clock.
-  message_log_set_clock(&loop.clock);
-  race_events_install(&loop_race_events);
-  editor_install_hooks();
   camera_defaults();
   loop.min_frame_time = 1.0;
   loop.max_frame_time = 0;

@@ -40,6 +40,10 @@ extern loop_state loop;
 
 // Sets the loop's defaults (start-up step 1).
 void main_loop_defaults();
+// What the race tells the screen, the sound and the editor (camera, captions,
+// voices, texture generations); the game's wiring installs it.
+struct race_events_ops;
+extern const race_events_ops loop_race_events;
 // The state right before the first pass (start-up step 25).
 void main_loop_begin(bool connecting);
 // Runs passes until quit is requested or the window is closed.

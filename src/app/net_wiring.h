@@ -1,8 +1,12 @@
-// Joins the multiplayer session to the application: its clock, the track
-// list, the command line's server options, and the game tick's online steps.
+// Joins the multiplayer session to the application: its clock and track
+// look-up (installed by the game's wiring), the command line's server
+// options.
 #pragma once
 
-// After the command line and the track list (start-up): the session's
-// clock and track look-up, the game tick's online table, and "--connect",
+// The session's clock: the main loop's frame clock (seconds).
+double loop_clock();
+// The track list holds the folder.
+bool net_track_known(const char *folder);
+// After the command line and the track list (start-up): "--connect",
 // "--password", "--fake-lag", "--fake-loss".
 void net_wiring_start();

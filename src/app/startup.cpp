@@ -15,6 +15,7 @@
 #include "app/net_wiring.h"
 #include "app/screenshot.h"
 #include "app/video_mode_list.h"
+#include "app/wiring.h"
 #include "track/track_list.h"
 #include "config/config_file.h"
 #include "config/controls.h"
@@ -64,6 +65,8 @@ static void shutdown_all() {
 }
 
 static int program_run(int argc, char **argv, const char *release_digest) {
+  // Every table and hook first: anything below may post, load or time.
+  wire_game();
   std::set_new_handler(out_of_memory);
   if (parse_info_options(argc, argv) != PARSE_CONTINUE) return 0;
   install_quit_signals();
@@ -127,7 +130,6 @@ static int program_run(int argc, char **argv, const char *release_digest) {
     // 18.-22. GL, controls, physics world, a demo named on the command line.
     render_startup(run_opts.flat_shading);
     controls_resolve();
-    controls_watch_hotplug();
     session_world_create();
     bool demo = false;
     if (run_opts.has_demo) {

@@ -10,8 +10,10 @@ static const message_sink_ops *sink;
 static const double *ring_clock;
 
 void message_sink_install(const message_sink_ops *ops) { sink = ops; }
+const message_sink_ops *message_sink_installed() { return sink; }
 
 void message_log_set_clock(const double *clock) { ring_clock = clock; }
+const double *message_log_clock() { return ring_clock; }
 
 void message_sink_write(const char *text) {
   if (sink && sink->write_line) sink->write_line(text);

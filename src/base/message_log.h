@@ -22,8 +22,10 @@ struct message_sink_ops {
 };
 // Installs the sink (the table must outlive its use; nullptr removes it).
 void message_sink_install(const message_sink_ops *ops);
+const message_sink_ops *message_sink_installed();
 // The clock (seconds) the ring times its lines by; nullptr reads as 0.
 void message_log_set_clock(const double *clock);
+const double *message_log_clock();
 
 void post_message(const char *text);
 // Like post_message with a printf format of the program's own.

@@ -1,7 +1,6 @@
 #include "config/controls_hotplug.h"
 
 #include "config/settings.h"
-#include "platform/device_hotplug.h"
 #include "platform/devices.h"
 #include "platform/keys.h"
 #include "platform/log.h"
@@ -18,5 +17,3 @@ void controls_resolve_missing() {
     }
   }
 }
-
-void controls_watch_hotplug() { device_added_hook_set(controls_resolve_missing); }

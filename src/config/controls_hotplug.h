@@ -3,7 +3,6 @@
 // values of controls being held. Main thread only.
 #pragma once
 
-// Resolves the key codes and axes still missing.
+// Resolves the key codes and axes still missing; the game's wiring hooks it
+// to the platform's device-added notice (device_added_hook_set).
 void controls_resolve_missing();
-// Hooks controls_resolve_missing to the platform's device-added notice.
-void controls_watch_hotplug();

@@ -244,15 +244,10 @@ void settle_bike(bike *b) {
   bike_translate(b, 0, -0.125, 0);
 }
 
-void track_loaded_hook() {
-  if (run_opts.editor_enabled) editor_init();
-}
-
 }  // namespace
 
-void editor_install_hooks() {
-  track_editor_init_hook = track_loaded_hook;
-  track_editor_free_hook = editor_free;
+void editor_track_loaded() {
+  if (run_opts.editor_enabled) editor_init();
 }
 
 bool editor_track_changed() {

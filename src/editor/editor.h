@@ -14,9 +14,9 @@
 // copied into the stroke copy and the first undo entry, the "Tile" maximum,
 // and the gradients of "edinfo".
 void editor_init();
-// Hooks the editor into track loading (start-up): a loaded track opens the
-// editor when it is enabled, an unloaded one frees it.
-void editor_install_hooks();
+// The track loader's hooks (the game's wiring installs them): a loaded track
+// opens the editor when "--editor" enabled it; an unloaded one frees it.
+void editor_track_loaded();
 void editor_free();
 void editor_tick();
 // True when the editor consumed the event (Tab never is).

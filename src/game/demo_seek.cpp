@@ -8,6 +8,7 @@
 #include "base/run_options.h"
 #include "data/data.h"
 #include "platform/log.h"
+#include "race/line_learning.h"
 #include "race/timing.h"
 #include "replay/demo_internal.h"
 #include "sim/world.h"
@@ -51,7 +52,7 @@ void demo_seek_seconds(double seconds) {
     standings_update();
   }
   sim_tick = (int32_t)b;
-  for (int s = 0; s < BIKE_SLOT_COUNT && timing_jump_hook; s++) timing_jump_hook(s);
+  for (int s = 0; s < BIKE_SLOT_COUNT; s++) learning_forget_bike(s);
   demo_play_block();
   demo_play_block();
   log_printf("Demo moved to tick %d\n", (int)sim_tick);

@@ -20,6 +20,8 @@ tick_profile game_tick_profile;
 
 static const game_online_ops *online_ops;
 
+const game_online_ops *game_online_installed() { return online_ops; }
+
 const game_online_ops *game_online_install(const game_online_ops *ops) {
   const game_online_ops *old = online_ops;
   online_ops = ops;

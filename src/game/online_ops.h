@@ -18,3 +18,4 @@ struct game_online_ops {
 
 // The table must outlive its use; nullptr removes it. Returns the one it replaces.
 const game_online_ops *game_online_install(const game_online_ops *ops);
+const game_online_ops *game_online_installed();

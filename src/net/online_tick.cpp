@@ -82,3 +82,7 @@ const game_online_ops net_online_ops = {
     net_session_active, net_update_remote_bikes, collide_online, net_save_remote_velocities,
     net_restore_remote_velocities,
 };
+
+bool net_rider_silent(int slot) {
+  return net_session_active() && slot != net.slot && !net_slot_collides(slot);
+}

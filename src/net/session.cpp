@@ -414,10 +414,6 @@ void state_action() {
 double (*net_clock)() = default_clock;
 const net_transport_ops *net_transport = &net_udp_transport;
 
-// Idle from the start: no slot, no race slot.
-static struct net_initial_state {
-  net_initial_state() { net_reset(); }
-} net_initial_state_instance;
 
 int32_t net_history_index = -1;
 
@@ -643,6 +639,4 @@ bool net_slot_line(int slot, char *out, int capacity) {
   return true;
 }
 
-// Demo recording asks the session whether it is online.
-static const demo_net_ops session_demo_net = {net_session_active, net_player_placed};
-static const bool demo_net_installed = (demo_net_install(&session_demo_net), true);
+const demo_net_ops session_demo_net = {net_session_active, net_player_placed};

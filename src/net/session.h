@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "net/wire.h"
+#include "replay/demo_net.h"
 
 enum session_state {
   NET_CONTACTING = 0,
@@ -54,7 +55,7 @@ struct net_transport_ops {
   net_receive_result (*receive)(uint8_t *bytes, int capacity, int *length, int *full_length, const char **error);
   void (*close)();
 };
-// The UDP transport (platform/udp.h); installed by default.
+// The UDP transport (platform/udp.h): the default, and what the wirings install.
 extern const net_transport_ops net_udp_transport;
 extern const net_transport_ops *net_transport;
 
@@ -191,3 +192,11 @@ bool net_slot_collides(int slot);
 // The game tick's online table (game/online_ops.h) of these steps, with the
 // local bike's collisions; the program's net wiring installs it.
 extern const struct game_online_ops net_online_ops;
+// Online, a rider other than the local player whose last state is a second
+// old or more: it no longer holds the race open (the race's results check
+// asks through results_rider_silent_hook). False offline.
+bool net_rider_silent(int slot);
+
+// What the session offers the layers below: demo recording asks whether the
+// session is online and the player placed.
+extern const demo_net_ops session_demo_net;

@@ -70,13 +70,6 @@ void player_description(slot_description *d) {
   copy_field(d->name, sizeof d->name, settings.name.text);
 }
 
-bool arcade_disabled() { return net_arcade_disabled(); }
-
-// The race layer asks whether the server turned arcade physics off.
-struct install_arcade_hook {
-  install_arcade_hook() { arcade_disabled_hook = arcade_disabled; }
-} install_arcade_hook_instance;
-
 }  // namespace
 
 net_game_ops net_game = {nullptr, setup_race, track_digest, record_setting, arcade_off, arcade_setting,

@@ -5,4 +5,5 @@
 #pragma once
 
 void device_added_hook_set(void (*hook)());
+bool device_added_hook_installed();
 void device_added_notify();

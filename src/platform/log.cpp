@@ -96,5 +96,4 @@ static void log_message_line(const char *text) {
   size_t n = strlen(text);
   log_printf("%s%s", text, n && text[n - 1] == '\n' ? "" : "\n");
 }
-static const message_sink_ops log_message_sink = {log_message_line};
-static const bool log_sink_installed = (message_sink_install(&log_message_sink), true);
+const message_sink_ops log_message_sink = {log_message_line};

@@ -12,3 +12,8 @@ extern int debug_level;
 
 // Closes the file and forgets the initialisation, so that tests can start over.
 void log_reset();
+
+// The message log's sink that copies every posted line into the log file;
+// each program's wiring installs it first.
+struct message_sink_ops;
+extern const message_sink_ops log_message_sink;

@@ -1,6 +1,8 @@
 #include "race/flaggers_update.h"
 
 #include "race/timing.h"
+#include "sim/contact.h"
+#include "sim/world.h"
 #include "track/flaggers.h"
 #include "track/timing_gates.h"
 
@@ -30,13 +32,13 @@ static void update_board(lap_board &l, int32_t tick) {
 
 static void update_alerts(flagger_state &f, int32_t tick) {
   bool marked[TIMING_GATE_MAX] = {};
-  if (flagger_bike_down)
-    for (int32_t i = 0; i < race_timing.standings_count; i++) {
-      const standings_entry &e = race_timing.standings[i];
-      if (!flagger_bike_down(e.slot)) continue;
-      int32_t gate = sequence_gate(e.gates_passed < 0 ? 0 : e.gates_passed);
-      if (gate >= 0 && gate < TIMING_GATE_MAX) marked[gate] = true;
-    }
+  for (int32_t i = 0; i < race_timing.standings_count; i++) {
+    const standings_entry &e = race_timing.standings[i];
+    const bike *b = bike_slot_bike(e.slot);
+    if (!b || !bike_is_down(b)) continue;
+    int32_t gate = sequence_gate(e.gates_passed < 0 ? 0 : e.gates_passed);
+    if (gate >= 0 && gate < TIMING_GATE_MAX) marked[gate] = true;
+  }
   for (int32_t i = 0; i < f.count; i++) {
     flagger &fl = f.items[i];
     bool alert = false;

@@ -314,7 +314,3 @@ void learning_free_all() {
     }
 }
 
-void line_learning_hooks_install() {
-  race_line_stats_reset_hook = learning_reset_all;
-  timing_jump_hook = learning_forget_bike;
-}

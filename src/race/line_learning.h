@@ -65,5 +65,3 @@ void learning_credit(int slot, int32_t section, int32_t c1, int32_t c2);
 // (k < 0 is the start, tick 0). Returns the new line id, 0 when nothing was learned.
 int32_t learning_learn_section(int slot, int32_t j, int32_t k0, int32_t k1, int32_t k2);
 
-// Points the race's statistics-reset and timing-jump hooks at the learning.
-void line_learning_hooks_install();

@@ -1,5 +1,5 @@
 // What the race tells the layers above it as it goes: one table of
-// operations, installed once by the application, which fills it from the
+// operations, installed once by the game's wiring (app), which fills it from the
 // renderer, the sound and the editor. An empty entry (or no table) does
 // nothing; `race_events` is never null. Main thread only.
 #pragma once

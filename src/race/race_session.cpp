@@ -13,12 +13,10 @@
 #include "race/timing.h"
 #include "race/timing_bike.h"
 #include "track/timing_gates.h"
-#include "race/turn_hooks.h"
 #include "replay/demo.h"
 #include "robot/autopilot.h"
 #include "race/line_learning.h"
 #include "robot/lines.h"
-#include "robot/robot_hooks.h"
 #include "sim/assembly.h"
 #include "sim/world.h"
 #include "track/track_load.h"
@@ -47,15 +45,12 @@ void race_restart_rotated() {
 }
 
 void session_world_create() {
-  robot_hooks_install();
-  line_learning_hooks_install();
-  turn_hooks_install();
   object_grid_clear(1);
   if (!sim_world_create()) log_printf("Can't create the physics world\n");
 }
 
 void session_shutdown() {
-  if (race_series_save_hook) race_series_save_hook();
+  series_record();
   if (track_loaded() && run_opts.learn_lines) lines_save(track_state.folder);
   lines_clear();
   race_release_bikes();

@@ -10,8 +10,10 @@
 #include "base/run_options.h"
 #include "config/settings.h"
 #include "platform/log.h"
+#include "race/line_learning.h"
 #include "race/results.h"
 #include "race/rider_settings.h"
+#include "race/series.h"
 #include "race/time_trial.h"
 #include "race/timing.h"
 #include "race/timing_bike.h"
@@ -28,8 +30,6 @@
 
 race_session_state race_session;
 
-void (*race_series_save_hook)();
-void (*race_line_stats_reset_hook)();
 
 namespace {
 
@@ -220,7 +220,7 @@ void race_release_bikes() {
 
 bool race_setup(const race_setup_args &a) {
   // 1.
-  if (race_series_save_hook) race_series_save_hook();
+  series_record();
   caption("Resetting...");
   // 2. (the gate drop of step 5 is the generator's next output)
   int32_t drop;
@@ -257,8 +257,6 @@ bool race_setup(const race_setup_args &a) {
   if (a.lineup && a.lineup != race_lineup) memcpy(race_lineup, a.lineup, sizeof race_lineup);
 
   // 7.
-  timing_lines_prepare_hook = lines_prepare;
-  standings_rebuilt_hook = race_standings_rebuilt;
   if (!choose_track(a, playing)) return false;
   if (debug_level >= 1) log_printf("Race set up on '%s', gate drop at tick %d\n", track_state.folder, (int)race_start_tick);
 
@@ -283,7 +281,7 @@ bool race_setup(const race_setup_args &a) {
     if (!demo_start_recording(track_state.folder, &r)) post_message("Can't record the demo");
   }
   if (race_events->roost_reset) race_events->roost_reset();
-  if (race_line_stats_reset_hook) race_line_stats_reset_hook();
+  learning_reset_all();
   unsigned long bytes = race_events->texture_memory ? race_events->texture_memory() : 0;
   post_messagef("%d MB texture memory used\n", (int)(bytes >> 20));
   if (race_events->delete_stale) race_events->delete_stale();

@@ -86,7 +86,3 @@ void race_false_start_check(int slot);
 // After each standings rebuild: the halfway lap and R of a time-limited race.
 void race_length_update();
 
-// Seams for the race layer's own optional parts, filled when they start;
-// nullptr until then. The layers above are told through race_events.
-extern void (*race_series_save_hook)();       // points series progress
-extern void (*race_line_stats_reset_hook)();  // the line learning's statistics

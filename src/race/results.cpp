@@ -10,6 +10,7 @@
 #include "data/data.h"
 #include "data/safe_write.h"
 #include "race/race_setup.h"
+#include "race/series.h"
 #include "race/timing.h"
 #include "track/timing_gates.h"
 #include "sim/bike.h"
@@ -18,7 +19,6 @@
 
 race_results_state race_results;
 bool (*results_rider_silent_hook)(int slot);
-void (*results_final_hook)();
 
 namespace {
 
@@ -140,7 +140,7 @@ void results_check() {
     data_save_safely(RESULTS_NAME, write_file, &f);
   }
   race_timing.results_final = true;
-  if (results_final_hook) results_final_hook();
+  series_record();  // the active series event, if any, takes the final order
 }
 
 void race_standings_rebuilt() {

@@ -34,14 +34,14 @@ struct race_results_state {
 extern race_results_state race_results;
 
 // Online: true when the slot is a remote rider whose last state is 1 s old
-// or more (it then no longer holds the race open). nullptr offline.
+// or more (it then no longer holds the race open). The session fills it
+// (net_rider_silent); nullptr: every rider holds the race open.
 extern bool (*results_rider_silent_hook)(int slot);
-// Called once the results are final (the series records its event).
-extern void (*results_final_hook)();
 
 // After the time-limit update of every standings rebuild: once every rider
 // in the standings is finished, builds the final order, writes the file when
-// its head is finished, marks the results final and calls results_final_hook.
+// its head is finished, marks the results final and lets the active series
+// event, if any, record it.
 void results_check();
 // True when no rider in the standings still holds the race open.
 bool results_race_over();
@@ -52,5 +52,5 @@ int32_t results_final_order(results_row *rows);
 bool results_write(data_stream *s, const results_header &h, const results_row *rows, int32_t count);
 // Milliseconds of `ticks` as the file writes them (single precision).
 int32_t results_milliseconds(int32_t ticks);
-// The standings hook race_setup installs: the time limit, then results_check.
+// After every standings rebuild: the time limit, then results_check.
 void race_standings_rebuilt();

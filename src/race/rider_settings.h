@@ -6,8 +6,9 @@
 
 struct bike;
 
-// Set by the network session while the server has disabled arcade physics
-// (nullptr: never disabled); arcade then stays off whatever the setting says.
+// The network session's answer (each program's wiring installs it): true
+// while the server has disabled arcade physics, which then stays off whatever
+// the setting says. nullptr: never disabled.
 extern bool (*arcade_disabled_hook)();
 
 void apply_rider_settings(bike *b);

@@ -271,8 +271,6 @@ void series_load_all(int, const series_tracks &tracks) {
     table_add(x);
   }
   series_table.chooser_page = 0;
-  race_series_save_hook = series_record;
-  results_final_hook = series_record;
 }
 
 int32_t series_find(const char *data_name) {

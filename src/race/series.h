@@ -70,8 +70,9 @@ void series_read_standings(data_stream *s, series *x);
 void series_compute_points(series *x);
 void series_free(series *x);
 
-// Every ".series" data name in data_list order with its standings; installs
-// the set-up and shutdown call to series_record. Demo count is unused here.
+// Every ".series" data name in data_list order with its standings. Demo
+// count is unused here. (Race set-up, shutdown and final results each call
+// series_record, which does nothing while no event is active.)
 void series_load_all(int demo_count, const series_tracks &tracks);
 void series_free_all();
 int32_t series_find(const char *data_name);  // -1 when unknown

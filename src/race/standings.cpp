@@ -2,10 +2,9 @@
 #include <cstdint>
 
 #include "base/heap_sort.h"
+#include "race/results.h"
 #include "race/timing.h"
 #include "track/timing_gates.h"
-
-void (*standings_rebuilt_hook)();
 
 namespace {
 
@@ -50,7 +49,7 @@ void standings_update() {
   }
   race_timing.standings_count = n;
   heap_sort(race_timing.standings, n, sizeof(standings_entry), compare_standings);
-  if (standings_rebuilt_hook) standings_rebuilt_hook();
+  race_standings_rebuilt();
 }
 
 int standings_index(int slot) {

@@ -5,13 +5,12 @@
 
 #include "base/game_clock.h"
 #include "platform/log.h"
+#include "race/line_learning.h"
 #include "robot/robot_race.h"
 #include "track/timing_gates.h"
 #include "sim/world.h"
 
 race_timing_state race_timing;
-void (*timing_line_crossing_hook)(int slot, int32_t gate_index, int32_t previous_gates_passed);
-void (*timing_jump_hook)(int slot);
 
 namespace {
 
@@ -107,7 +106,6 @@ bool timing_update_at(int slot, double x, double z, int32_t tick) {
 
   extend_to(b, k);
   b->crossing[k] = tick;
-  if (sequence_is_line_gate(k) && timing_line_crossing_hook) timing_line_crossing_hook(slot, k, p);
   b->gates_passed = k + 1;
   int32_t d = b->gates_passed - race_course.first_count;
   if (d >= 0 && d % race_course.normal_count == 0) apply_finish_rule(slot, b);
@@ -138,7 +136,7 @@ void timing_rewind(int slot, int32_t n) {
   if (n < b->crossing_count) b->crossing_count = n;
   b->gates_passed = n;
   b->finished = false;
-  if (timing_jump_hook) timing_jump_hook(slot);
+  learning_forget_bike(slot);
 }
 
 void timing_truncate_after(int32_t tick) {
@@ -154,7 +152,7 @@ void timing_truncate_after(int32_t tick) {
       b->finished = false;
     }
     if (n < b->crossing_count) b->crossing_count = n;
-    if (timing_jump_hook) timing_jump_hook(i);
+    learning_forget_bike(i);
   }
   race_timing.results_final = false;
 }
@@ -234,5 +232,4 @@ static bool robot_lead(int slot, int32_t now, int32_t *gap) {
   *gap = theirs >= 0 ? theirs - mine : now - mine;
   return true;
 }
-static const robot_race_ops timing_robot_ops = {robot_gates, robot_finished, robot_lead};
-static const bool robot_ops_installed = (robot_race_install(&timing_robot_ops), true);
+const robot_race_ops timing_robot_ops = {robot_gates, robot_finished, robot_lead};

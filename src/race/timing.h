@@ -42,15 +42,10 @@ struct race_timing_state {
 
 extern race_timing_state race_timing;
 
-// Seams filled by other modules (nullptr until installed):
-// - riding-line bookkeeping at each crossing of a gate not flagged GATE_NO_SEGMENT,
-//   called before gates_passed advances (it is still `previous_gates_passed`);
-extern void (*timing_line_crossing_hook)(int slot, int32_t gate_index, int32_t previous_gates_passed);
-// - after each standings rebuild: the time limit, then the end-of-race check.
-extern void (*standings_rebuilt_hook)();
-// - a slot's record jumped in time (rewind, truncation, a demo seek): no
-//   riding recorded before the jump may join what comes after it.
-extern void (*timing_jump_hook)(int slot);
+// The robots' view of the race (gates passed, finished, lead gap), installed
+// by each program's wiring with robot_race_install.
+struct robot_race_ops;
+extern const robot_race_ops timing_robot_ops;
 
 // Race set-up: every slot's crossings and gates passed cleared, not finished,
 // results not final, empty standings. Presence is kept.
@@ -72,10 +67,13 @@ bool has_crossing(int slot, int32_t k);
 // array grows with -1 entries). False for a bad slot or k.
 bool timing_set_crossing(int slot, int32_t k, int32_t tick);
 // Sets gates passed to n, dropping the crossings from n on, and clears the
-// finished flag (time-trial restarts).
+// finished flag (time-trial restarts). Like the truncation below, this jump
+// in time makes the line learning forget the slot's recording, so no riding
+// from before the jump joins what comes after it.
 void timing_rewind(int slot, int32_t n);
 // Drops every crossing recorded after `tick` (seeking back in a demo); slots
-// whose count changes are no longer finished. Clears results_final.
+// whose count changes are no longer finished; every slot's learning recording
+// is forgotten. Clears results_final.
 void timing_truncate_after(int32_t tick);
 
 int32_t laps_completed(int slot);
@@ -85,7 +83,9 @@ int32_t laps_from_gates(int32_t gates_passed);
 float lap_time(int slot, int32_t lap);
 int32_t best_lap(int slot);
 
-// Rebuilds the standings (unless results are final) and calls the hook.
+// Rebuilds the standings (unless results are final), then the race's checks
+// that follow every rebuild (race_standings_rebuilt: the time limit, the end
+// of the race).
 void standings_update();
 // The slot one place up (direction < 0) or down (> 0) in the standings,
 // stopping at the ends; `slot` itself when it is not in the standings.

@@ -10,5 +10,5 @@ bool next_gate_position(const bike *b, double out[3]);
 // The track has timing gates, the bike has passed one and has not finished
 // (the finished test may set its finished flag).
 bool turn_on_spot_allowed(bike *b);
-// Installs both, and the riding-line target, into the rider assists.
-void turn_hooks_install();
+// Each program's wiring installs both, and the robots' riding-line target,
+// into the rider assists' hooks (sim/rider.h).

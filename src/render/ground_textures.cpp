@@ -529,7 +529,7 @@ static bool load_decals(heightfield *, const char *folder) {
   if (!s) return true;  // optional
   decal_record r;
   while (decals_read_next(s, &r)) {
-    uint32_t t = terrain_load_texture(r.texture);
+    uint32_t t = load_texture(r.texture);
     if (t)
       decal_add(r.x, r.z, r.angle, r.size, r.aspect, t);
     else

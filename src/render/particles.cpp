@@ -127,5 +127,4 @@ void roost_particles_set_observer(roost_particle_observer observer, void *contex
   observer_context = context;
 }
 
-static const particle_sink_ops render_particle_sink = {particle_emit, particles_clear, particles_step};
-static const bool sink_installed = (particle_sink_install(&render_particle_sink), true);
+const particle_sink_ops render_particle_sink = {particle_emit, particles_clear, particles_step};

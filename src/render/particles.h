@@ -4,7 +4,8 @@
 // and lands where the ground reaches it. With "--erode" the dirt it carries
 // leaves the ground where it is thrown and returns where it lands.
 //
-// This module is the track's particle sink from the start of the program.
+// This module is the track's particle sink (`render_particle_sink`, which
+// each program's wiring installs before any track loads).
 // The flight never depends on GL (textures may be 0): a race run headless
 // moves the same particles and digs the same ground as one drawn. Every live
 // particle has finite numbers; the pool empties when the track unloads.
@@ -14,6 +15,8 @@
 
 #include "track/particle_sink.h"
 #include "track/track_load.h"
+
+extern const particle_sink_ops render_particle_sink;
 
 enum { PARTICLE_POOL = PARTICLE_BILLBOARDS, PARTICLE_NONE = -1 };
 

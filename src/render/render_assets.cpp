@@ -1,8 +1,5 @@
 #include "render/render_assets.h"
 
-#include <GL/gl.h>
-
-
 #include "render/bike_visuals.h"
 #include "render/ground.h"
 #include "render/model.h"
@@ -42,18 +39,6 @@ static void *load_visuals(const bike *b, const char *graphics, const char *wheel
 }
 static void release_visuals(void *v) { bike_visuals_free((bike_visuals *)v, installed); }
 
-// The world pass reaches the ground through these: its textures follow the
-// camera before the view is set up, and it draws with depth ALWAYS (its fans
-// are ordered far to near), leaving its depth for everything drawn after it.
-static void ground_update(const float position[3], const float forward[3]) {
-  ground_textures_update();
-  ground_set_camera(position, forward);
-}
-static void ground_draw_always() {
-  glDepthFunc(GL_ALWAYS);
-  ground_draw();
-  glDepthFunc(GL_LEQUAL);
-}
 
 void render_assets_install() {
   models.gl = true;
@@ -66,7 +51,7 @@ void render_assets_install() {
   terrain_render.load_texture = load_texture;
   terrain_render.texture_memory = texture_memory;
   ground_install();
-  world_ground = {ground_update, ground_draw_always};
+  world_ground_drawn = true;
   bike_visual_ops_table.load = load_visuals;
   bike_visual_ops_table.release = release_visuals;
   installed = true;
@@ -78,7 +63,7 @@ void render_assets_release() {
   track_assets = {};
   terrain_render.load_texture = nullptr;
   terrain_render.texture_memory = nullptr;
-  world_ground = {};
+  world_ground_drawn = false;
   ground_uninstall();
   // Bikes released later still free their records, without GL.
   bike_visual_ops_table.load = nullptr;

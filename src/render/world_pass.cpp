@@ -15,6 +15,7 @@
 #include "render/flares.h"
 #include "render/frame.h"
 #include "render/gl_caps.h"
+#include "render/ground.h"
 #include "render/line_debug_draw.h"
 #include "render/model.h"
 #include "render/render_stats.h"
@@ -27,7 +28,7 @@
 #include "track/statues.h"
 #include "track/track_load.h"
 
-world_ground_ops world_ground;
+bool world_ground_drawn;
 
 static const float CLEAR_COLOUR[3] = {0.196078f, 0.6f, 0.8f};
 
@@ -217,7 +218,10 @@ void world_pass(const float camera_position[3], const float camera_rotation[9], 
 
   // 2. The ground's update.
   const float forward[3] = {-camera_rotation[2], -camera_rotation[5], -camera_rotation[8]};
-  if (world_ground.update) world_ground.update(camera_position, forward);
+  if (world_ground_drawn) {
+    ground_textures_update();
+    ground_set_camera(camera_position, forward);
+  }
 
   // 3. Projection and the camera's rotation.
   int width = projection.width, height = projection.height;
@@ -239,7 +243,7 @@ void world_pass(const float camera_position[3], const float camera_rotation[9], 
   } else {
     // Without a ground the view below the sky box would keep old pixels:
     // the fog colour stands in for the distant ground.
-    if (!world_ground.draw) {
+    if (!world_ground_drawn) {
       const float *f = track_lighting.fog_color;
       glClearColor(f[0], f[1], f[2], 0);
       glClear(GL_COLOR_BUFFER_BIT);
@@ -254,7 +258,13 @@ void world_pass(const float camera_position[3], const float camera_rotation[9], 
   // 6. The ground.
   glDepthFunc(GL_LEQUAL);
   glTranslatef(-camera_position[0], -camera_position[1], -camera_position[2]);
-  if (world_ground.draw) world_ground.draw();
+  // Its fans are ordered far to near, so it draws with depth ALWAYS, leaving
+  // its depth for everything drawn after it.
+  if (world_ground_drawn) {
+    glDepthFunc(GL_ALWAYS);
+    ground_draw();
+    glDepthFunc(GL_LEQUAL);
+  }
 
   // 7. Light 0.
   set_light();

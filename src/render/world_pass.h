@@ -4,20 +4,17 @@
 // light 0; bikes; statues; billboards and particles; faded bikes; the
 // robots' lines ("--super-debug"); lens flares.
 //
-// The ground is drawn by whoever fills `world_ground` (both entries may stay
-// null: no ground). Any camera works (the editor's too). The pass owns the
+// The ground (render/ground.h) is updated and drawn while `world_ground_drawn`
+// is set. Any camera works (the editor's too). The pass owns the
 // statistics record and keeps the camera in `scene_camera`; statues that
 // turned to face the camera keep their orientation. Without GL only the
 // flaggers, statistics and camera record are updated. Main thread only.
 #pragma once
 
-struct world_ground_ops {
-  // Step 2: the camera position and forward direction; the ground's texture update.
-  void (*update)(const float camera_position[3], const float camera_forward[3]);
-  // Step 6: the ground, with the camera's model view in place.
-  void (*draw)();
-};
-extern world_ground_ops world_ground;
+// Set with the renderer's other context state by render_startup and cleared
+// by render_shutdown; a caller that draws without a ground (the turntable,
+// tests of the other steps) clears it.
+extern bool world_ground_drawn;
 
 // What the main loop tells the pass beyond the camera.
 struct world_view {

@@ -9,3 +9,4 @@ struct demo_net_ops {
 };
 // The table must outlive its use; nullptr removes it.
 void demo_net_install(const demo_net_ops *ops);
+const demo_net_ops *demo_net_installed();

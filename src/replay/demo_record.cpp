@@ -14,6 +14,7 @@
 static const demo_net_ops *net;
 
 void demo_net_install(const demo_net_ops *ops) { net = ops; }
+const demo_net_ops *demo_net_installed() { return net; }
 
 demo_recording demo_rec;
 

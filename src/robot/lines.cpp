@@ -16,12 +16,6 @@ line_store lines = {0, 0, 0, nullptr, {nullptr, nullptr, nullptr}, -1, ""};
 
 static int32_t line_id_counter;
 
-// Timing calls this when a course with line gates loads, so the store always
-// matches the loaded gates.
-static struct lines_hook_installer {
-  lines_hook_installer() { timing_lines_prepare_hook = lines_prepare; }
-} lines_hook_installer_instance;
-
 const char *lines_file_name(int skill) {
   static const char *const names[SKILL_COUNT] = {"lines_novice", "lines_amateur", "lines_expert"};
   return skill >= 0 && skill < SKILL_COUNT ? names[skill] : names[0];

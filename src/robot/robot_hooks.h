@@ -1,5 +1,7 @@
-// Hooks the robot code installs into the simulation (called once at start-up,
-// before any race).
+// What the robot code offers the simulation's hooks; each program's wiring
+// installs it (sim/collisions.h, forget_followed_lines_hook).
 #pragma once
 
-void robot_hooks_install();
+// A collision disturbs the slot's run: the lines its robot was following
+// must not be credited from it, so its followed-line records are cleared.
+void forget_followed_lines(int slot);

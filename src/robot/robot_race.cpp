@@ -3,6 +3,7 @@
 static const robot_race_ops *race;
 
 void robot_race_install(const robot_race_ops *ops) { race = ops; }
+const robot_race_ops *robot_race_installed() { return race; }
 
 int32_t robot_gates_passed(int slot) { return race && race->gates_passed ? race->gates_passed(slot) : 0; }
 

@@ -14,6 +14,7 @@ struct robot_race_ops {
 };
 // The table must outlive its use; nullptr removes it.
 void robot_race_install(const robot_race_ops *ops);
+const robot_race_ops *robot_race_installed();
 int32_t robot_gates_passed(int slot);
 bool robot_slot_finished(int slot);
 bool robot_lead_gap(int slot, int32_t now, int32_t *gap);

@@ -79,6 +79,6 @@ bool bike_collide_pair(bike *a, bike *b);
 // objects without a shape, or outside the table, give false.
 bool bike_collide_object(bike *b, int object);
 
-// Installed by the robot code: forgets the followed-line records of a slot's
+// Filled by the robots (each program's wiring): forgets the followed-line records of a slot's
 // rider, so that a run disturbed by a collision is not learned. nullptr: none.
 extern void (*forget_followed_lines_hook)(int slot);

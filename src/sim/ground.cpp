@@ -11,5 +11,4 @@ void sim_ground_reset() { sim_ground = {0, 0, nullptr}; }
 
 // The ground view follows the loaded track's terrain.
 static void terrain_loaded() { sim_ground = sim_ground_view{terrain.extent, terrain.min_height, height_at}; }
-static const track_load_ops ground_track_ops = {terrain_loaded, sim_ground_reset};
-static const bool ground_installed = (track_load_ops_install(&ground_track_ops), true);
+const track_load_ops sim_ground_track_ops = {terrain_loaded, sim_ground_reset};

@@ -15,3 +15,8 @@ extern sim_ground_view sim_ground;
 float ground_height_at(float x, float z);
 // Back to the flat default.
 void sim_ground_reset();
+
+// The track loader's calls that keep the view in step with the terrain;
+// each program's wiring installs them (track_load_ops_install).
+struct track_load_ops;
+extern const track_load_ops sim_ground_track_ops;

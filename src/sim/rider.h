@@ -45,8 +45,8 @@ double steer_toward_angle(const bike *b, double target);
 // righting help.
 double max_target_lean(double speed, double roll_limit_angle, double max_dab_speed, int exponent);
 
-// Seams filled by the riding-line, robot and timing modules (nullptr until
-// they are installed):
+// Hooks the layers above fill (each program's wiring: the robots' line target,
+// the race's gate and permission); nullptr: no turn on the spot.
 // - the point the bike should turn towards from its riding lines or robot
 //   path; false when there is no usable line;
 extern bool (*line_turn_target_hook)(const bike *b, double out[3]);

@@ -24,7 +24,6 @@ static flagger_state empty_state() {
 }
 
 flagger_state track_flaggers = empty_state();
-bool (*flagger_bike_down)(int slot) = nullptr;
 
 static bool all_finite(const float *v, int n) {
   for (int k = 0; k < n; k++)

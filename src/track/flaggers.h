@@ -52,10 +52,6 @@ struct flagger_state {
 
 extern flagger_state track_flaggers;
 
-// Whether the rider in a slot is down; nullptr (nobody is) until the
-// simulation installs its query.
-extern bool (*flagger_bike_down)(int slot);
-
 // Reads the flaggers file, stopping at the first piece that does not match
 // and keeping what was read. A flagger line with a non-finite number is
 // logged and skipped; one in the start flagger's or lap board's line ends the

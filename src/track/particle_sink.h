@@ -23,6 +23,7 @@ struct particle_sink_ops {
 };
 // The table must outlive its use; nullptr removes it.
 void particle_sink_install(const particle_sink_ops *ops);
+const particle_sink_ops *particle_sink_installed();
 void particle_sink_add(const roost_particle_spawn &p);
 void particle_sink_clear();
 void particle_sink_step();

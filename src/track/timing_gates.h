@@ -44,7 +44,7 @@ struct timing_course {
 extern timing_course race_course;
 
 // Seam for the robots' line tables: called with S1 + S2 when timing becomes
-// active on load. nullptr until the riding-line code installs it.
+// active on load. Each program's wiring points it at lines_prepare.
 extern void (*timing_lines_prepare_hook)(int segments);
 
 // Forgets everything: no start positions, no gates, timing inactive.

@@ -24,6 +24,7 @@ static const track_load_ops *load_ops;
 void (*track_caption_hook)(const char *caption);
 
 void track_load_ops_install(const track_load_ops *ops) { load_ops = ops; }
+const track_load_ops *track_load_ops_installed() { return load_ops; }
 
 void (*track_editor_init_hook)();
 void (*track_editor_free_hook)();

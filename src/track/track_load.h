@@ -30,7 +30,7 @@ struct track_record {
 extern track_record track_state;
 
 // Shows a progress caption while loading ("Loading track..."); filled in by
-// the renderer, nullptr for none.
+// the renderer while its GL context lives, nullptr for none.
 extern void (*track_caption_hook)(const char *caption);
 
 // Loads the folder; false (no track loaded, nothing allocated) when the
@@ -48,9 +48,11 @@ struct track_load_ops {
   void (*terrain_released)();  // after track_unload released it
 };
 void track_load_ops_install(const track_load_ops *ops);
+const track_load_ops *track_load_ops_installed();
 
 // The editor's part of a load and an unload: called after the object grid is
-// rebuilt, and first thing in track_unload. nullptr: no editor.
+// rebuilt, and first thing in track_unload. The game's wiring installs the
+// editor's; nullptr: no editor.
 extern void (*track_editor_init_hook)();
 extern void (*track_editor_free_hook)();
 

@@ -50,7 +50,6 @@ struct device_loop : ::testing::Test {
   // Bindings as the configuration left them, resolved as start-up does.
   void begin() {
     controls_resolve();
-    controls_watch_hotplug();
     main_loop_begin(false);
     loop.menu_state = -1;
     ticks_seen.clear();
@@ -58,7 +57,6 @@ struct device_loop : ::testing::Test {
   }
   void TearDown() override {
     loop.on_tick = nullptr;
-    device_added_hook_set(nullptr);
     controls_release();
     window_close();
     video_install(nullptr);

@@ -20,8 +20,7 @@ TEST(controls_hotplug, a_late_pad_resolves_only_what_was_missing) {
   binding_parse(&settings.bindings[BIND_THROTTLE], "(0,1)Joystick1.axis[0]");
   binding_parse(&settings.bindings[BIND_LEFT], "(-0.0625,-0.9375)Joystick2.axis[0]");
   binding_parse(&settings.bindings[BIND_CLUTCH], "(k)Joystick2 button 1");
-  controls_resolve();
-  controls_watch_hotplug();
+  controls_resolve();  // the wiring hooked controls_resolve_missing to new devices
   axis_handle *throttle = settings.bindings[BIND_THROTTLE].axis;
   ASSERT_NE(throttle, nullptr);
   EXPECT_EQ(settings.bindings[BIND_LEFT].axis, nullptr);
@@ -33,7 +32,6 @@ TEST(controls_hotplug, a_late_pad_resolves_only_what_was_missing) {
   EXPECT_NE(settings.bindings[BIND_LEFT].axis, nullptr);
   EXPECT_EQ(settings.bindings[BIND_CLUTCH].key_code, key_code("Joystick2.key[1]"));
 
-  device_added_hook_set(nullptr);
   controls_release();
   devices_close_all();
 }

@@ -26,7 +26,6 @@ class editor_fixture : public ::testing::Test {
   scoped_env kv_home{"KV_HOME", dir.path.c_str()};
 
   void SetUp() override {
-    editor_install_hooks();
     data_reset();
     message_log_clear();
     timing_gates_reset();

@@ -22,6 +22,7 @@
 #include "support/test_env.h"
 #include "track/terrain_files.h"
 #include "track/track_load.h"
+#include "robot/lines.h"
 
 namespace {
 
@@ -53,8 +54,7 @@ void track_digest_of(const std::string &root, uint8_t digest[DIGEST_SIZE]) {
   ASSERT_TRUE(race_setup(a));
   memcpy(digest, track_state.digest, DIGEST_SIZE);
   session_shutdown();
-  standings_rebuilt_hook = nullptr;
-  timing_lines_prepare_hook = nullptr;
+  timing_lines_prepare_hook = lines_prepare;  // as wired
   data_reset();
 }
 

@@ -9,12 +9,14 @@
 #include "race/lineup.h"
 #include "race/race_session.h"
 #include "race/race_setup.h"
+#include "race/results.h"
 #include "race/timing.h"
 #include "sim/assembly.h"
 #include "sim/bike.h"
 #include "support/test_env.h"
 #include "track/terrain_files.h"
 #include "track/track_load.h"
+#include "robot/lines.h"
 
 namespace {
 
@@ -54,8 +56,7 @@ struct online : ::testing::Test {
   void TearDown() override {
     delete f;
     session_shutdown();
-    standings_rebuilt_hook = nullptr;
-    timing_lines_prepare_hook = nullptr;
+    timing_lines_prepare_hook = lines_prepare;  // as wired
     data_reset();
   }
   const dReal *chassis(int slot) { return dBodyGetPosition(bike_slot_bike(slot)->chassis); }
@@ -120,6 +121,29 @@ TEST_F(online, collisions_stop_after_one_silent_second) {
   EXPECT_TRUE(net_slot_collides(1));
   sim_tick = t + 128;
   EXPECT_FALSE(net_slot_collides(1));
+}
+
+// The game's results check asks the session through the wired hook.
+TEST_F(online, a_silent_remote_rider_no_longer_holds_the_race_open) {
+  f->race(3);
+  ASSERT_EQ(net.state, NET_RACING);
+  uint8_t s[PACKED_STATE_SIZE];
+  pack_bike_state(bike_slot_bike(1), s);
+  int32_t t = sim_tick;
+  states(t, 1, t, s);
+  f->step();
+  race_timing.bikes[3].finished = true;  // the local player is through
+  standings_update();
+  ASSERT_EQ(race_timing.standings_count, 2);
+  sim_tick = t + 127;
+  EXPECT_FALSE(net_rider_silent(1));
+  EXPECT_FALSE(results_race_over());  // slot 1 was heard from within the second
+  sim_tick = t + 128;
+  EXPECT_TRUE(net_rider_silent(1));
+  EXPECT_TRUE(results_race_over());
+  race_timing.bikes[3].finished = false;
+  EXPECT_FALSE(net_rider_silent(3));  // the local player never goes silent
+  EXPECT_FALSE(results_race_over());
 }
 
 TEST_F(online, warm_up_shows_remote_bikes_127_ticks_late) {

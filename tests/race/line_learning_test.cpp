@@ -59,7 +59,6 @@ struct learning : world_test {
     timing_bikes_reset();
     timing_gates_reset();
     race_start_tick = 0;
-    timing_jump_hook = nullptr;
     world_test::TearDown();
   }
   // The learning steps of every tick up to `to` (exclusive).
@@ -236,8 +235,6 @@ TEST_F(learning, robot_falls_charge_the_sections_around_them) {
 }
 
 TEST_F(learning, a_jump_in_time_empties_the_buffers) {
-  robot_hooks_install();
-  line_learning_hooks_install();
   ride(200);
   ASSERT_GT(learn_states[0].buffers[0].n, 0);
   timing_rewind(0, 0);

@@ -19,10 +19,8 @@ struct race_length : ::testing::Test {
     race_course.active = true;
     timing_set_present(0, true);
     timing_set_present(1, true);
-    standings_rebuilt_hook = race_length_update;
   }
   void TearDown() override {
-    standings_rebuilt_hook = nullptr;
     timing_bikes_reset();
     timing_gates_reset();
     race_session = race_session_state{};

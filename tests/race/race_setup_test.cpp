@@ -25,6 +25,7 @@
 #include "track/statues.h"
 #include "track/terrain_files.h"
 #include "track/track_load.h"
+#include "robot/lines.h"
 
 namespace {
 
@@ -158,8 +159,7 @@ struct session : ::testing::Test {
   }
   void TearDown() override {
     session_shutdown();
-    standings_rebuilt_hook = nullptr;
-    timing_lines_prepare_hook = nullptr;
+    timing_lines_prepare_hook = lines_prepare;  // as wired
     data_reset();
   }
   bool setup(const int32_t *lineup, int32_t time_limit = 0, int32_t laps = 3) {

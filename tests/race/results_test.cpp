@@ -10,6 +10,7 @@
 #include "race/timing.h"
 #include "track/timing_gates.h"
 #include "support/test_env.h"
+#include "net/session.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ struct results_test : ::testing::Test {
     timing_bikes_reset();
     timing_gates_reset();
     race_start_tick = 0;
-    results_rider_silent_hook = nullptr;
+    results_rider_silent_hook = net_rider_silent;  // as wired
   }
   std::string write(const results_row *rows, int count) {
     std::string path = dir.file("results.txt");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/game_tick.h"
+#include "support/test_env.h"
 #include "track/timing_gates.h"
 
 namespace {
@@ -44,6 +45,9 @@ void straight_course() {
 }
 
 struct timing_test : ::testing::Test {
+  // A race that ends writes its results file into the personal folder.
+  temp_dir home;
+  scoped_env xdg{"XDG_DATA_HOME", home.path.c_str()};
   void SetUp() override {
     timing_bikes_reset();
     for (int i = 0; i < TIMING_SLOTS; i++) timing_set_present(i, false);
@@ -54,8 +58,6 @@ struct timing_test : ::testing::Test {
     timing_bikes_reset();
     for (int i = 0; i < TIMING_SLOTS; i++) timing_set_present(i, false);
     timing_gates_reset();
-    timing_line_crossing_hook = nullptr;
-    standings_rebuilt_hook = nullptr;
   }
   // Stands just past the checkpoint of gate index k and runs one update.
   bool ride_through(int slot, int32_t k, int32_t tick) {
@@ -235,24 +237,16 @@ TEST_F(timing_test, standings_order_gates_then_time_then_slot) {
   EXPECT_EQ(race_timing.standings[5].slot, 7);
 }
 
-TEST_F(timing_test, crossings_rebuild_the_standings_and_run_the_seams) {
+TEST_F(timing_test, crossings_rebuild_the_standings) {
   straight_course();
-  race_course.sequence[2] = GATE_NO_SEGMENT + 2;  // gate index 2 begins no segment
-  static std::vector<int32_t> seen;
-  static int rebuilds;
-  seen.clear();
-  rebuilds = 0;
-  timing_line_crossing_hook = [](int slot, int32_t k, int32_t before) {
-    seen.push_back(slot * 1000 + k * 10 + before);
-    EXPECT_EQ(race_timing.bikes[slot].gates_passed, before);
-  };
-  standings_rebuilt_hook = [] { rebuilds++; };
   timing_set_present(4, true);
-  ride(4, 0, 3, 10, 10);
-  EXPECT_EQ(seen, (std::vector<int32_t>{4000, 4011, 4033}));
-  EXPECT_EQ(rebuilds, 4);
-  EXPECT_EQ(race_timing.standings[0].slot, 4);
-  EXPECT_EQ(race_timing.standings[0].gates_passed, 4);
+  timing_set_present(6, true);
+  ride(6, 0, 1, 5, 10);
+  for (int32_t k = 0; k <= 3; k++) {
+    ASSERT_TRUE(ride_through(4, k, 10 + 10 * k));
+    EXPECT_EQ(race_timing.standings[0].slot, k < 2 ? 6 : 4) << k;  // level on gates: the earlier crossing leads
+    EXPECT_EQ(race_timing.standings[k < 2 ? 1 : 0].gates_passed, k + 1) << k;
+  }
 }
 
 TEST_F(timing_test, riders_finish_once_the_leader_has_completed_the_race) {

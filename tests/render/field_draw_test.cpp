@@ -34,6 +34,7 @@
 #include "sim/bike.h"
 #include "sim/world.h"
 #include "support/test_env.h"
+#include "app/main_loop.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ struct field_draw : ::testing::Test {
   void TearDown() override {
     session_shutdown();
     controls_release();
-    race_events_install(nullptr);
+    race_events_install(&loop_race_events);  // as wired
     render_shutdown();
     data_reset();
   }

@@ -21,7 +21,7 @@ struct ghost_draw : asset_fixture {
     track_lighting.sky_loaded = false;
     track_lighting.fog_density = 0;
     track_lighting.flare_count = 0;
-    world_ground = {};
+    world_ground_drawn = false;
     ASSERT_TRUE(sim_world_create());
   }
   void TearDown() override {

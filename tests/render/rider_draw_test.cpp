@@ -37,7 +37,7 @@ struct rider_draw : asset_fixture {
       track_lighting.ambient[k] = 0.4f;
       track_lighting.global_ambient[k] = 0.1f;
     }
-    world_ground = {};
+    world_ground_drawn = false;
     ASSERT_TRUE(sim_world_create());
   }
   void TearDown() override {

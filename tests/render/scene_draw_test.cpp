@@ -27,7 +27,7 @@ struct scene_draw : asset_fixture {
     track_lighting.fog_density = 0;
     track_lighting.flares = nullptr;
     track_lighting.flare_count = 0;
-    world_ground = {};
+    world_ground_drawn = false;
   }
   void TearDown() override {
     track_lighting.flares = nullptr;

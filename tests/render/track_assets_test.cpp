@@ -21,6 +21,8 @@
 #include "track/statues.h"
 #include "track/terrain_files.h"
 #include "track/track_load.h"
+#include "robot/lines.h"
+#include "app/main_loop.h"
 
 namespace {
 
@@ -62,9 +64,8 @@ struct two_tracks : asset_fixture {
   }
   void TearDown() override {
     session_shutdown();
-    race_events_install(nullptr);
-    standings_rebuilt_hook = nullptr;
-    timing_lines_prepare_hook = nullptr;
+    race_events_install(&loop_race_events);  // as wired
+    timing_lines_prepare_hook = lines_prepare;  // as wired
     asset_fixture::TearDown();
   }
   static const statue *placed(const char *model_name) {

@@ -307,9 +307,7 @@ TEST(LinesFile, SavedUnderPersonalFolderAndLoadedBack) {
 #include "sim/collisions.h"
 
 TEST(robot_collisions, a_collision_forgets_both_riders_followed_lines) {
-  robot_hooks_install();
-  line_learning_hooks_install();
-  ASSERT_NE(forget_followed_lines_hook, nullptr);
+  ASSERT_EQ(forget_followed_lines_hook, forget_followed_lines);  // as wired
   for (int s : {3, 7})
     for (int32_t &id : robot_states[s].followed) id = 11;
   forget_followed_lines_hook(3);

@@ -50,12 +50,8 @@ struct turn_targets : world_test {
     timing_bikes_reset();
     timing_set_present(3, true);
     race_timing.race_laps = 5;
-    turn_hooks_install();
   }
   void TearDown() override {
-    line_turn_target_hook = nullptr;
-    gate_turn_target_hook = nullptr;
-    turn_on_spot_allowed_hook = nullptr;
     autopilot_clear_all();
     timing_bikes_reset();
     timing_set_present(3, false);

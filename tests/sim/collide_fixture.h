@@ -16,6 +16,7 @@
 #include "track/terrain_files.h"
 #include "support/sim_support.h"
 #include "world_fixture.h"
+#include "robot/robot_hooks.h"
 
 inline bool bike_finite(const bike *b) {
   for (int i = 0; i < BODY_COUNT; i++)
@@ -32,7 +33,7 @@ struct collide_test : world_test {
   void TearDown() override {
     statues_clear();
     object_grid_free();
-    forget_followed_lines_hook = nullptr;
+    forget_followed_lines_hook = forget_followed_lines;  // as wired
     heightfield_release();
     world_test::TearDown();
   }

@@ -7,6 +7,7 @@
 #include "sim/rider.h"
 #include "sim/step.h"
 #include "sim/world_fixture.h"
+#include "net/session.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ TEST_F(rider_assists, configuration_is_applied_with_conversions) {
 
   arcade_disabled_hook = [] { return true; };
   apply_rider_settings(b);
-  arcade_disabled_hook = nullptr;
+  arcade_disabled_hook = net_arcade_disabled;  // as wired
   EXPECT_FALSE(bike_option(b, OPTION_ARCADE));
   settings_defaults();
 }

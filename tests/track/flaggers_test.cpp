@@ -16,7 +16,6 @@ namespace {
 struct flagger_race : track_files {
   void TearDown() override {
     track_unload();
-    flagger_bike_down = nullptr;
     race_timing.standings_count = 0;
     flaggers_race_set(5, 1000000, 1000000);
     track_files::TearDown();
@@ -51,8 +50,6 @@ const char *FULL =
     "[20 0 4] 4 1 @l0.png @l1.png @l2.png @l3.png\n"
     "[9 0 9] 2 1 1 -1 -1 -1 @flag.png @alert.png\n"
     "[9 0 12] 2 1 3 0 -1 -1 @flag.png @alert.png\n";
-
-bool slot_down(int slot) { return slot == 1; }
 
 }  // namespace
 
@@ -105,29 +102,9 @@ TEST_F(flagger_race, lap_board_pictures_by_leader_lap) {
   EXPECT_EQ(track_flaggers.board.picture, 3);
 }
 
-TEST_F(flagger_race, flagger_alerts_for_a_rider_down_before_its_gate) {
-  load(FULL);
-  flagger_bike_down = slot_down;
-  race_timing.standings_count = 2;
-  race_timing.standings[0] = {0, 3, 0};  // heading for normal-lap entry 1: gate 1, but not down
-  race_timing.standings[1] = {1, 8, 0};  // down; entry (8 - 2) mod 4 = 2: gate 2
-  update_flaggers(at(50));
-  EXPECT_FALSE(track_flaggers.items[0].alerted);
-  EXPECT_FALSE(track_flaggers.items[1].alerted);
-  race_timing.standings[1].gates_passed = 7;  // entry 1: gate 1
-  update_flaggers(at(51));
-  EXPECT_TRUE(track_flaggers.items[0].alerted);
-  EXPECT_FALSE(track_flaggers.items[1].alerted);
-  race_timing.standings[1].gates_passed = 1;  // first lap entry 1: gate 3
-  update_flaggers(at(52));
-  EXPECT_FALSE(track_flaggers.items[0].alerted);
-  EXPECT_TRUE(track_flaggers.items[1].alerted);
-}
-
 TEST_F(flagger_race, no_normal_lap_leaves_board_and_alerts_alone) {
   load(FULL, 0);  // timing inactive: N = 0
   EXPECT_FALSE(race_course.active);
-  flagger_bike_down = slot_down;
   leader_at(7);
   flaggers_race_set(5, 3, 2);
   update_flaggers(at(100));  // must not divide by N

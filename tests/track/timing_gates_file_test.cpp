@@ -7,6 +7,7 @@
 #include "data/data.h"
 #include "track/timing_gates.h"
 #include "support/test_env.h"
+#include "robot/lines.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ struct timing_file : ::testing::Test {
   void SetUp() override { data_reset(); }
   void TearDown() override {
     timing_gates_reset();
-    timing_lines_prepare_hook = nullptr;
+    timing_lines_prepare_hook = lines_prepare;  // as wired
     data_reset();
   }
   void load(const std::string &text) {

@@ -46,8 +46,6 @@ const clock_ops SCALED_CLOCK = {scaled_now, scaled_sleep};
 double session_time;
 double session_clock() { return session_time; }
 
-bool track_known(const char *folder) { return track_list_find(folder) >= 0; }
-
 int message_read;
 void print_messages() {
   for (; message_read != message_log.write_index; message_read = (message_read + 1) % MESSAGE_LINES) {
@@ -200,9 +198,8 @@ int bot_client_run(const race_tool_options &o) {
   message_log_clear();
   message_read = message_log.write_index;
 
+  // The session follows the bot's own scaled time (the wiring did the rest).
   net_clock = session_clock;
-  net_game.track_known = track_known;
-  game_online_install(&net_online_ops);
   net_set_options(o.password.empty() ? nullptr : o.password.c_str(), o.fake_lag_ms / 1000, o.fake_loss);
   net_set_address(o.connect.c_str());
   install_quit_signals();

@@ -27,16 +27,17 @@
 #include "race/series.h"
 #include "race/timing.h"
 #include "track/timing_gates.h"
-#include "race/turn_hooks.h"
 #include "race_options.h"
 #include "soak_report.h"
 #include "bot_client.h"
+#include "race_wiring.h"
 #include "robot/autopilot.h"
 #include "robot/pace.h"
 #include "robot/path.h"
 #include "robot/traffic.h"
 #include "race/line_learning.h"
 #include "robot/lines.h"
+#include "race/turn_hooks.h"
 #include "robot/turn_target.h"
 #include "sim/drivetrain.h"
 #include "sim/rider.h"
@@ -472,6 +473,7 @@ int run_series(const race_tool_options &o) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  wire_race_tool();
   race_tool_options o;
   int status = race_options_parse(argc, argv, &o);
   if (status) return status == 1 ? 0 : 2;

@@ -18,6 +18,7 @@
 #include "race/race_session.h"
 #include "tools/server/fake_line.h"
 #include "tools/server/server_core.h"
+#include "tools/server/server_wiring.h"
 #include "track/timing_gates.h"
 #include "track/track_load.h"
 
@@ -171,6 +172,7 @@ bool load_tracks(const server_options &o, server_config *c) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  wire_server();
   static server_options o;
   if (int status = parse(argc, argv, &o)) return status == 1 ? 0 : 2;
   setenv("KV_HOME", KV_DEFAULT_GAME_DIR, 0);

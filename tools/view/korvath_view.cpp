@@ -24,6 +24,7 @@
 #include "track/timing_gates.h"
 #include "track/track_load.h"
 #include "turntable.h"
+#include "view_wiring.h"
 
 static int usage() {
   fprintf(stderr,
@@ -35,6 +36,7 @@ static int usage() {
 }
 
 int main(int argc, char **argv) {
+  wire_view_tool();
   const char *track = "dozavurozu", *out = "ground.png";
   int frames = 1, width = 1280, height = 720;
   bool has_at = false, no_fbo = false, novertex = false, has_detail = false, turntable = false, has_size = false;
@@ -67,7 +69,6 @@ int main(int argc, char **argv) {
   if (has_detail) run_opts.terrain_detail = detail;
   run_opts.no_vertex_arrays = novertex;
 
-  video_install(&sdl_video);
   if (!window_open("korvath-view", width, height, 24, false) || !render_startup(false)) {
     fprintf(stderr, "korvath-view: no GL window\n");
     return 1;

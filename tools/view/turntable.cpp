@@ -62,7 +62,7 @@ void kit_light() {
 
 int turntable_draw(const char *out, int w, int h) {
   kit_light();
-  world_ground = {};
+  world_ground_drawn = false;
   settings.fov.value = 40;  // close enough to see the riders' gear
   if (!sim_world_create()) {
     fprintf(stderr, "korvath-view: no physics world\n");
