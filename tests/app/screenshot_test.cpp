@@ -107,7 +107,7 @@ TEST(screenshot, runs_number_on_and_an_unusable_folder_saves_nothing) {
     if (c.picture.empty()) {
       EXPECT_EQ(r.exit_code, 0) << r.err;
       EXPECT_EQ(text.find("Saved"), std::string::npos) << text;
-      EXPECT_NE(text.find("Can't save \"screenshot001.png\""), std::string::npos) << text;
+      EXPECT_NE(text.find("Can't save screenshot \"screenshot001.png\": not a directory"), std::string::npos) << text;
       continue;
     }
     ASSERT_EQ(r.exit_code, 0) << r.err;
