@@ -16,6 +16,7 @@
 #include "render/frame.h"
 #include "image/image.h"
 #include "support/test_env.h"
+#include "support/save_faults.h"
 
 namespace {
 
@@ -165,6 +166,16 @@ TEST(screenshot, the_top_of_the_frame_is_the_top_of_the_picture) {
   take_screenshot();
   screenshot_frame(w, h);
   EXPECT_STREQ(message_log_visible(2), "Saved \"screenshot003.png\"");
+  // A disk that fills while the picture is written: the reason is said and
+  // nothing is left behind.
+  {
+    scoped_faults full(fail_after_bytes(100));
+    take_screenshot();
+    screenshot_frame(w, h);
+  }
+  EXPECT_STREQ(message_log_visible(3), "Can't save screenshot \"screenshot004.png\": no space left on device");
+  EXPECT_FALSE(file_exists(dir.file("Korvath/screenshot004.png")));
+  EXPECT_FALSE(file_exists(dir.file("Korvath/screenshot004.png.tmp")));
   render_shutdown();
   window_close();
   video_install(nullptr);
