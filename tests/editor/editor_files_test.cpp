@@ -163,10 +163,7 @@ TEST_F(save_test, failed_save_keeps_the_old_files) {
   message_log_clear();
   EXPECT_FALSE(editor_save());
   EXPECT_EQ(std::string(editor.status), "Save failed!");
-  bool reported = false;
-  for (int i = 0; i < message_log.write_index; i++)
-    reported = reported || std::string(message_log.lines[i]).find("Can't save track \"terrain.png\": is a directory") != std::string::npos;
-  EXPECT_TRUE(reported);
+  EXPECT_TRUE(message_posted("Can't save track \"terrain.png\": is a directory"));
   for (size_t k = 0; k < names.size(); k++) EXPECT_EQ(read_file(personal + "/" + names[k]), before[k]) << names[k];
   EXPECT_FALSE(file_exists(personal + "/" EDITOR_STAGING_FOLDER "/terrain.hf")) << "temporaries removed";
   EXPECT_TRUE(file_exists(personal + "/" EDITOR_STAGING_FOLDER "/terrain.png/x")) << "not ours: kept";
