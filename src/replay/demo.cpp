@@ -73,7 +73,8 @@ bool demo_time_trial_next_lap(const char *track_folder, bool fastlap_existed, in
                               int32_t ghost_gates, int32_t lap_ticks, const demo_race *race) {
   demo_stop_recording();
   demo_stop_playback();
-  if (demo_time_trial_keep(fastlap_existed, rider_gates, ghost_gates, lap_ticks))
+  // A lap whose recording failed is not in "lastlap.kvdemo": the old one is.
+  if (demo_rec.saved && demo_time_trial_keep(fastlap_existed, rider_gates, ghost_gates, lap_ticks))
     demo_time_trial_copy_lap(track_folder);
   bool ghost = false;
   char path[DEMO_LINE_CAPACITY];

@@ -98,6 +98,7 @@ bool demo_start_recording(const char *track_folder, const demo_race *race) {
   const bool online = net && net->session_active && net->session_active();
   const bool placed = online && net->player_placed && net->player_placed();
   demo_rec.stream = s;
+  demo_rec.saved = false;
   demo_rec.time_trial = race->time_trial;
   demo_rec.online = online;
   demo_rec.count = 0;
@@ -150,6 +151,7 @@ void demo_stop_recording() {
   if (!demo_rec.stream) return;
   int error = data_save_end(demo_rec.stream);
   demo_rec.stream = nullptr;
+  demo_rec.saved = error == 0;
   if (error) {
     data_save_report("demo", error);
   } else if (demo_rec.pending_name[0] && strcmp(demo_rec.path, DEFAULT_DEMO) == 0) {

@@ -62,6 +62,12 @@ TEST_F(demo_save, a_full_disk_stops_the_recording_once) {
     EXPECT_EQ(times_posted("Can't save demo: no space left on device"), 1);
     EXPECT_EQ(read_file(personal(c.file)), "the last good one");
     EXPECT_FALSE(file_exists(personal(c.file + ".tmp")));
+    if (c.race.time_trial) {
+      // A faster lap that never reached the disk doesn't make the old lap the best one.
+      ASSERT_TRUE(write_file(personal("trk/fastlap.kvdemo"), "old best"));
+      demo_time_trial_next_lap("trk", true, 5, 4, 100, nullptr);
+      EXPECT_EQ(read_file(personal("trk/fastlap.kvdemo")), "old best");
+    }
   }
   // The real limit, in a child process.
   EXPECT_TRUE(with_file_size_limit(2000, [this] {
