@@ -1,6 +1,7 @@
 // File-system services the data layer needs from the operating system: folder
 // listing, status, folder creation, the program's own path, the personal base
-// folder, and showing a folder in the desktop's file browser. Paths use "/".
+// folder, showing a folder in the desktop's file browser, and replacing a
+// file safely (with faults that tests can inject). Paths use "/".
 // Every call reports failure through its result and prints nothing.
 // Main thread only.
 #pragma once
