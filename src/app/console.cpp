@@ -11,6 +11,7 @@
 #include "base/message_log.h"
 #include "config/settings.h"
 #include "data/data.h"
+#include "data/safe_write.h"
 #include "render/frame.h"
 #include "replay/demo.h"
 #include "sim/bike.h"
@@ -70,11 +71,12 @@ static void cmd_savetrackinfo(const char *) {
   if (!console_trackinfo_text(text, sizeof text)) return;
   char name[TRACK_NAME_SIZE + 16];
   snprintf(name, sizeof name, "@%s.trackinfo", track_state.folder);
-  data_stream *s = data_open(name, "w");
-  if (!s) return;  // a file that can't be created says nothing
-  bool ok = data_puts(s, text) >= 0 && data_flush(s) == 0;
-  data_close(s);
-  if (ok) post_messagef("Track info saved to %s.trackinfo", track_state.folder);
+  data_stream *s = data_save_begin(name);
+  int error = s ? data_save_finish(s, data_puts(s, text) >= 0) : data_save_error();
+  if (error)
+    data_save_report("track info", error);
+  else
+    post_messagef("Track info saved to %s.trackinfo", track_state.folder);
 }
 
 static void cmd_renderstats(const char *) { frame_render_stats(true); }

@@ -6,6 +6,7 @@
 
 #include "base/message_log.h"
 #include "data/data.h"
+#include "data/safe_write.h"
 #include "image/image.h"
 #include "render/frame.h"
 
@@ -39,16 +40,25 @@ void screenshot_frame(int width, int height) {
   if (screenshot_counter < INT32_MAX) screenshot_counter++;  // never wraps
   char name[64];
   snprintf(name, sizeof name, "@screenshot%03d.png", (int)number);
-  bool saved = false;
+  bool saved = false, written = false;
   if (render_ready() && width > 0 && height > 0) {
     unsigned char *rgb = (unsigned char *)malloc((size_t)width * (size_t)height * 3);
     if (rgb) {
-      saved = frame_read_rgb(rgb, width, height) && write_png_rgb(name, rgb, width, height);
+      if (frame_read_rgb(rgb, width, height)) {
+        written = true;
+        saved = write_png_rgb(name, rgb, width, height);
+      }
       free(rgb);
     }
   }
-  if (saved)
+  if (saved) {
     post_messagef("Saved \"%s\"", name + 1);
-  else
+  } else if (written) {
+    // The file itself failed: say why (a full disk, a read-only folder ...).
+    char kind[80];
+    snprintf(kind, sizeof kind, "screenshot \"%s\"", name + 1);
+    data_save_report(kind, data_save_error());
+  } else {
     post_messagef("Can't save \"%s\"", name + 1);
+  }
 }

@@ -10,10 +10,10 @@
 #include "config/settings.h"
 #include "config/texture_variants.h"
 #include "data/data.h"
+#include "data/safe_write.h"
 #include "platform/log.h"
 
 static const char CONFIG_NAME[] = "@config";
-static const char CONFIG_TEMP_NAME[] = "@config.tmp";
 enum { LINE_SIZE = 1024 };
 
 enum key_kind { KEY_INT, KEY_NUMBER, KEY_STABILITY, KEY_CHOICE, KEY_BIKE, KEY_TEXT, KEY_SLOTS, KEY_HISTORY, KEY_BINDINGS };
@@ -216,29 +216,7 @@ static bool write_all(data_stream *s) {
   return data_flush(s) == 0;
 }
 
-// Root 0 + the data name without its "@"; false when there is no root 0 or
-// the path does not fit.
-static bool personal_path(const char *data_name, char *out, size_t size) {
-  const char *root = data_roots(0);
-  if (!root) return false;
-  int n = snprintf(out, size, "%s%s", root, data_name + 1);
-  return n > 0 && (size_t)n < size;
-}
-
 bool config_write() {
-  // The temporary file and the rename both stay in root 0, the personal folder.
-  char temp[1024], target[1024];
-  if (!personal_path(CONFIG_TEMP_NAME, temp, sizeof temp) || !personal_path(CONFIG_NAME, target, sizeof target))
-    return false;
-  data_stream *s = data_open(temp, "wb");
-  if (!s) return false;
-  bool ok = write_all(s);
-  data_close(s);
   // Only a complete file replaces the player's settings.
-  if (ok) ok = data_rename(temp, target) == 1;
-  if (!ok) {
-    remove(temp);
-    if (debug_level >= 1) log_printf("Configuration not written\n");
-  }
-  return ok;
+  return data_save_safely(CONFIG_NAME, "config", [](data_stream *s, void *) { return write_all(s); }, nullptr);
 }

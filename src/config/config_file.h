@@ -2,7 +2,8 @@
 // start-up over the defaults, written once at shutdown. Reading is lenient:
 // lines without "=", unknown keys and unreadable values are skipped silently.
 // Writing goes to "@config.tmp" first and replaces "@config" only when every
-// line was written and flushed, so a failed write keeps the old file.
+// line was written and forced to disk, so a failed write keeps the old file
+// (and says "Can't save config: <reason>").
 // Main thread only.
 #pragma once
 

@@ -18,6 +18,7 @@ const char *data_roots(int i);
 // with "~" makes a numbered backup ("%s.~%d~") of an existing file first.
 data_stream *data_open(const char *name, const char *mode);
 void data_close(data_stream *s);
+// 1 when the rename (also forced to disk: data_replace) worked, else 0.
 int data_rename(const char *old_name, const char *new_name);
 // Distinct data names in index order, terminated by nullptr.
 const char *const *data_list();

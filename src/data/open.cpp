@@ -1,12 +1,14 @@
 // Opening: plain paths (folders created for writing, "~" numbered backups,
 // the ".gz" fallback for reading), "@" data names (each root, then the index),
 // and renaming. Folders are never opened as files.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "data/data.h"
 #include "data/data_internal.h"
+#include "data/safe_write.h"
 #include "data/stream_internal.h"
 #include "platform/fs.h"
 
@@ -139,11 +141,13 @@ data_stream *data_open(const char *name, const char *mode) {
   return open_plain(name, mode);
 }
 
-int data_rename(const char *old_name, const char *new_name) {
+int data_replace(const char *old_name, const char *new_name) {
   char from[DATA_PATH_MAX], to[DATA_PATH_MAX];
-  if (!old_name || !new_name) return 0;
+  if (!old_name || !new_name) return EINVAL;
   const char *from_path = rename_path(from, old_name);
   const char *to_path = rename_path(to, new_name);
-  if (!from_path || !to_path) return 0;
-  return rename(from_path, to_path) == 0 ? 1 : 0;
+  if (!from_path || !to_path) return ENAMETOOLONG;
+  return fs_replace(from_path, to_path);
 }
+
+int data_rename(const char *old_name, const char *new_name) { return data_replace(old_name, new_name) == 0 ? 1 : 0; }

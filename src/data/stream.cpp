@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data/stream_internal.h"
+#include "platform/fs.h"
 
 data_stream *stream_create(FILE *file, int32_t base, int32_t limit) {
   data_stream *s = static_cast<data_stream *>(calloc(1, sizeof(data_stream)));
@@ -24,7 +25,10 @@ data_stream *stream_create(FILE *file, int32_t base, int32_t limit) {
 void data_close(data_stream *s) {
   if (!s) return;
   if (s->gz_ready) inflateEnd(&s->gz_state);
-  if (s->file) fclose(s->file);
+  if (s->temp)
+    fs_temp_discard(s->temp);  // an unfinished save never replaces its target
+  else if (s->file)
+    fclose(s->file);
   free(s);
 }
 

@@ -15,8 +15,11 @@
 enum { GZ_IN_SIZE = 16384, GZ_OUT_SIZE = 1024 };
 constexpr int32_t DATA_UNBOUNDED = 2147483647;
 
+struct fs_temp_file;
+
 struct data_stream {
   FILE *file;
+  fs_temp_file *temp;  // set for a save stream (safe_write.h): owns `file`
   int32_t base;
   int32_t limit;
   int32_t position;

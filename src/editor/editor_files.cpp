@@ -10,6 +10,7 @@
 
 #include "base/message_log.h"
 #include "data/data.h"
+#include "data/safe_write.h"
 #include "editor/editor.h"
 #include "editor/editor_state.h"
 #include "editor/editor_terrain.h"
@@ -31,6 +32,13 @@ constexpr int EDINFO_LINE = 1000;
 const char *const SAVED_FILES[] = {"billboards", "timing_gates", "terrain.hf", "terrain.png", "shading.ppm",
                                    "shadingx2.ppm", "tilemap", "decals", "statues", "edinfo"};
 
+// "Can't save track "<file>": <reason>", on screen and in the log.
+void report_track_file(const char *file, int error) {
+  char kind[64];
+  snprintf(kind, sizeof kind, "track \"%s\"", file);
+  data_save_report(kind, error);
+}
+
 bool word_is(const char *s, const char *word, const char **rest) {
   size_t n = strlen(word);
   if (strncmp(s, word, n) != 0 || (s[n] && !isspace((unsigned char)s[n]))) return false;
@@ -46,7 +54,7 @@ bool write_billboards(const std::string &path) {
                        billboards.names[i]});
   }
   if (billboards_write(path.c_str(), records.data(), (int)records.size())) return true;
-  post_message("Can't open 'billboards'\n");
+  report_track_file("billboards", data_save_error());
   return false;
 }
 
@@ -58,17 +66,16 @@ bool write_statues(const std::string &path) {
     records.push_back({st.x, st.y_offset, st.z, st.heading, st.model_name, st.texture_name, st.shape_name});
   }
   if (statues_write(path.c_str(), records.data(), (int)records.size())) return true;
-  post_message("Can't open 'statues'\n");
+  report_track_file("statues", data_save_error());
   return false;
 }
 
 
 bool write_edinfo(const std::string &path) {
-  data_stream *s = data_open(path.c_str(), "wb");
-  bool ok = s && edinfo_write(s) && data_flush(s) == 0;
-  if (s) data_close(s);
-  if (!ok) post_message("Can't open 'edinfo'\n");
-  return ok;
+  data_stream *s = data_save_begin(path.c_str());
+  int error = s ? data_save_finish(s, edinfo_write(s)) : data_save_error();
+  if (error) report_track_file("edinfo", error);
+  return error == 0;
 }
 
 bool is_file(const std::string &path) {
@@ -182,11 +189,12 @@ bool editor_save() {
             heightfield_save(staging.c_str()) && write_statues(staged("statues")) &&
             write_edinfo(staged("edinfo"));
   if (ok) {
-    // Every file is complete: replace the old ones together.
+    // Every file is complete and on disk: replace the old ones together.
     for (const char *name : SAVED_FILES) {
       if (!is_file(staged(name))) continue;
-      if (data_rename(staged(name).c_str(), (target + name).c_str()) != 1) {
-        post_messagef("Can't open '%s'", name);
+      int error = data_replace(staged(name).c_str(), (target + name).c_str());
+      if (error) {
+        report_track_file(name, error);
         ok = false;
       }
     }
@@ -220,9 +228,13 @@ void pov_identifier(const char *file_name, char *out, size_t size) {
 
 bool editor_write_pov() {
   std::string target;
-  data_stream *s = editor.ready && personal_track_folder(&target) ? data_open((target + "track.pov").c_str(), "wb")
-                                                                   : nullptr;
+  if (!editor.ready || !personal_track_folder(&target)) {
+    editor_set_status("Pov failed!");
+    return false;
+  }
+  data_stream *s = data_save_begin((target + "track.pov").c_str());
   if (!s) {
+    report_track_file("track.pov", data_save_error());
     editor_set_status("Pov failed!");
     return false;
   }
@@ -271,8 +283,9 @@ bool editor_write_pov() {
   data_printf(s, "\tscale <1, 1, -1>\n\ttranslate <0, 0, 1>\n\tscale <%f,%f,%f>\n", terrain.extent,
               terrain.max_height - terrain.min_height, terrain.extent);
   data_printf(s, "\ttranslate <0,%f,0>\n}\n", terrain.min_height);
-  ok = data_flush(s) == 0 && ok;
-  data_close(s);
+  int error = data_save_finish(s, ok);
+  if (error) report_track_file("track.pov", error);
+  ok = error == 0;
   editor_set_status(ok ? "Pov!" : "Pov failed!");
   return ok;
 }

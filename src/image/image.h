@@ -63,8 +63,10 @@ bool read_png_gray16(const char *name, uint16_t **samples, int *width, int *heig
 bool read_rgba_image(const char *name, unsigned char **pixels, int *width, int *height);
 
 // --- writers -----------------------------------------------------------------
-// Each creates the file through the data layer ("wb") and returns false, with
-// nothing leaked, on bad sizes, a null buffer or any write failure.
+// Each writes the file through a safe save of the data layer (a temporary file
+// renamed over the target) and returns false, with nothing leaked and the old
+// file kept, on bad sizes, a null buffer or any write failure; after a file
+// failure data_save_error() tells why.
 
 // 8-bit RGB PNG from rows stored bottom row first (as GL reads the frame
 // buffer back); the picture comes out upright.

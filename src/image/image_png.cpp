@@ -10,6 +10,7 @@
 
 #include "base/message_log.h"
 #include "data/data.h"
+#include "data/safe_write.h"
 #include "platform/log.h"
 #include "image/image.h"
 #include "image/image_header.h"
@@ -357,13 +358,13 @@ bool write_png(const char *name, const void *pixels, int width, int height, png_
     job.rows[y] = base + (size_t)source_row * stride;
   }
   bool ok = false;
-  job.stream = data_open(name, "wb");
+  job.stream = data_save_begin(name);
   if (job.stream) {
     job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, job_error, job_warning);
     if (job.png) job.info = png_create_info_struct(job.png);
     ok = job.png && job.info && run_write(&job, layout, comment);
     if (job.png) png_destroy_write_struct(&job.png, job.info ? &job.info : nullptr);
-    data_close(job.stream);
+    ok = data_save_finish(job.stream, ok) == 0;
   }
   free(job.rows);
   return ok;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data/data.h"
+#include "data/safe_write.h"
 #include "platform/log.h"
 #include "image/image.h"
 #include "image/image_header.h"
@@ -106,14 +107,13 @@ bool read_pgm(data_stream *s, unsigned char **grey, int *width, int *height) {
 static bool write_pnm(const char *name, const char *magic, const unsigned char *pixels, int width,
                       int height, int per_pixel) {
   if (!name || !pixels || !image_size_ok(width, height)) return false;
-  data_stream *s = data_open(name, "wb");
+  data_stream *s = data_save_begin(name);
   if (!s) return false;
   bool ok = data_printf(s, "%s\n%d %d\n255\n", magic, width, height) > 0;
   const int row_bytes = width * per_pixel;
   for (int y = 0; y < height && ok; y++)
     ok = data_write(s, pixels + (size_t)y * (size_t)row_bytes, row_bytes) == row_bytes;
-  data_close(s);
-  return ok;
+  return data_save_finish(s, ok) == 0;
 }
 
 bool write_ppm(const char *name, const unsigned char *rgb, int width, int height) {

@@ -137,7 +137,7 @@ void results_check() {
     results_header h = {race_session.time_limit * TICK_LENGTH, race_session.laps, track_state.folder,
                         (long)time(nullptr)};
     results_file f = {&h, race_results.rows, race_results.count};
-    data_save_safely(RESULTS_NAME, write_file, &f);
+    data_save_safely(RESULTS_NAME, "results", write_file, &f);
   }
   race_timing.results_final = true;
   series_record();  // the active series event, if any, takes the final order

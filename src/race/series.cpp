@@ -113,7 +113,9 @@ bool write_standings(data_stream *s, void *context) {
   return true;
 }
 
-bool save_standings(const series *x) { return data_save_safely(x->standings_file, write_standings, (void *)x); }
+bool save_standings(const series *x) {
+  return data_save_safely(x->standings_file, "standings", write_standings, (void *)x);
+}
 
 void table_add(const series &x) {
   series_table_state &t = series_table;

@@ -13,6 +13,7 @@
 #include "base/message_log.h"
 #include "base/run_options.h"
 #include "data/data.h"
+#include "data/safe_write.h"
 #include "image/image.h"
 #include "platform/log.h"
 #include "platform/video.h"
@@ -543,9 +544,9 @@ static bool save_decals(const heightfield *, const char *folder) {
   if (!ground.decals && kept_decals.empty()) return true;
   char path[2048];
   snprintf(path, sizeof path, "%s/decals", folder);
-  data_stream *s = data_open(path, "w");
+  data_stream *s = data_save_begin(path);
   if (!s) {
-    post_message("Can't open 'decals'");
+    data_save_report("track \"decals\"", data_save_error());
     return false;
   }
   for (int k = 0; k < ground.decal_count; k++) {
@@ -553,14 +554,14 @@ static bool save_decals(const heightfield *, const char *folder) {
     const char *name = texture_name_of(d.texture);
     // A record without a name would swallow the next one when read back.
     if (!name || !name[0]) continue;
-    data_printf(s, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.size, d.aspect, name);
+    if (data_printf(s, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.size, d.aspect, name) < 0) break;
   }
   for (const kept_decal &d : kept_decals)
-    data_printf(s, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.size, d.aspect, d.texture.c_str());
-  bool ok = data_flush(s) == 0;
-  data_close(s);
-  if (!ok) post_message("Can't open 'decals'");
-  return ok;
+    if (data_printf(s, "[%f %f] %f %f %f %s\n", d.x, d.z, d.angle, d.size, d.aspect, d.texture.c_str()) < 0) break;
+  // A failed write shows in the stream: the save ends with its reason.
+  int error = data_save_end(s);
+  if (error) data_save_report("track \"decals\"", error);
+  return error == 0;
 }
 
 // --- life -------------------------------------------------------------------------

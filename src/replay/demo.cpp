@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "data/data.h"
+#include "data/safe_write.h"
 #include "platform/log.h"
 #include "replay/demo_internal.h"
 
@@ -43,42 +44,37 @@ bool demo_time_trial_fastlap_exists(const char *track_folder) {
 }
 
 bool demo_time_trial_copy_lap(const char *track_folder) {
-  char from[DEMO_LINE_CAPACITY], to[DEMO_LINE_CAPACITY], temp[DEMO_LINE_CAPACITY];
+  char from[DEMO_LINE_CAPACITY], to[DEMO_LINE_CAPACITY];
   if (!personal_path(from, sizeof from, track_folder, "lastlap.kvdemo") ||
-      !personal_path(to, sizeof to, track_folder, "fastlap.kvdemo") ||
-      !personal_path(temp, sizeof temp, track_folder, "fastlap.kvdemo.new"))
+      !personal_path(to, sizeof to, track_folder, "fastlap.kvdemo"))
     return false;
   data_stream *in = data_open(from, "rb");
   if (!in) return false;
-  data_stream *out = data_open(temp, "wb");
+  // The copy goes to a temporary file first: a failed copy keeps the old best lap.
+  data_stream *out = data_save_begin(to);
   if (!out) {
     data_close(in);
+    data_save_report("demo", data_save_error());
     return false;
   }
-  // The copy goes to a temporary file first: a failed copy keeps the old best lap.
   unsigned char block[COPY_BLOCK];
-  bool ok = true;
   for (;;) {
     int got = data_read(in, block, COPY_BLOCK);
-    if (got > 0 && data_write(out, block, got) != got) ok = false;
-    if (got < COPY_BLOCK || !ok) break;
+    if (got > 0 && data_write(out, block, got) != got) break;
+    if (got < COPY_BLOCK) break;
   }
   data_close(in);
-  if (data_flush(out) != 0) ok = false;
-  data_close(out);
-  if (ok) ok = data_rename(temp, to) == 1;
-  if (!ok) {
-    remove(temp);
-    log_printf("Can't keep the best lap of %s\n", track_folder);
-  }
-  return ok;
+  int error = data_save_end(out);
+  if (error) data_save_report("demo", error);
+  return error == 0;
 }
 
 bool demo_time_trial_next_lap(const char *track_folder, bool fastlap_existed, int32_t rider_gates,
                               int32_t ghost_gates, int32_t lap_ticks, const demo_race *race) {
   demo_stop_recording();
   demo_stop_playback();
-  if (demo_time_trial_keep(fastlap_existed, rider_gates, ghost_gates, lap_ticks))
+  // A lap whose recording failed is not in "lastlap.kvdemo": the old one is.
+  if (demo_rec.saved && demo_time_trial_keep(fastlap_existed, rider_gates, ghost_gates, lap_ticks))
     demo_time_trial_copy_lap(track_folder);
   bool ghost = false;
   char path[DEMO_LINE_CAPACITY];

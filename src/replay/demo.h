@@ -119,7 +119,7 @@ bool demo_time_trial_fastlap_exists(const char *track_folder);
 // false (the old best lap kept) when anything fails.
 bool demo_time_trial_copy_lap(const char *track_folder);
 // After a completed lap (the recording already stopped, the ghosts removed):
-// keeps the lap when it should be kept, opens the best lap as the ghost and
+// keeps the lap when it should be kept (and was recorded whole), opens the best lap as the ghost and
 // starts recording the next lap. True when a ghost demo is open.
 bool demo_time_trial_next_lap(const char *track_folder, bool fastlap_existed, int32_t rider_gates,
                               int32_t ghost_gates, int32_t lap_ticks, const demo_race *race);

@@ -24,6 +24,7 @@ struct demo_playback {
 
 struct demo_recording {
   data_stream *stream;  // nullptr when nothing is recorded
+  bool saved;           // the latest recording reached its file whole
   bool time_trial;
   bool online;
   int count;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data/data.h"
+#include "data/safe_write.h"
 #include "replay/demo_net.h"
 #include "platform/log.h"
 #include "replay/demo_internal.h"
@@ -87,12 +88,18 @@ bool demo_start_recording(const char *track_folder, const demo_race *race) {
     log_printf("Can't record into the demo being played\n");
     return false;
   }
-  data_stream *s = data_open(path, "wb");
-  if (!s) return false;
+  // The recording goes to a temporary file: the last demo stays whole until
+  // the race ends and the new one replaces it.
+  data_stream *s = data_save_begin(path);
+  if (!s) {
+    data_save_report("demo", data_save_error());
+    return false;
+  }
 
   const bool online = net && net->session_active && net->session_active();
   const bool placed = online && net->player_placed && net->player_placed();
   demo_rec.stream = s;
+  demo_rec.saved = false;
   demo_rec.time_trial = race->time_trial;
   demo_rec.online = online;
   demo_rec.count = 0;
@@ -133,17 +140,27 @@ void demo_record_tick() {
     data_write(demo_rec.stream, demo_rec.last[i], PACKED_STATE_SIZE);
   }
   data_flush(demo_rec.stream);
+  // A full disk ends the recording, said once; the race goes on.
+  if (data_save_failed(demo_rec.stream)) {
+    data_save_report("demo", data_save_end(demo_rec.stream));
+    demo_rec.stream = nullptr;
+    demo_rec.pending_name[0] = 0;
+  }
 }
 
 void demo_stop_recording() {
   if (!demo_rec.stream) return;
-  data_close(demo_rec.stream);
+  int error = data_save_end(demo_rec.stream);
   demo_rec.stream = nullptr;
-  if (demo_rec.pending_name[0] && strcmp(demo_rec.path, DEFAULT_DEMO) == 0) {
+  demo_rec.saved = error == 0;
+  if (error) {
+    data_save_report("demo", error);
+  } else if (demo_rec.pending_name[0] && strcmp(demo_rec.path, DEFAULT_DEMO) == 0) {
     char target[DEMO_NAME_LIMIT + 16];
     snprintf(target, sizeof target, "@demos/%s", demo_rec.pending_name);
     // rename replaces the target in one step: the old file stays on failure.
-    if (!data_rename(DEFAULT_DEMO, target)) log_printf("Can't rename the demo to %s\n", target);
+    error = data_replace(DEFAULT_DEMO, target);
+    if (error) data_save_report("demo", error);
   }
   demo_rec.pending_name[0] = 0;
 }

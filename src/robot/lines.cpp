@@ -246,7 +246,7 @@ bool lines_save(const char *track_folder) {
     char name[512];
     lines_path(name, sizeof name, track, lines.skill);
     // Only a complete file replaces the old one, and only in the personal folder.
-    ok = data_save_safely(name, [](data_stream *s, void *) { return lines_write(s); }, nullptr);
+    ok = data_save_safely(name, "riding lines", [](data_stream *s, void *) { return lines_write(s); }, nullptr);
   }
   lines_empty();
   return ok;

@@ -8,6 +8,7 @@
 
 #include "base/message_log.h"
 #include "data/data.h"
+#include "data/safe_write.h"
 #include "platform/log.h"
 #include "track/heightfield.h"
 #include "track/track_names.h"
@@ -115,17 +116,16 @@ static bool emit_billboards(data_stream *s, const billboard_record *records, int
 }
 
 bool billboards_write(const char *name, const billboard_record *records, int count) {
-  data_stream *s = data_open(name, "wb");
+  data_stream *s = data_save_begin(name);
   if (!s) return false;
   bool ok = emit_billboards(s, records, count);
-  data_close(s);
-  return ok;
+  return data_save_finish(s, ok) == 0;
 }
 
 bool billboards_save(const char *folder) {
   char path[1100];
   snprintf(path, sizeof path, "@%s/billboards", folder);
-  data_stream *s = data_open(path, "wb");
+  data_stream *s = data_save_begin(path);
   if (!s) {
     post_message("Can't open 'billboards'\n");
     return false;
@@ -137,8 +137,7 @@ bool billboards_save(const char *folder) {
                        billboards.names[i]});
   }
   bool ok = emit_billboards(s, records.data(), (int)records.size());
-  data_close(s);
-  return ok;
+  return data_save_finish(s, ok) == 0;
 }
 
 void billboards_clear() {

@@ -6,6 +6,7 @@
 
 #include "base/game_clock.h"
 #include "data/data.h"
+#include "data/safe_write.h"
 #include "platform/log.h"
 #include "track/timing_gates.h"
 #include "track/billboards.h"
@@ -176,7 +177,7 @@ static bool flaggers_file_valid(const flaggers_file *f) {
 
 bool flaggers_write(const char *name, const flaggers_file *f) {
   if (!flaggers_file_valid(f)) return false;
-  data_stream *s = data_open(name, "wb");
+  data_stream *s = data_save_begin(name);
   if (!s) return false;
   bool ok = true;
   if (const start_flagger_record *a = f->starter) {
@@ -197,8 +198,7 @@ bool flaggers_write(const char *name, const flaggers_file *f) {
                            r.size, r.aspect, r.gates[0], r.gates[1], r.gates[2], r.gates[3], r.normal, r.alert) >= 0;
   }
   ok = ok && data_flush(s) == 0;
-  data_close(s);
-  return ok;
+  return data_save_finish(s, ok) == 0;
 }
 
 void flaggers_clear() {

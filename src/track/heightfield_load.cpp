@@ -8,6 +8,7 @@
 
 #include "base/message_log.h"
 #include "data/data.h"
+#include "data/safe_write.h"
 #include "platform/log.h"
 #include "image/image.h"
 #include "track/heightfield.h"
@@ -266,7 +267,9 @@ bool heightfield_save(const char *folder) {
   if (!failed && !write_tilemap(path, hf->tilemap, hf->tiles_per_side * hf->tiles_per_side))
     failed = "tilemap";
   if (failed) {
-    post_messagef("Can't open '%s'", failed);
+    char kind[64];
+    snprintf(kind, sizeof kind, "track \"%s\"", failed);
+    data_save_report(kind, data_save_error());
     return false;
   }
   return terrain_save_decals(hf, folder);

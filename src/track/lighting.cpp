@@ -7,6 +7,7 @@
 
 #include "base/message_log.h"
 #include "data/data.h"
+#include "data/safe_write.h"
 #include "track/billboards.h"
 #include "base/alloc.h"
 #include "track/track_names.h"
@@ -242,7 +243,7 @@ static bool write_vector(data_stream *s, const char *keyword, const float v[3]) 
 
 bool lighting_write(const char *name, const lighting_record *l) {
   if (!lighting_file_valid(l)) return false;
-  data_stream *s = data_open(name, "wb");
+  data_stream *s = data_save_begin(name);
   if (!s) return false;
   bool ok = write_vector(s, "sun_vector", l->sun_vector) && write_vector(s, "sun_color", l->sun_color) &&
             write_vector(s, "ambient", l->ambient) && write_vector(s, "global_ambient", l->global_ambient);
@@ -262,6 +263,5 @@ bool lighting_write(const char *name, const lighting_record *l) {
     ok = ok && data_printf(s, "fog [%f %f %f] %f\n", l->fog_color[0], l->fog_color[1], l->fog_color[2],
                            l->fog_density) >= 0;
   ok = ok && data_flush(s) == 0;
-  data_close(s);
-  return ok;
+  return data_save_finish(s, ok) == 0;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "data/data.h"
+#include "data/safe_write.h"
 
 namespace {
 
@@ -32,9 +33,8 @@ bool shape_write(data_stream *s, const collision_sphere *spheres, int count) {
 
 bool shape_write_file(const char *name, const collision_sphere *spheres, int count) {
   if (!spheres_ok(spheres, count)) return false;
-  data_stream *s = data_open(name, "wb");
+  data_stream *s = data_save_begin(name);
   if (!s) return false;
   bool ok = shape_write(s, spheres, count);
-  data_close(s);
-  return ok;
+  return data_save_finish(s, ok) == 0;
 }

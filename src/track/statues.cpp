@@ -9,6 +9,7 @@
 
 #include "base/message_log.h"
 #include "data/data.h"
+#include "data/safe_write.h"
 #include "platform/log.h"
 #include "track/shape.h"
 #include "track/billboards.h"
@@ -127,17 +128,16 @@ static bool emit_statues(data_stream *s, const statue_record *records, int count
 }
 
 bool statues_write(const char *name, const statue_record *records, int count) {
-  data_stream *s = data_open(name, "wb");
+  data_stream *s = data_save_begin(name);
   if (!s) return false;
   bool ok = emit_statues(s, records, count);
-  data_close(s);
-  return ok;
+  return data_save_finish(s, ok) == 0;
 }
 
 bool statues_save(const char *folder) {
   char path[1100];
   snprintf(path, sizeof path, "@%s/statues", folder);
-  data_stream *s = data_open(path, "wb");
+  data_stream *s = data_save_begin(path);
   if (!s) {
     post_message("Can't open 'statues'\n");
     return false;
@@ -149,8 +149,7 @@ bool statues_save(const char *folder) {
     records.push_back({st.x, st.y_offset, st.z, st.heading, st.model_name, st.texture_name, st.shape_name});
   }
   bool ok = emit_statues(s, records.data(), (int)records.size());
-  data_close(s);
-  return ok;
+  return data_save_finish(s, ok) == 0;
 }
 
 void statues_clear() {

@@ -4,22 +4,19 @@
 #include <cstring>
 
 #include "data/data.h"
+#include "data/safe_write.h"
 #include "image/image.h"
 #include "track/heightfield.h"
 
 static bool shift_ok(int n) { return n >= HF_MIN_SHIFT && n <= HF_MAX_SHIFT; }
 static int side_of(int n) { return (1 << (n + 1)) + 1; }
 
-// Closes the stream and tells whether every write before succeeded.
-static bool finish(data_stream *s, bool ok) {
-  ok = data_flush(s) == 0 && ok;
-  data_close(s);
-  return ok;
-}
+// Ends the save: the file replaces the old one only when every write succeeded.
+static bool finish(data_stream *s, bool ok) { return data_save_finish(s, ok) == 0; }
 
 bool write_terrain_header(const char *name, int size_shift, float spacing, float min_height,
                           float max_height) {
-  data_stream *s = data_open(name, "wb");
+  data_stream *s = data_save_begin(name);
   if (!s) return false;
   bool ok = data_printf(s, "%d %f %f %f\n", size_shift, spacing, min_height, max_height) > 0;
   return finish(s, ok);
@@ -28,7 +25,7 @@ bool write_terrain_header(const char *name, int size_shift, float spacing, float
 bool write_terrain_raw(const char *name, int size_shift, float spacing, float min_height,
                        float max_height, const uint16_t *samples) {
   if (!shift_ok(size_shift) || !samples) return false;
-  data_stream *s = data_open(name, "wb");
+  data_stream *s = data_save_begin(name);
   if (!s) return false;
   bool ok = data_printf(s, "%d %f %f %f\n:", size_shift, spacing, min_height, max_height) > 0;
   int side = side_of(size_shift);
@@ -61,7 +58,7 @@ bool write_terrain_png(const char *name, const float *heights, int side, float l
 
 bool write_shading(const char *name, const unsigned char *stored, int side, bool doubled) {
   if (!stored || side < 1) return false;
-  data_stream *s = data_open(name, "wb");
+  data_stream *s = data_save_begin(name);
   if (!s) return false;
   bool ok = data_printf(s, "P6\n%d %d\n255\n", side, side) > 0;
   size_t row_bytes = (size_t)side * 3;
@@ -77,7 +74,7 @@ bool write_shading(const char *name, const unsigned char *stored, int side, bool
 
 bool write_tilemap(const char *name, const unsigned char *tiles, int count) {
   if (!tiles || count < 0) return false;
-  data_stream *s = data_open(name, "wb");
+  data_stream *s = data_save_begin(name);
   if (!s) return false;
   return finish(s, data_write(s, tiles, count) == count);
 }
@@ -104,7 +101,7 @@ bool write_tileinfo(const char *name, const tileinfo_surface *surfaces, int coun
         t.roll_count > MAX_CURVE_POINTS || t.roost_count < 0 || t.roost_count > MAX_ROOST_TYPES)
       return false;
   }
-  data_stream *s = data_open(name, "wb");
+  data_stream *s = data_save_begin(name);
   if (!s) return false;
   bool ok = true;
   for (int k = 0; ok && k < count; k++) {
@@ -123,7 +120,7 @@ bool write_tileinfo(const char *name, const tileinfo_surface *surfaces, int coun
 
 bool write_texturelist(const char *name, const texturelist_entry *entries, int count) {
   if (!entries || count < 0) return false;
-  data_stream *s = data_open(name, "wb");
+  data_stream *s = data_save_begin(name);
   if (!s) return false;
   bool ok = true;
   for (int k = 0; ok && k < count; k++) {

@@ -1,8 +1,9 @@
 // Writers of the terrain files of a track folder, one per format, so that a
 // track can be produced from code (the data generator, the tests) and the
-// editor's save uses the same forms. Every writer creates its file through
-// the data layer ("wb"; a path or "@" data name), returns false on bad
-// arguments, a file it can't create or a failed write, and posts nothing.
+// editor's save uses the same forms. Every writer saves its file safely
+// through the data layer (a path or "@" data name; a temporary file renamed
+// over the old one), returns false on bad arguments, a file it can't create
+// or a failed write (data_save_error() then tells why), and posts nothing.
 //
 // heightfield_create makes a terrain record from code: flat, one default
 // surface, every tile surface 0, neutral shading, no shadows.

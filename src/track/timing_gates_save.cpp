@@ -1,8 +1,10 @@
 // Saving the course (the editor's "timing_gates") through the one emitter.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "base/message_log.h"
+#include "data/safe_write.h"
 #include "track/timing_gates.h"
 #include "track/timing_gates_write.h"
 
@@ -34,7 +36,7 @@ bool timing_gates_save_to(const char *path) {
   memcpy(out.normal_lap, race_course.sequence + race_course.first_count, sizeof(int32_t) * race_course.normal_count);
 
   if (!path || !timing_gates_write_file(path, &out)) {
-    post_message("Can't open 'timing_gates'\n");
+    data_save_report("track \"timing_gates\"", path ? data_save_error() : EINVAL);
     return false;
   }
   return true;
@@ -43,7 +45,7 @@ bool timing_gates_save_to(const char *path) {
 bool timing_gates_save(const char *track_folder) {
   char name[1100];
   if (!track_folder || snprintf(name, sizeof name, "@%s/timing_gates", track_folder) >= (int)sizeof name) {
-    post_message("Can't open 'timing_gates'\n");
+    data_save_report("track \"timing_gates\"", ENAMETOOLONG);
     return false;
   }
   return timing_gates_save_to(name);

@@ -1,6 +1,7 @@
 #include "track/timing_gates_write.h"
 
 #include "data/data.h"
+#include "data/safe_write.h"
 
 namespace {
 
@@ -46,9 +47,8 @@ bool timing_gates_write(data_stream *s, const timing_file *g) {
 
 bool timing_gates_write_file(const char *name, const timing_file *g) {
   if (!g || !counts_ok(g)) return false;
-  data_stream *s = data_open(name, "wb");
+  data_stream *s = data_save_begin(name);
   if (!s) return false;
   bool ok = timing_gates_write(s, g);
-  data_close(s);
-  return ok;
+  return data_save_finish(s, ok) == 0;
 }

@@ -157,8 +157,8 @@ TEST_F(chat_fixture, savetrackinfo_writes_the_track_record_to_the_personal_folde
   EXPECT_EQ(read_file(dir.file("Korvath/hilltop.trackinfo")),
             "dir=hilltop\nlongname=Hill %s Top\nfirstlap=3\nnormallap=9\n"
             "hash=000d1a2734414e5b6875828f9ca9b6c3d0ddeaf7\n");
-  // A file that can't be created says nothing (folders stand in its way in
-  // both roots).
+  // A file that can't be created says why (a folder stands in its way; the
+  // game data root is never written).
   write_file(dir.file("Korvath/blocked.trackinfo/x"), "");
   write_file(dir.file("blocked.trackinfo/x"), "");
   track_state.loaded = true;
@@ -166,7 +166,7 @@ TEST_F(chat_fixture, savetrackinfo_writes_the_track_record_to_the_personal_folde
   message = enter("/savetrackinfo");
   track_state.loaded = false;
   track_state.folder[0] = 0;
-  EXPECT_EQ(message, "");
+  EXPECT_EQ(message, "Can't save track info: is a directory");
 }
 
 TEST_F(chat_fixture, namedemo_takes_a_long_line_and_names_the_recording) {

@@ -16,6 +16,7 @@
 #include "render/frame.h"
 #include "image/image.h"
 #include "support/test_env.h"
+#include "support/save_faults.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST(screenshot, runs_number_on_and_an_unusable_folder_saves_nothing) {
     if (c.picture.empty()) {
       EXPECT_EQ(r.exit_code, 0) << r.err;
       EXPECT_EQ(text.find("Saved"), std::string::npos) << text;
-      EXPECT_NE(text.find("Can't save \"screenshot001.png\""), std::string::npos) << text;
+      EXPECT_NE(text.find("Can't save screenshot \"screenshot001.png\": not a directory"), std::string::npos) << text;
       continue;
     }
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -165,6 +166,16 @@ TEST(screenshot, the_top_of_the_frame_is_the_top_of_the_picture) {
   take_screenshot();
   screenshot_frame(w, h);
   EXPECT_STREQ(message_log_visible(2), "Saved \"screenshot003.png\"");
+  // A disk that fills while the picture is written: the reason is said and
+  // nothing is left behind.
+  {
+    scoped_faults full(fail_after_bytes(100));
+    take_screenshot();
+    screenshot_frame(w, h);
+  }
+  EXPECT_STREQ(message_log_visible(3), "Can't save screenshot \"screenshot004.png\": no space left on device");
+  EXPECT_FALSE(file_exists(dir.file("Korvath/screenshot004.png")));
+  EXPECT_FALSE(file_exists(dir.file("Korvath/screenshot004.png.tmp")));
   render_shutdown();
   window_close();
   video_install(nullptr);

@@ -9,6 +9,8 @@
 #include "config/binding_text.h"
 #include "config/config_file.h"
 #include "config_fixture.h"
+#include "support/save_faults.h"
+#include "base/message_log.h"
 
 namespace {
 
@@ -248,11 +250,15 @@ TEST_F(config_file, server_history_entries) {
 TEST_F(config_file, failed_write_keeps_the_old_file) {
   std::string old_text = written();
   ASSERT_FALSE(old_text.empty());
-
-  // A full disk: the temporary file is the full device.
-  ASSERT_EQ(symlink("/dev/full", personal("config.tmp").c_str()), 0);
   settings.xres = 1;
-  EXPECT_FALSE(config_write());
+  // A disk that fills part way through, injected and real (a file-size limit).
+  {
+    scoped_faults full(fail_after_bytes(100));
+    message_log_clear();
+    EXPECT_FALSE(config_write());
+    EXPECT_TRUE(message_posted("Can't save config: no space left on device"));
+  }
+  EXPECT_TRUE(with_file_size_limit(100, [] { return !config_write() && message_posted("file too large"); }));
   EXPECT_EQ(read_file(config_path()), old_text);
   EXPECT_FALSE(file_exists(personal("config.tmp")));
 

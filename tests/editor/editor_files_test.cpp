@@ -1,11 +1,13 @@
 // The editor's files: "edinfo" round trips and hostile input, POV
 // identifiers, and the all-or-nothing save with a reload.
+#include <cerrno>
 #include <cmath>
 
 #include "data/data.h"
 #include "editor/editor_files.h"
 #include "editor/editor_terrain.h"
 #include "editor_fixture.h"
+#include "support/save_faults.h"
 #include "race/race_setup.h"
 
 namespace {
@@ -161,13 +163,47 @@ TEST_F(save_test, failed_save_keeps_the_old_files) {
   message_log_clear();
   EXPECT_FALSE(editor_save());
   EXPECT_EQ(std::string(editor.status), "Save failed!");
-  bool reported = false;
-  for (int i = 0; i < message_log.write_index; i++)
-    reported = reported || std::string(message_log.lines[i]).find("Can't open 'terrain.png'") != std::string::npos;
-  EXPECT_TRUE(reported);
+  EXPECT_TRUE(message_posted("Can't save track \"terrain.png\": is a directory"));
   for (size_t k = 0; k < names.size(); k++) EXPECT_EQ(read_file(personal + "/" + names[k]), before[k]) << names[k];
   EXPECT_FALSE(file_exists(personal + "/" EDITOR_STAGING_FOLDER "/terrain.hf")) << "temporaries removed";
   EXPECT_TRUE(file_exists(personal + "/" EDITOR_STAGING_FOLDER "/terrain.png/x")) << "not ours: kept";
+}
+
+// A disk that fills (or a flush or rename that fails) part way through the
+// save: every old file stays, the staged files go, and the reason is said.
+TEST_F(save_test, a_save_that_fails_part_way_keeps_every_old_file) {
+  stroke();
+  ASSERT_TRUE(editor_save());
+  std::vector<std::string> names = {"terrain.hf", "terrain.png", "shading.ppm", "shadingx2.ppm", "tilemap",
+                                    "billboards", "timing_gates", "edinfo"};
+  std::vector<std::string> before;
+  for (auto &n : names) before.push_back(read_file(personal + "/" + n));
+  struct {
+    const char *name;
+    fs_fault_plan plan;
+    const char *said;
+  } cases[] = {
+      {"disk full in the biggest file", fail_after_bytes(4000), "no space left on device"},
+      {"flush to disk", {-1, 0, 0, EIO, 0}, "input/output error"},
+      {"rename", {-1, 0, 0, 0, EXDEV}, "invalid cross-device link"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    stroke();
+    message_log_clear();
+    {
+      scoped_faults faults(c.plan);
+      EXPECT_FALSE(editor_save());
+    }
+    EXPECT_TRUE(message_posted(std::string("Can't save track \"")));
+    EXPECT_TRUE(message_posted(c.said));
+    for (size_t k = 0; k < names.size(); k++) EXPECT_EQ(read_file(personal + "/" + names[k]), before[k]) << names[k];
+    EXPECT_FALSE(file_exists(personal + "/" EDITOR_STAGING_FOLDER)) << "staged files removed";
+  }
+  // The real limit, in a child process.
+  EXPECT_TRUE(with_file_size_limit(4000, [] { return !editor_save() && message_posted("file too large"); }));
+  for (size_t k = 0; k < names.size(); k++) EXPECT_EQ(read_file(personal + "/" + names[k]), before[k]) << names[k];
+  EXPECT_TRUE(editor_save());
 }
 
 TEST_F(save_test, changes_are_reported_to_the_race_setup) {

@@ -147,7 +147,7 @@ TEST_F(editor_run, failed_save_leaves_the_personal_copy) {
   write_file(personal + ".editor-save/terrain.png/x", "in the way");
   r = run(std::string(RAISE) + "6.5 type s\n7.5 quit\n", &log);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(contains(log, "Can't open 'terrain.png'")) << log;
+  EXPECT_TRUE(contains(log, "Can't save track \"terrain.png\": is a directory")) << log;
   EXPECT_TRUE(contains(log, "Editor: Save failed!")) << log;
   EXPECT_FALSE(contains(log, "Editor: Saved!"));
   std::vector<std::string> after = saved_terrain();

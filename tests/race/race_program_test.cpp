@@ -118,4 +118,22 @@ TEST(race_program, runner_moves_the_scripted_rider_and_reports) {
   EXPECT_EQ(run_runner(home.path, "").status, 2);  // nobody to race
 }
 
+// A save the run was asked for that fails (here the demo, under a real
+// file-size limit) is said on standard error and fails the run; the demo of
+// the run before stays whole.
+TEST(race_program, runner_fails_and_says_so_when_a_save_fails) {
+  if (!file_exists(KV_BUILD_DIR "/tools/race/korvath-race")) GTEST_SKIP() << "korvath-race not built";
+  temp_dir home;
+  const std::string args = "--robots 1 --ticks 1000 --record";
+  runner_result ok = run_runner(home.path, args);
+  ASSERT_EQ(ok.status, 0) << ok.out;
+  const std::string demo = home.file("Korvath/demos/default.kvdemo"), before = read_file(demo);
+  ASSERT_GT(before.size(), 30000u);
+  // Ignored in the shell, SIGXFSZ stays ignored in the program: writes past the limit fail with EFBIG.
+  runner_result full = run_runner(home.path, args, "trap '' XFSZ; ulimit -f 16; ");
+  EXPECT_EQ(full.status, 3) << full.out;
+  EXPECT_NE(full.out.find("korvath-race: Can't save demo: file too large"), std::string::npos) << full.out;
+  EXPECT_EQ(read_file(demo), before);
+}
+
 }  // namespace

@@ -9,8 +9,10 @@
 #include "data/data.h"
 #include "race/timing.h"
 #include "track/timing_gates.h"
+#include "support/save_faults.h"
 #include "support/test_env.h"
 #include "net/session.h"
+#include "base/message_log.h"
 
 namespace {
 
@@ -119,5 +121,34 @@ TEST_F(results_test, no_file_when_the_head_of_the_final_order_has_not_finished) 
   EXPECT_EQ(race_results.rows[0].slot, 1);
   ASSERT_NE(data_roots(0), nullptr);
   EXPECT_FALSE(file_exists(std::string(data_roots(0)) + "results.txt"));
+  data_reset();
+}
+
+// A results file that can't be written in full leaves the last one whole and
+// says why; the race still ends.
+TEST_F(results_test, a_failed_save_keeps_the_old_results) {
+  scoped_env home("XDG_DATA_HOME", dir.path.c_str());
+  data_reset();
+  ASSERT_NE(data_roots(0), nullptr);
+  const std::string file = std::string(data_roots(0)) + "results.txt";
+  ASSERT_TRUE(write_file(file, "the last race\r\n"));
+  for (int slot = 0; slot < TIMING_SLOTS; slot++) timing_set_present(slot, slot == 0);  // the only rider
+  for (int32_t k = 0; k < 8; k++) timing_set_crossing(0, k, race_start_tick + 128 * (k + 1));
+  race_timing.bikes[0].finished = true;
+  race_timing.race_laps = 1;
+  message_log_clear();
+  {
+    // The standings rebuild runs the end-of-race check, which saves.
+    scoped_faults full(fail_after_bytes(60));
+    standings_update();
+    results_check();
+  }
+  EXPECT_TRUE(race_timing.results_final);
+  EXPECT_TRUE(message_posted("Can't save results: no space left on device"));
+  EXPECT_EQ(read_file(file), "the last race\r\n");
+  EXPECT_FALSE(file_exists(file + ".tmp"));
+  race_timing.results_final = false;
+  results_check();
+  EXPECT_EQ(read_file(file).substr(0, 5), "Time=");
   data_reset();
 }

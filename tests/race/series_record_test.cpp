@@ -10,6 +10,8 @@
 #include "race/timing.h"
 #include "track/timing_gates.h"
 #include "sim/bike.h"
+#include "base/message_log.h"
+#include "support/save_faults.h"
 
 namespace {
 
@@ -85,4 +87,17 @@ TEST_F(series_record_test, reset_rewrites_the_standings_empty) {
   series_reset(index);
   EXPECT_EQ(series_table.items[index].completed, 0);
   EXPECT_EQ(standings(), "");
+}
+
+TEST_F(series_record_test, a_failed_save_keeps_the_old_standings) {
+  series_table.active_series = index, series_table.active_event = 0;
+  ASSERT_TRUE(write_file(std::string(data_roots(0)) + "t.series_standings", "1 2 3 4 \n"));
+  message_log_clear();
+  {
+    scoped_faults full(fail_after_bytes(3));
+    series_record();
+  }
+  EXPECT_TRUE(message_posted("Can't save standings: no space left on device"));
+  EXPECT_EQ(standings(), "1 2 3 4 \n");
+  EXPECT_FALSE(file_exists(std::string(data_roots(0)) + "t.series_standings.tmp"));
 }

@@ -9,6 +9,8 @@
 #include "data/data.h"
 #include "robot/lines.h"
 #include "support/test_env.h"
+#include "support/save_faults.h"
+#include "base/message_log.h"
 
 namespace {
 
@@ -295,6 +297,19 @@ TEST(LinesFile, SavedUnderPersonalFolderAndLoadedBack) {
   EXPECT_TRUE(lines_read(s));
   data_close(s);
   EXPECT_EQ(lines_in_group(1), 1);
+
+  // A save that fails part way keeps the file it would replace, and says so.
+  std::string file = std::string(data_roots(0)) + "sometrack/lines_expert", before = read_file(file);
+  ASSERT_FALSE(before.empty());
+  line_add(1, 0, p.data(), 3, 100, 200);
+  message_log_clear();
+  {
+    scoped_faults full(fail_after_bytes(20));
+    EXPECT_FALSE(lines_save(nullptr));
+  }
+  EXPECT_TRUE(message_posted("Can't save riding lines: no space left on device"));
+  EXPECT_EQ(read_file(file), before);
+  EXPECT_FALSE(file_exists(file + ".tmp"));
   lines_clear();
   data_reset();
 }

@@ -112,7 +112,7 @@ TEST_F(heightfield_files, flat_terrain_saves_zero_pixels_and_save_failure_is_pos
   // A folder that can't be created: the first file fails and stops the save.
   ASSERT_TRUE(write_file(dir.file("blocked"), "x"));
   EXPECT_FALSE(heightfield_save((dir.file("blocked") + "/sub").c_str()));
-  EXPECT_TRUE(posted("Can't open 'terrain.hf'"));
+  EXPECT_TRUE(posted("Can't save track \"terrain.hf\": not a directory"));
 }
 
 TEST_F(heightfield_files, every_failure_posts_and_leaves_nothing) {

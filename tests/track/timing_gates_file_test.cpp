@@ -210,7 +210,7 @@ TEST_F(timing_file, saving_reports_a_file_that_cant_be_created) {
   const char *last = nullptr;
   for (int i = 0; message_log_visible(i); i++) last = message_log_visible(i);
   ASSERT_NE(last, nullptr);
-  EXPECT_STREQ(last, "Can't open 'timing_gates'\n");
+  EXPECT_STREQ(last, "Can't save track \"timing_gates\": not a directory");
 }
 
 // Every truncation of a good file reads without harm, keeping what came before the cut.

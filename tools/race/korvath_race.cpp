@@ -17,6 +17,7 @@
 #include "track/track_list.h"
 #include "config/controls.h"
 #include "config/settings.h"
+#include "data/safe_write.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -427,11 +428,15 @@ void run_race(const race_tool_options &o) {
   if (game_tick_profile.enabled) print_phase_shares();
 }
 
+// Shuts the session down (which saves the lines and ends the demo) and says
+// which saves failed: a failed save is a failed run (status 3).
 int finish(int status) {
   session_shutdown();
   controls_release();
   script_stop();
   name_list_free(&track_list);
+  for (int i = 0; data_save_failure(i); i++) fprintf(stderr, "korvath-race: %s\n", data_save_failure(i));
+  if (data_save_failure_count() > 0 && status == 0) status = 3;
   return status;
 }
 
