@@ -146,3 +146,35 @@ TEST_F(online, warm_up_shows_remote_bikes_127_ticks_late) {
   net_update_remote_bikes();
   EXPECT_NEAR(chassis(1)[0], start_x + 4, 0.1);  // halfway between the two states
 }
+
+// The server refused the player's newest crossing: his own count goes back to
+// the server's, so both rank him alike; a refusal of an older crossing, or of
+// another race, leaves it.
+TEST_F(online, a_refused_crossing_takes_the_players_count_back_to_the_servers) {
+  f->race(3);
+  ASSERT_EQ(net.state, NET_RACING);
+  ASSERT_TRUE(timing_is_active());
+  sim_tick = 2000;
+  for (int32_t k = 0; k < 3; k++) ASSERT_TRUE(timing_set_crossing(3, k, 1900 + k));
+  f->step();  // the racing step reports gate 2
+  ASSERT_EQ(net.last_sent_gates, 3);
+  int32_t number = 0;
+  auto refuse = [&](int32_t race, int32_t k, int32_t n) {
+    uint8_t p[12];
+    wire_put_int(p, race);
+    wire_put_int(p + 4, k);
+    wire_put_int(p + 8, n);
+    f->server_build([&](uint8_t *b) { return wire_server_reliable(b, number++, RELIABLE_CROSSING_REFUSED, p, 12); });
+    f->step();
+  };
+  refuse(6, 2, 1);  // another race
+  refuse(7, 1, 1);  // not the newest
+  refuse(7, 2, 3);  // a count that is no refusal
+  EXPECT_EQ(race_timing.bikes[3].gates_passed, 3);
+  refuse(7, 2, 2);
+  EXPECT_EQ(race_timing.bikes[3].gates_passed, 2);
+  EXPECT_EQ(net.last_sent_gates, 2);
+  EXPECT_EQ(crossing_tick(3, 1), 1901);
+  EXPECT_EQ(crossing_tick(3, 2), -1);
+  EXPECT_EQ(net.expected_reliable, number);
+}
