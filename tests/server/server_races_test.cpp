@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 
 #include "server_hub.h"
 
@@ -256,6 +257,26 @@ TEST(ServerRaces, CrossingReportsAreChecked) {
   }
   EXPECT_EQ(h.server.dropped[DROP_CROSSING], before + 6);
   EXPECT_EQ(h.server.log_count, 0);
+  // The placed rider hears of each refused gate of the running race, with
+  // the count the server holds (in order, one reliable message each).
+  int refused = 0;
+  for (const std::string &l : h.log) refused += l.find(" refused") != std::string::npos;
+  EXPECT_EQ(refused, 3);
+  std::map<int32_t, std::array<int32_t, 3>> by_number;
+  for (int i = 0; i < 12 && by_number.size() < 3; i++) {
+    for (const wire_message &m : inbox_of(h, a, MSG_RELIABLE)) {
+      uint8_t ack[16];
+      h.raw(a.e, ack, wire_ack(ack, a.slot, a.id, m.number));
+      if (m.subtype == RELIABLE_CROSSING_REFUSED && m.payload_length == 12)
+        by_number[m.number] = {wire_get_int(m.payload), wire_get_int(m.payload + 4), wire_get_int(m.payload + 8)};
+    }
+    h.inbox(a.e).clear();
+    h.tick(64);
+  }
+  std::vector<std::array<int32_t, 3>> told;
+  for (const auto &t : by_number) told.push_back(t.second);
+  EXPECT_EQ(told, (std::vector<std::array<int32_t, 3>>{{1, 4, 0}, {1, 0, 0}, {1, 0, 0}}));
+  EXPECT_TRUE(inbox_of(h, w, MSG_RELIABLE).empty() || inbox_of(h, w, MSG_RELIABLE)[0].subtype != RELIABLE_CROSSING_REFUSED);
   send_crossing(h, a, 2, 5);  // within 3: a skipped start is allowed
   h.tick();
   EXPECT_EQ(h.server.log_count, 1);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/entropy.h"
+
 namespace {
 
 constexpr double RESEND_SECONDS = 0.5;
@@ -19,6 +21,12 @@ constexpr int32_t TIME_LIMIT_LAPS = 1000000;
 constexpr int PROBE_SUBTYPE = 0;  // no meaning to the client: it acks and uses up the number
 
 bool same(server_endpoint a, server_endpoint b) { return a.address == b.address && a.port == b.port; }
+
+// A client's tick less than the window from the race's own (limits exclusive).
+bool near_race_tick(const server_race *r, int32_t tick) {
+  const int64_t d = (int64_t)tick - r->tick;
+  return tick > 0 && d < SERVER_TICK_WINDOW && -d < SERVER_TICK_WINDOW;
+}
 
 // Client texts only ever go in as %s arguments.
 void log_linef(race_server *s, const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -110,6 +118,22 @@ void welcome(race_server *s, server_client *c) {
   send(s, c->endpoint, b, wire_welcome(b, slot_of(s, c), c->id, s->config.welcome_protocol));
 }
 
+// An id no one can guess or foresee (not from any seed), not 0 and not held
+// by another client. False when the system's source can't be read.
+bool fresh_id(const race_server *s, int32_t *id) {
+  for (int tries = 0; tries < 16; tries++) {
+    uint32_t v = 0;
+    if (!entropy_fill(&v, sizeof v)) return false;
+    bool taken = v == 0;
+    for (const server_client &c : s->clients) taken = taken || (c.stage != STAGE_FREE && c.id == (int32_t)v);
+    if (!taken) {
+      *id = (int32_t)v;
+      return true;
+    }
+  }
+  return false;
+}
+
 void new_client(race_server *s, server_endpoint from) {
   int free_slot = -1;
   for (int i = 0; i < SERVER_CLIENTS && free_slot < 0; i++)
@@ -119,12 +143,17 @@ void new_client(race_server *s, server_endpoint from) {
     send(s, from, b, wire_server_full(b));
     return;
   }
+  int32_t id = 0;
+  if (!fresh_id(s, &id)) {
+    log_linef(s, "no client id: the system's random source can't be read");
+    send_error(s, from, "Server error");
+    return;
+  }
   server_client *c = &s->clients[free_slot];
   free_client(c);
   c->stage = STAGE_WELCOMED;
   c->endpoint = from;
-  do c->id = (int32_t)s->rng();
-  while (c->id == 0);
+  c->id = id;
   const double now = s->clock();
   c->last_heard = c->rate_window = now;
   c->last_k = -1;
@@ -342,11 +371,21 @@ void crossing_report(race_server *s, server_client *c, const wire_message &m) {
     return;
   }
   int32_t race = wire_get_int(m.payload), k = wire_get_int(m.payload + 4), tick = wire_get_int(m.payload + 8);
-  bool ok = race == s->race_id && s->phase == PHASE_RACING && in_current_race(s, *c) && placed_here(s, r, slot) && k >= 0 &&
-            k < SERVER_RIDER_GATES && k - c->last_k <= 3 && c->last_k - k <= 3 && tick >= 0 &&
-            tick <= (int64_t)r->tick + SERVER_TICKS_PER_SECOND;
+  const bool riding = race == s->race_id && s->phase == PHASE_RACING && in_current_race(s, *c) && placed_here(s, r, slot);
+  bool ok = riding && k >= 0 && k < SERVER_RIDER_GATES && k - c->last_k <= 3 && c->last_k - k <= 3 && tick >= 0 &&
+            tick < (int64_t)r->tick + SERVER_TICKS_PER_SECOND;
   if (!ok) {
     s->dropped[DROP_CROSSING]++;
+    // A rider of the running race hears which crossing did not count and how
+    // many gates the server holds, so his own count follows the server's.
+    if (riding && k >= 0) {
+      uint8_t p[12];
+      wire_put_int(p, race);
+      wire_put_int(p + 4, k);
+      wire_put_int(p + 8, s->riders[slot].gates_passed);
+      enqueue(s, c, RELIABLE_CROSSING_REFUSED, p, sizeof p);
+      log_linef(s, "race %d slot %d gate %d tick %d refused", (int)race, slot, (int)k, (int)tick);
+    }
     return;
   }
   c->last_k = k;
@@ -396,13 +435,13 @@ void handle_hello(race_server *s, const wire_message &m, server_endpoint from) {
     return;
   }
   if (c) {
-    if (c->stage == STAGE_WELCOMED) {  // the welcome was lost: the same one again
-      c->last_heard = s->clock();
-      welcome(s, c);
-      return;
-    }
-    log_linef(s, "slot %d connects again", slot_of(s, c));
-    free_client(c);  // past client info: a new connection
+    // The same slot and id again: the welcome was lost, or the client came
+    // back from the same port (its client info picks the race up again). A
+    // hello anyone can replay never ends a rider's connection, nor keeps a
+    // silent one alive past the welcome.
+    if (c->stage == STAGE_WELCOMED) c->last_heard = s->clock();
+    welcome(s, c);
+    return;
   }
   new_client(s, from);
 }
@@ -482,11 +521,18 @@ void handle_known(race_server *s, server_client *c, const wire_message &m, serve
     case MSG_STATE:
       if (in_current_race(s, *c) && placed_here(s, current, slot) && m.race_id == s->race_id &&
           m.client_tick > c->client_tick) {
+        if (!near_race_tick(current, m.client_tick)) {
+          s->dropped[DROP_TICK]++;
+          break;
+        }
         memcpy(c->state, m.state, PACKED_STATE_SIZE);
         c->has_state = true;
         c->client_tick = m.client_tick;
-        int64_t ping = (int64_t)current->tick - m.echo;
-        c->ping = (int32_t)std::clamp<int64_t>(ping, 0, (1 << 26) - 1);
+        // An echo is a tick this server sent: one outside the window says nothing.
+        if (near_race_tick(current, m.echo)) {
+          int64_t ping = (int64_t)current->tick - m.echo;
+          c->ping = (int32_t)std::clamp<int64_t>(ping, 0, (1 << 26) - 1);
+        }
       }
       break;
     case MSG_RESTART_REQUEST: restart_request(s, c); break;
@@ -642,7 +688,7 @@ void service_clients(race_server *s) {
 
 const char *server_drop_name(int reason) {
   static const char *const names[DROP_REASONS] = {"type", "length", "identity", "protocol", "password", "rate",
-                                                  "crossing"};
+                                                  "crossing", "tick"};
   return reason >= 0 && reason < DROP_REASONS ? names[reason] : "?";
 }
 
@@ -677,7 +723,6 @@ void server_init(race_server *s, const server_config *c, const server_transport_
   k.gate_drop_ticks = std::clamp(k.gate_drop_ticks, 0, (int)SERVER_RACE_VALUE_MAX);
   s->transport = *t;
   s->clock = clock;
-  new (&s->rng) std::mt19937(k.seed);
   s->phase = PHASE_WAITING;
 }
 
@@ -705,6 +750,11 @@ void server_handle(race_server *s, const uint8_t *bytes, int length, server_endp
     if (known) {
       log_linef(s, "slot %d left", slot_of(s, c));
       free_client(c);
+    } else if (client_by_endpoint(s, from)) {
+      // A wrong id from a rider's endpoint (replayed or forged): answering
+      // "disconnected" there would end his session.
+      s->dropped[DROP_IDENTITY]++;
+      return;
     }
     send(s, from, b, wire_disconnected(b));  // unknown senders too, or they never leave their disconnecting state
     return;

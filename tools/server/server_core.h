@@ -5,7 +5,13 @@
 //
 // Every datagram is checked before it touches the tables: client type,
 // length within the type's fixed part and 1023, slot 0-39 with the matching
-// id and endpoint; the rest is dropped and counted by reason.
+// id and endpoint; the rest is dropped and counted by reason. Client ids come
+// from the system's random source, so no one can guess a rider's id. A slot
+// is freed only by a disconnect with its id, a wrong password or silence: a
+// hello from an endpoint holding a slot is answered with the same slot and
+// id. Ticks a client sends are taken only within a window around the race's
+// tick, and a refused gate crossing of a placed rider is told back to him
+// (reliable sub-type RELIABLE_CROSSING_REFUSED) so both rank him alike.
 //
 // Races: created once enough riders wait (or some time after the first);
 // the riders described by then are placed, later ones ride it in warm-up and
@@ -18,7 +24,6 @@
 // datagram over 1023 bytes.
 #pragma once
 #include <cstdint>
-#include <random>
 
 #include "net/wire.h"
 
@@ -36,6 +41,7 @@ enum {
   SERVER_LOG_LINE = 1200,
   SERVER_RACE_VALUE_MAX = 1 << 24, // time limit, laps and gate drop
   SERVER_RACE_TICK_MAX = 1 << 29,  // a race this long is ended (clients refuse ticks past 2^30)
+  SERVER_TICK_WINDOW = 30 * 128,   // a client's state tick further than this from the race's is refused
 };
 
 struct server_endpoint {
@@ -68,7 +74,6 @@ struct server_config {
   int32_t wait_riders;       // a race starts once this many wait (at least 1)
   double wait_seconds;       // ... or this long after the first began waiting
   double next_race_seconds;  // from a race's end to the next
-  uint32_t seed;             // client ids
   // Each log line (without "\n"); nullptr logs nothing.
   void (*log_line)(void *ctx, const char *line);
   void *log_ctx;
@@ -136,7 +141,8 @@ struct server_crossing {
 };
 
 enum server_drop_reason {
-  DROP_TYPE, DROP_LENGTH, DROP_IDENTITY, DROP_PROTOCOL, DROP_PASSWORD, DROP_RATE, DROP_CROSSING, DROP_REASONS
+  DROP_TYPE, DROP_LENGTH, DROP_IDENTITY, DROP_PROTOCOL, DROP_PASSWORD, DROP_RATE, DROP_CROSSING, DROP_TICK,
+  DROP_REASONS
 };
 const char *server_drop_name(int reason);
 
@@ -146,7 +152,6 @@ struct race_server {
   server_config config;
   server_transport_ops transport;
   double (*clock)();
-  std::mt19937 rng;
   server_client clients[SERVER_CLIENTS];
   server_race races[SERVER_RACES_KEPT];
   int32_t race_id;       // current race, 0 until the first
