@@ -102,17 +102,25 @@ void close_socket() {
   net.connected = false;
 }
 
-void count_drop(net_drop_count *d, const char *what) {
-  d->count++;
+const char *const MALFORMED = "malformed datagrams from the server";
+const char *const STRANGERS = "datagrams from other senders than the server";
+
+// Logs the drops counted so far once their second is up (or the clock went back).
+void flush_drops(net_drop_count *d, const char *what) {
   double now = net_clock();
-  if (now >= d->log_time || now + RETRY_INTERVAL < d->log_time) {
+  if (d->count > 0 && (now >= d->log_time || now + RETRY_INTERVAL < d->log_time)) {
     log_printf("Dropped %d %s\n", (int)d->count, what);
     d->count = 0;
     d->log_time = now + 1;
   }
 }
 
-void log_drop() { count_drop(&net.malformed, "malformed datagrams from the server"); }
+void count_drop(net_drop_count *d, const char *what) {
+  d->count++;
+  flush_drops(d, what);
+}
+
+void log_drop() { count_drop(&net.malformed, MALFORMED); }
 
 void protocol_error(const char *what) {
   noticef("Protocol error from server (%s)\n", what);
@@ -396,7 +404,7 @@ bool next_datagram(received *d, const char **error, bool *too_long, int *budget)
       --*budget;
       net_receive_result r = t->receive(d->bytes, WIRE_RECEIVE_MAX, &d->length, &full, error);
       if (r == NET_STRANGER) {
-        count_drop(&net.strangers, "datagrams from other senders than the server");
+        count_drop(&net.strangers, STRANGERS);
         continue;
       }
       if (r != NET_RECEIVED) return false;
@@ -411,7 +419,7 @@ bool next_datagram(received *d, const char **error, bool *too_long, int *budget)
     e.arrival = net_clock();
     net_receive_result r = t->receive(e.bytes, NET_DELAY_BYTES, &e.length, &full, error);
     if (r == NET_STRANGER) {
-      count_drop(&net.strangers, "datagrams from other senders than the server");
+      count_drop(&net.strangers, STRANGERS);
       continue;
     }
     if (r != NET_RECEIVED) break;
@@ -440,6 +448,8 @@ void receive_all() {
   }
   if (error) notice(error);
   if (too_long) notice("WSAEMSGSIZE");
+  flush_drops(&net.malformed, MALFORMED);
+  flush_drops(&net.strangers, STRANGERS);
 }
 
 // ---- the state's action -----------------------------------------------------

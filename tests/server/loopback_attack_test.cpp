@@ -134,6 +134,10 @@ TEST(LoopbackAttack, AStrangersByteIsDroppedWhileTheServersOwnIsHeard) {
   EXPECT_TRUE(net_session_active());
   EXPECT_EQ(net.state, NET_RACING);
   EXPECT_EQ(server_client_count(&l.server), 1);
+  // Counted: the first logged at once, the next two held for the second's end.
+  EXPECT_EQ(net.strangers.count, 2);
+  l.tick(128);
+  EXPECT_EQ(net.strangers.count, 0);
   // The same byte from the server's socket ends the session.
   l.from_server(&disconnected, 1);
   l.tick(2);
