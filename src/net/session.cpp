@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "race/lineup.h"
 #include "race/race_session.h"
+#include "race/results.h"
 #include "race/timing.h"
 #include "replay/packed_state.h"
 #include "replay/state_history.h"
@@ -359,6 +360,33 @@ void act_on_refusal(const wire_message &m) {
   standings_update();
 }
 
+// The race closed: every rider's gates and latest crossing become the
+// server's, the results are made final in the server's order, and the
+// player reports no crossing of it any more.
+void act_on_results(const wire_message &m) {
+  if (m.payload_length < 8) return;
+  const int32_t race_id = wire_get_int(m.payload), n = wire_get_int(m.payload + 4);
+  if (race_id != net.race_id || n < 0) return;
+  const int32_t usable = std::min({n, (int32_t)WIRE_SLOTS, (m.payload_length - 8) / 12});
+  net.closed_race = race_id;
+  net.closed_count = 0;
+  const bool timed = timing_is_active();
+  if (timed) race_timing.results_final = false;
+  for (int32_t i = 0; i < usable; i++) {
+    const uint8_t *r = m.payload + 8 + 12 * i;
+    const int32_t s = wire_get_int(r), g = wire_get_int(r + 4), tick = wire_get_int(r + 8);
+    if (!valid_slot(s) || g < 0 || g > NET_GATE_MAX) continue;
+    net.closed_order[net.closed_count++] = s;
+    if (!timed || !bike_slot_bike(s)) continue;
+    if (race_timing.bikes[s].gates_passed > g) timing_rewind(s, g);
+    if (g > 0 && crossing_tick(s, g - 1) != tick) timing_set_crossing(s, g - 1, tick);
+  }
+  if (!timed) return;
+  standings_update();
+  race_results.count = results_final_order(race_results.rows);
+  race_timing.results_final = true;
+}
+
 void handle_reliable(const wire_message &m) {
   uint8_t ack[16];
   const char *error = nullptr;
@@ -374,6 +402,8 @@ void handle_reliable(const wire_message &m) {
     act_on_crossings(m);
   } else if (m.subtype == RELIABLE_CROSSING_REFUSED) {
     act_on_refusal(m);
+  } else if (m.subtype == RELIABLE_RACE_RESULTS) {
+    act_on_results(m);
   } else if (m.subtype == RELIABLE_SERVER_FLAG) {
     if (m.text_length == 9 && memcmp(m.text, "no_arcade", 9) == 0) {
       net.arcade_disabled = true;
@@ -466,7 +496,7 @@ void racing_action() {
   bike *b = placed ? bike_slot_bike(net.slot) : nullptr;
   if (b) {
     int32_t n = race_timing.bikes[net.slot].gates_passed;
-    if (n != net.last_sent_gates) {
+    if (n != net.last_sent_gates && net.closed_race != net.race_id) {
       net.last_sent_gates = n;
       uint8_t payload[12];
       wire_put_int(payload, net.race_id);
@@ -684,6 +714,7 @@ void net_reset() {
   memset(&net.malformed, 0, sizeof net.malformed);
   memset(&net.strangers, 0, sizeof net.strangers);
   memset(net.notices, 0, sizeof net.notices);
+  net.closed_race = net.closed_count = 0;
 }
 
 void net_drop() {
@@ -749,6 +780,12 @@ const slot_description *net_slot_description(int slot) {
   return valid_slot(slot) ? &net.slots[slot].description : nullptr;
 }
 bool net_arcade_disabled() { return net.arcade_disabled; }
+
+int net_server_order(int32_t race_id, int32_t *slots) {
+  if (race_id == 0 || net.closed_race != race_id) return -1;
+  for (int i = 0; i < net.closed_count; i++) slots[i] = net.closed_order[i];
+  return net.closed_count;
+}
 
 bool net_ping_figures(int32_t *ping_ticks, int32_t *offset_ticks) {
   const bool shown = net.connected && valid_slot(net.slot);

@@ -156,6 +156,10 @@ struct net_session {
   // Malformed datagrams from the server, and datagrams from other senders.
   net_drop_count malformed, strangers;
   net_notice notices[NET_NOTICES];
+  // The server's order of the race it closed last (RELIABLE_RACE_RESULTS).
+  int32_t closed_race;  // 0 none
+  int32_t closed_count;
+  int32_t closed_order[WIRE_SLOTS];
 };
 
 extern net_session net;
@@ -200,6 +204,10 @@ bool net_arcade_disabled();
 // server_tick_estimate - sim_tick, in ticks; false (both 0) unless connected
 // with a slot from the server.
 bool net_ping_figures(int32_t *ping_ticks, int32_t *offset_ticks);
+// The slots of the race in the server's order once the server closed it
+// (the player's timing and the results board then follow the server's);
+// -1 while that race is open or unknown.
+int net_server_order(int32_t race_id, int32_t *slots);
 // The Multiplayer screen's list line of a slot: slot, ping (ms), plate,
 // bike, name; false for a slot without a rider.
 bool net_slot_line(int slot, char *out, int capacity);

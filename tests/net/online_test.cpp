@@ -9,6 +9,7 @@
 #include "race/lineup.h"
 #include "race/race_session.h"
 #include "race/race_setup.h"
+#include "race/results.h"
 #include "race/timing.h"
 #include "sim/assembly.h"
 #include "sim/bike.h"
@@ -177,4 +178,40 @@ TEST_F(online, a_refused_crossing_takes_the_players_count_back_to_the_servers) {
   EXPECT_EQ(crossing_tick(3, 1), 1901);
   EXPECT_EQ(crossing_tick(3, 2), -1);
   EXPECT_EQ(net.expected_reliable, number);
+}
+
+// The server closed the race: every rider's gates and latest crossing become
+// the server's, the results are final in its order, and the player reports
+// nothing more of that race.
+TEST_F(online, a_closed_race_takes_the_servers_order_gates_and_times) {
+  f->race(3);
+  ASSERT_EQ(net.state, NET_RACING);
+  sim_tick = 2000;
+  for (int32_t k = 0; k < 3; k++) ASSERT_TRUE(timing_set_crossing(3, k, 1900 + k));
+  for (int32_t k = 0; k < 2; k++) ASSERT_TRUE(timing_set_crossing(1, k, 1800 + k));
+  f->step();
+  const int queued = net.queue_count;
+  uint8_t p[8 + 24];
+  wire_put_int(p, 7);
+  wire_put_int(p + 4, 2);
+  const int32_t rows[] = {1, 3, 1990, 3, 2, 1950};
+  for (int i = 0; i < 6; i++) wire_put_int(p + 8 + 4 * i, rows[i]);
+  f->server_build([&](uint8_t *b) { return wire_server_reliable(b, 0, RELIABLE_RACE_RESULTS, p, sizeof p); });
+  f->step();
+  int32_t order[WIRE_SLOTS];
+  ASSERT_EQ(net_server_order(7, order), 2);
+  EXPECT_EQ(order[0], 1);
+  EXPECT_EQ(order[1], 3);
+  EXPECT_EQ(net_server_order(6, order), -1);
+  EXPECT_EQ(race_timing.bikes[3].gates_passed, 2);
+  EXPECT_EQ(crossing_tick(3, 1), 1950);
+  EXPECT_EQ(race_timing.bikes[1].gates_passed, 3);
+  EXPECT_EQ(crossing_tick(1, 2), 1990);
+  EXPECT_TRUE(race_timing.results_final);
+  ASSERT_GE(race_results.count, 2);
+  EXPECT_EQ(race_results.rows[0].slot, 1);
+  EXPECT_EQ(race_results.rows[1].slot, 3);
+  ASSERT_TRUE(timing_set_crossing(3, 2, 2001));
+  f->step(4);
+  EXPECT_EQ(net.queue_count, queued);  // no crossing of a closed race
 }

@@ -282,3 +282,52 @@ TEST(ServerRaces, CrossingReportsAreChecked) {
   EXPECT_EQ(h.server.log_count, 1);
   EXPECT_EQ(h.server.riders[a.slot].gates_passed, 3);
 }
+
+// When the race closes, every rider that rode it hears the server's order;
+// the game's session keeps it for the results board and the bot's output.
+TEST(ServerRaces, AClosedRaceTellsEveryRiderItsOrder) {
+  server_config c = hub::config();
+  c.wait_riders = 2;
+  c.laps = 1;
+  hub h(c);
+  raw_rider a = describe_raw(h, 0, "m\n1\nann");
+  net_set_address("127.0.0.1");
+  handshake_all(h, {&a});
+  for (int i = 0; i < 1000 && !(net.state == NET_RACING && net_player_placed()); i++) h.tick();
+  ASSERT_TRUE(net_player_placed());
+  int32_t order[WIRE_SLOTS];
+  EXPECT_EQ(net_server_order(net.race_id, order), -1);  // still open
+  send_crossing(h, a, 0, 5);
+  send_crossing(h, a, 1, 10);
+  for (int32_t k = 0; k < 2; k++) {
+    uint8_t p[12];
+    wire_put_int(p, net.race_id);
+    wire_put_int(p + 4, k);
+    wire_put_int(p + 8, sim_tick + 50);  // after the other rider's
+    ASSERT_TRUE(reliable_enqueue(RELIABLE_CROSSINGS, p, sizeof p));
+  }
+  for (int i = 0; i < 2000 && net_server_order(net.race_id, order) < 0; i++) tick_talking(h, {&a}, 1);
+  ASSERT_TRUE(h.logged("race 1 order: 0 1"));
+  ASSERT_EQ(net_server_order(1, order), 2);
+  EXPECT_EQ(order[0], a.slot);
+  EXPECT_EQ(order[1], net.slot);
+  // The raw rider gets the same, with gates and latest ticks.
+  tick_talking(h, {&a}, 256);
+  bool told = false;
+  for (const wire_message &m : inbox_of(h, a, MSG_RELIABLE))
+    if (m.subtype == RELIABLE_RACE_RESULTS && m.payload_length == 8 + 24) {
+      told = wire_get_int(m.payload) == 1 && wire_get_int(m.payload + 4) == 2 && wire_get_int(m.payload + 8) == a.slot &&
+             wire_get_int(m.payload + 12) == 2 && wire_get_int(m.payload + 16) == 10;
+    }
+  EXPECT_TRUE(told);
+}
+
+TEST(ServerRaces, ARaceNobodyRodeLogsNoOrder) {
+  hub h;
+  raw_rider a = join_raw(h, 0, "m\n1\nann");
+  uint8_t b[WIRE_SEND_MAX];
+  h.raw(a.e, b, wire_disconnect(b, a.slot, a.id));
+  h.tick(2);
+  EXPECT_TRUE(h.logged("race 1: nobody rode it"));
+  for (const std::string &l : h.log) EXPECT_EQ(l.find("order:"), std::string::npos) << l;
+}

@@ -318,6 +318,24 @@ void create_race(race_server *s, int32_t track) {
 
 int32_t next_track(const race_server *s) { return s->race_count % std::max(1, s->config.track_count); }
 
+// Every client that rode the race (placed or in warm-up) hears its order,
+// gates and latest crossings as the server holds them, after the crossings
+// queued before (the reliable channel keeps the order).
+void send_results(race_server *s, const server_race *r) {
+  uint8_t payload[8 + 12 * SERVER_CLIENTS];
+  wire_put_int(payload, r->id);
+  wire_put_int(payload + 4, s->standings_count);
+  for (int i = 0; i < s->standings_count; i++) {
+    const server_standing &x = s->standings[i];
+    wire_put_int(payload + 8 + 12 * i, x.slot);
+    wire_put_int(payload + 12 + 12 * i, x.gates_passed);
+    wire_put_int(payload + 16 + 12 * i, x.latest_tick);
+  }
+  for (server_client &c : s->clients)
+    if (c.stage == STAGE_DESCRIBED && c.started && c.race_id == r->id)
+      enqueue(s, &c, RELIABLE_RACE_RESULTS, payload, 8 + 12 * s->standings_count);
+}
+
 void end_race(race_server *s, const char *how) {
   server_race *r = current_race(s);
   if (!r) return;
@@ -325,11 +343,19 @@ void end_race(race_server *s, const char *how) {
   s->over_time = s->clock();
   int32_t order[SERVER_CLIENTS];
   int n = server_race_order(s, order);
-  char line[SERVER_LOG_LINE];
-  int at = snprintf(line, sizeof line, "race %d order:", (int)r->id);
-  for (int i = 0; i < n && at < (int)sizeof line - 8; i++) at += snprintf(line + at, sizeof line - at, " %d", (int)order[i]);
-  log_linef(s, "%s", line);
+  bool ridden = false;
+  for (int i = 0; i < s->standings_count; i++) ridden = ridden || s->standings[i].gates_passed > 0;
+  if (ridden) {
+    char line[SERVER_LOG_LINE];
+    int at = snprintf(line, sizeof line, "race %d order:", (int)r->id);
+    for (int i = 0; i < n && at < (int)sizeof line - 8; i++)
+      at += snprintf(line + at, sizeof line - at, " %d", (int)order[i]);
+    log_linef(s, "%s", line);
+  } else {
+    log_linef(s, "race %d: nobody rode it", (int)r->id);  // no order for a race without a crossing
+  }
   if (how) log_linef(s, "race %d %s", (int)r->id, how);
+  send_results(s, r);
 }
 
 // One rider per acknowledgment, in rising slot order: the client keeps a
