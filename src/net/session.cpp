@@ -13,6 +13,7 @@
 #include "race/lineup.h"
 #include "race/race_session.h"
 #include "race/results.h"
+#include "race/time_trial.h"
 #include "race/timing.h"
 #include "replay/packed_state.h"
 #include "replay/state_history.h"
@@ -387,6 +388,19 @@ void act_on_results(const wire_message &m) {
   race_timing.results_final = true;
 }
 
+// A rider of this race left or timed out: his bike leaves the course at
+// once (no collisions, not in the robots' traffic, out of the standings).
+void act_on_rider_left(const wire_message &m) {
+  if (m.payload_length < 8) return;
+  const int32_t race_id = wire_get_int(m.payload), s = wire_get_int(m.payload + 4);
+  if (race_id != net.race_id || !valid_slot(s) || s == net.slot) return;
+  net.slots[s].lineup = 0;
+  if (bike_slot_bike(s) && bike_slot_kind(s) == BIKE_REMOTE) {
+    race_remove_bike(s);
+    standings_update();
+  }
+}
+
 void handle_reliable(const wire_message &m) {
   uint8_t ack[16];
   const char *error = nullptr;
@@ -404,6 +418,8 @@ void handle_reliable(const wire_message &m) {
     act_on_refusal(m);
   } else if (m.subtype == RELIABLE_RACE_RESULTS) {
     act_on_results(m);
+  } else if (m.subtype == RELIABLE_RIDER_LEFT) {
+    act_on_rider_left(m);
   } else if (m.subtype == RELIABLE_SERVER_FLAG) {
     if (m.text_length == 9 && memcmp(m.text, "no_arcade", 9) == 0) {
       net.arcade_disabled = true;

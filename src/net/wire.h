@@ -44,10 +44,12 @@ enum {
 // - RELIABLE_CROSSING_REFUSED, 12 bytes: race id, the gate index k refused,
 //   the gates passed the server holds for the player;
 // - RELIABLE_RACE_RESULTS, the race closed: race id, count n, then n records
-//   of (slot, gates passed, tick of the latest crossing), in the server's order.
+//   of (slot, gates passed, tick of the latest crossing), in the server's order;
+// - RELIABLE_RIDER_LEFT, 8 bytes: race id, the slot of a rider who left or
+//   timed out (his bike leaves the course).
 enum {
   RELIABLE_RIDER_UPDATE = 3, RELIABLE_TEXT = 19, RELIABLE_CROSSINGS = 21, RELIABLE_CROSSING_REFUSED = 22,
-  RELIABLE_SERVER_FLAG = 24, RELIABLE_RACE_RESULTS = 25,
+  RELIABLE_SERVER_FLAG = 24, RELIABLE_RACE_RESULTS = 25, RELIABLE_RIDER_LEFT = 26,
 };
 
 // Fixed part of each server message by type, 0 for a type the client ignores.

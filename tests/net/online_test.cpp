@@ -215,3 +215,31 @@ TEST_F(online, a_closed_race_takes_the_servers_order_gates_and_times) {
   f->step(4);
   EXPECT_EQ(net.queue_count, queued);  // no crossing of a closed race
 }
+
+// A rider the server says left is off the course at once; the player's own
+// slot and another race's message change nothing.
+TEST_F(online, a_rider_who_left_is_taken_off_the_course) {
+  f->race(3);
+  ASSERT_EQ(net.state, NET_RACING);
+  ASSERT_NE(bike_slot_bike(1), nullptr);
+  int32_t number = 0;
+  auto left = [&](int32_t race, int32_t slot) {
+    uint8_t p[8];
+    wire_put_int(p, race);
+    wire_put_int(p + 4, slot);
+    f->server_build([&](uint8_t *b) { return wire_server_reliable(b, number++, RELIABLE_RIDER_LEFT, p, 8); });
+    f->step();
+  };
+  left(6, 1);
+  left(7, 3);
+  left(7, 40);
+  EXPECT_NE(bike_slot_bike(1), nullptr);
+  EXPECT_NE(bike_slot_bike(3), nullptr);
+  left(7, 1);
+  EXPECT_EQ(bike_slot_bike(1), nullptr);
+  EXPECT_FALSE(race_timing.bikes[1].present);
+  char line[128];
+  EXPECT_FALSE(net_slot_line(1, line, sizeof line));
+  EXPECT_NE(bike_slot_bike(3), nullptr);
+  game_tick();  // and the tick goes on without it
+}

@@ -331,3 +331,39 @@ TEST(ServerRaces, ARaceNobodyRodeLogsNoOrder) {
   EXPECT_TRUE(h.logged("race 1: nobody rode it"));
   for (const std::string &l : h.log) EXPECT_EQ(l.find("order:"), std::string::npos) << l;
 }
+
+// A placed rider who leaves (or times out) is announced to the race's other
+// riders, and a rider still in the set-up is no longer told of him.
+TEST(ServerRaces, ARiderWhoLeavesIsAnnouncedAndNotDescribedAnyMore) {
+  server_config c = hub::config();
+  c.wait_riders = 2;
+  hub h(c);
+  raw_rider a = describe_raw(h, 0, "m\n1\nann"), b = describe_raw(h, 1, "m\n2\nbob");
+  handshake_all(h, {&a, &b});
+  raw_rider late = describe_raw(h, 2, "m\n3\ncid");  // rides race 1 in warm-up
+  uint8_t buf[WIRE_SEND_MAX];
+  h.raw(b.e, buf, wire_disconnect(buf, b.slot, b.id));
+  tick_talking(h, {&a}, 160);  // a's earlier reliables acknowledged first
+  bool announced = false;
+  for (const wire_message &m : inbox_of(h, a, MSG_RELIABLE))
+    announced = announced || (m.subtype == RELIABLE_RIDER_LEFT && m.payload_length == 8 && wire_get_int(m.payload) == 1 &&
+                              wire_get_int(m.payload + 4) == b.slot);
+  EXPECT_TRUE(announced);
+  // The late rider's set-up names only a.
+  std::vector<int32_t> riders;
+  for (int step = 0; step < 20; step++) {
+    bytes last;
+    if (last_handshake(h, late, &last)) {
+      wire_message m;
+      ASSERT_TRUE(wire_read_server(last.data(), (int)last.size(), &m));
+      if (m.type == MSG_START) break;
+      if (m.type == MSG_TRACK) late.race = m.race_id;
+      if (m.type == MSG_RIDER) riders.push_back(m.slot);
+      int n = m.type == MSG_TRACK ? wire_track_ack(buf, late.slot, late.id, late.race)
+                                  : wire_rider_ack(buf, late.slot, late.id, late.race, m.slot);
+      h.raw(late.e, buf, n);
+    }
+    h.tick();
+  }
+  EXPECT_EQ(riders, std::vector<int32_t>({a.slot}));
+}

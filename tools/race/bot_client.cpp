@@ -267,7 +267,11 @@ int bot_client_run(const race_tool_options &o) {
     // A race ends when the server closes it (its order follows), or moves
     // on; a server that sends no order is waited for a while once everyone
     // is through by the bot's own count.
-    if (race_id == 0 && net.state == NET_RACING && net.race_id != done_race) race_id = net.race_id;
+    // A late joiner rides the running race in warm-up, waiting: its own race
+    // is the next, where the server places it.
+    if (race_id == 0 && net.state == NET_RACING && !net_player_placed()) wait_from = real_seconds();
+    if (race_id == 0 && net.state == NET_RACING && net_player_placed() && net.race_id != done_race)
+      race_id = net.race_id;
     bool moved_on = race_id != 0 && (net.race_id != race_id || net.state != NET_RACING);
     int32_t closed_order[WIRE_SLOTS];
     bool closed = race_id != 0 && net_server_order(race_id, closed_order) >= 0;

@@ -106,10 +106,25 @@ void enqueue_text(race_server *s, server_client *c, const char *text) {
 
 void free_client(server_client *c) { memset(c, 0, sizeof *c); }
 
+// A placed rider of the current race is gone (left or timed out): the
+// others take his bike off the course at once, rather than riding into it
+// until his states age out. His crossings stay in the race's order.
+void rider_gone(race_server *s, server_client *gone) {
+  const server_race *r = current_race(s);
+  const int slot = slot_of(s, gone);
+  if (!placed_here(s, r, slot)) return;
+  uint8_t p[8];
+  wire_put_int(p, r->id);
+  wire_put_int(p + 4, slot);
+  for (server_client &c : s->clients)
+    if (&c != gone && c.stage == STAGE_DESCRIBED && c.race_id == r->id) enqueue(s, &c, RELIABLE_RIDER_LEFT, p, sizeof p);
+}
+
 void end_client(race_server *s, server_client *c, const char *why) {
   uint8_t b[4];
   log_linef(s, "slot %d %s", slot_of(s, c), why);
   send(s, c->endpoint, b, wire_disconnected(b));
+  rider_gone(s, c);
   free_client(c);
 }
 
@@ -366,7 +381,7 @@ void next_rider_or_start(race_server *s, server_client *c, int32_t highest) {
   const server_race *r = race_by_id(s, c->race_id);
   int from = highest >= 0 && highest < SERVER_CLIENTS ? highest + 1 : 0;
   for (int i = from; r && i < SERVER_CLIENTS; i++) {
-    if (i == own || !r->placed[i]) continue;
+    if (i == own || !placed_here(s, r, i)) continue;  // not a rider who already left
     send(s, c->endpoint, b, wire_rider(b, c->race_id, i, r->descriptions[i]));
     return;
   }
@@ -775,6 +790,7 @@ void server_handle(race_server *s, const uint8_t *bytes, int length, server_endp
   if (m.type == MSG_DISCONNECT) {
     if (known) {
       log_linef(s, "slot %d left", slot_of(s, c));
+      rider_gone(s, c);
       free_client(c);
     } else if (client_by_endpoint(s, from)) {
       // A wrong id from a rider's endpoint (replayed or forged): answering
