@@ -135,6 +135,7 @@ void print_order(int32_t race_id) {
       return a < b;
     });
   }
+  printf("race: %d\n", (int)race_id);  // which race the order below is of (soak runs pair them)
   printf("order:");
   for (int i = 0; i < n; i++) printf(" %d", slots[i]);
   printf("\n");
