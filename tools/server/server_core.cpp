@@ -313,6 +313,7 @@ void create_race(race_server *s, int32_t track) {
   log_linef(s, "race %d on %s: %d riders", (int)r.id, track_of(s, &r).name, placed);
   for (server_client &c : s->clients) {
     c.has_state = false;
+    c.states_tick = 0;
     c.client_tick = 0;
     memset(c.relayed_tick, 0, sizeof c.relayed_tick);
     c.last_k = -1;
@@ -621,6 +622,7 @@ void relay_states(race_server *s, const server_race *r) {
       if (count == 0) return;
       int n = wire_states(b, r->id, r->tick, to.client_tick, count);
       send(s, to.endpoint, b, std::min(n, 17 + count * STATE_RECORD_SIZE));
+      to.states_tick = r->tick;
       s->states_relayed += count;
       count = 0;
     };
@@ -834,9 +836,11 @@ void server_tick(race_server *s) {
   if (server_race *r = current_race(s)) {
     if (r->tick % 4 == 0) relay_states(s, r);
     if (r->tick % 32 == 0) {
+      // A states message of this tick already carried the tick and the echo.
       uint8_t b[16];
       for (server_client &c : s->clients)
-        if (in_current_race(s, c)) send(s, c.endpoint, b, wire_clock(b, r->id, r->tick, c.client_tick));
+        if (in_current_race(s, c) && c.states_tick != r->tick)
+          send(s, c.endpoint, b, wire_clock(b, r->id, r->tick, c.client_tick));
     }
     pump_crossings(s, r);
   }

@@ -108,6 +108,7 @@ struct server_client {
   int32_t client_tick;  // newest state's tick in the current race; 0 none
   int32_t ping;
   int32_t relayed_tick[SERVER_CLIENTS];  // newest tick of each rider relayed to it
+  int32_t states_tick;  // race tick of the latest states message sent to it
   int32_t last_k;       // its previous gate index this race (-1 none)
   double last_heard;
   double probe_time;
