@@ -8,7 +8,10 @@
 // only through `net_transport` and the game only through `net_game`, so the
 // whole session runs in tests on a virtual clock over an in-memory transport.
 // Every value taken from a datagram is range-checked before it indexes a
-// table; peer texts are shown as data, never as a format.
+// table; peer texts are shown as data, never as a format. Only the joined
+// server's endpoint is heard; its ticks are taken within NET_TICK_WINDOW of
+// the client's own estimate, which one message moves by NET_CLOCK_STEP at
+// most; lines a peer can make it repeat show at most once a second.
 #pragma once
 #include <cstdint>
 

@@ -17,8 +17,10 @@
 // the riders described by then are placed, later ones ride it in warm-up and
 // are placed in the next. Timing comes from the riders' gate-crossing
 // reports (the game's lap, finish and time-limit rules on the track's F and
-// N); once the race is over its order is logged and the next race, on the
-// next track of the rotation, follows a while later. The server never sends
+// N); once the race is over its order is logged (unless nobody crossed a
+// gate), every rider of it hears the order (RELIABLE_RACE_RESULTS) and the
+// next race, on the next track of the rotation, follows a while later. A
+// placed rider who leaves or times out is announced (RELIABLE_RIDER_LEFT). The server never sends
 // a slot outside 0-39 (40 only as a race slot), a tick below 1 or going back
 // within a race, more than 21 state records or 84 crossings a message, or a
 // datagram over 1023 bytes.
