@@ -110,6 +110,9 @@ static void draw_frame() {
   if (loop.view_mode == VIEW_EMPTY) frame_draw_empty();
   if (run_opts.show_hud) {
     if (loop.view_mode == VIEW_RIDE || loop.view_mode == VIEW_ORBIT) frame_draw_hud(loop.view_mode, loop.viewed_slot);
+    int32_t ping = 0, offset = 0;
+    bool connected = net_ping_figures(&ping, &offset);
+    frame_set_ping(connected, ping, offset);
     frame_draw_overlays(loop.viewed_slot, &loop.min_frame_time, &loop.max_frame_time);
   }
   if (run_opts.record_video && !loop.paused && loop.view_mode != VIEW_EMPTY) video_record_frame(width, height);

@@ -2,6 +2,7 @@
 #include "replay/demo_net.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +12,8 @@
 #include "config/settings.h"
 #include "race/lineup.h"
 #include "race/race_session.h"
+#include "race/results.h"
+#include "race/time_trial.h"
 #include "race/timing.h"
 #include "replay/packed_state.h"
 #include "replay/state_history.h"
@@ -35,8 +38,53 @@ int32_t clamp_ticks(int64_t v) {
 
 bool valid_slot(int32_t s) { return s >= 0 && s < WIRE_SLOTS; }
 
+// Lines a peer can make the client repeat at will (protocol errors, error
+// texts, socket errors) go through here: the same line at most once a second
+// on screen and in the log, with the count of the ones held back when it
+// shows again.
+void notice(const char *text) {
+  if (!text || !text[0]) return;
+  const double now = net_clock();
+  net_notice *entry = nullptr, *oldest = &net.notices[0];
+  for (net_notice &n : net.notices) {
+    if (n.text[0] && strncmp(n.text, text, sizeof n.text - 1) == 0) {
+      entry = &n;
+      break;
+    }
+    if (n.shown < oldest->shown) oldest = &n;
+  }
+  if (entry && now >= entry->shown && now < entry->shown + 1) {
+    entry->suppressed++;
+    return;
+  }
+  if (!entry) {
+    entry = oldest;
+    snprintf(entry->text, sizeof entry->text, "%s", text);
+    entry->suppressed = 0;
+  }
+  if (entry->suppressed > 0) {
+    int n = (int)strlen(text);
+    while (n > 0 && text[n - 1] == '\n') n--;
+    post_messagef("%.*s (%d more)\n", n, text, (int)entry->suppressed);
+  } else {
+    post_message(text);
+  }
+  entry->shown = now;
+  entry->suppressed = 0;
+}
+
+void noticef(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void noticef(const char *format, ...) {
+  char line[MESSAGE_LENGTH + 1];
+  va_list a;
+  va_start(a, format);
+  vsnprintf(line, sizeof line, format, a);
+  va_end(a);
+  notice(line);
+}
+
 void post_send_error(const char *error) {
-  if (error) post_messagef("sendto error (%.100s)", error);
+  if (error) noticef("sendto error (%.100s)", error);
 }
 
 // Sends one message; the state's line is posted on success, the error's name
@@ -56,18 +104,28 @@ void close_socket() {
   net.connected = false;
 }
 
-void log_drop() {
-  net.dropped++;
+const char *const MALFORMED = "malformed datagrams from the server";
+const char *const STRANGERS = "datagrams from other senders than the server";
+
+// Logs the drops counted so far once their second is up (or the clock went back).
+void flush_drops(net_drop_count *d, const char *what) {
   double now = net_clock();
-  if (now >= net.drop_log_time || now + RETRY_INTERVAL < net.drop_log_time) {
-    log_printf("Dropped %d malformed datagrams from the server\n", (int)net.dropped);
-    net.dropped = 0;
-    net.drop_log_time = now + 1;
+  if (d->count > 0 && (now >= d->log_time || now + RETRY_INTERVAL < d->log_time)) {
+    log_printf("Dropped %d %s\n", (int)d->count, what);
+    d->count = 0;
+    d->log_time = now + 1;
   }
 }
 
+void count_drop(net_drop_count *d, const char *what) {
+  d->count++;
+  flush_drops(d, what);
+}
+
+void log_drop() { count_drop(&net.malformed, MALFORMED); }
+
 void protocol_error(const char *what) {
-  post_messagef("Protocol error from server (%s)\n", what);
+  noticef("Protocol error from server (%s)\n", what);
   net.state = NET_DISCONNECTING;
   act_now();
 }
@@ -117,11 +175,26 @@ bool open_connection() {
 
 // ---- handling -------------------------------------------------------------
 
+// A tick from the server: within the tick range, and less than the window
+// from `reference` (the client's estimate) when there is one.
+bool tick_plausible(int64_t t, int64_t reference) {
+  if (t < 1 || t >= NET_TICK_MAX) return false;
+  return reference <= 0 || (t - reference < NET_TICK_WINDOW && reference - t < NET_TICK_WINDOW);
+}
+
+// The reference for the ticks of a clock or states message.
+int32_t tick_reference() { return net.last_server_tick > 0 ? net.server_tick_estimate : 0; }
+
+// The first tick of a race sets the clocks; later ones move the estimate by
+// at most a step each, so no single datagram can carry it away.
 void clock_rule(int32_t server_tick) {
-  if (net.last_server_tick == 0) sim_tick = server_tick;
-  if (net.last_server_tick < server_tick) {
-    net.last_server_tick = server_tick;
-    net.server_tick_estimate = server_tick;
+  if (net.last_server_tick == 0) {
+    sim_tick = server_tick;
+    net.last_server_tick = net.server_tick_estimate = server_tick;
+  } else if (net.last_server_tick < server_tick) {
+    const int64_t e = net.server_tick_estimate;
+    net.server_tick_estimate = (int32_t)std::clamp<int64_t>(server_tick, e - NET_CLOCK_STEP, e + NET_CLOCK_STEP);
+    net.last_server_tick = std::min(server_tick, net.server_tick_estimate);
   }
   if (net.state != NET_START_ACK) return;
   if (net.time_limit < 1) {
@@ -228,11 +301,16 @@ void handle_start(const wire_message &m) {
 bool racing_or_start_ack() { return net.state == NET_START_ACK || net.state == NET_RACING; }
 
 void handle_states(const uint8_t *bytes, int length, const wire_message &m) {
+  const int32_t reference = net.server_tick_estimate > 0 ? net.server_tick_estimate : m.server_tick;
   for (int32_t i = 0; i < m.count; i++) {
     wire_state_record r;
     if (!wire_states_record(bytes, length, i, &r)) {
-      post_message("State packet too small");
+      notice("State packet too small");
       return;
+    }
+    if (!tick_plausible(r.tick, reference)) {
+      log_drop();
+      continue;
     }
     int s = (int)r.slot;
     bike *b = s < WIRE_SLOTS ? bike_slot_bike(s) : nullptr;
@@ -260,9 +338,67 @@ void act_on_crossings(const wire_message &m) {
     wire_crossings_record(m.payload, i, &s, &k, &tick);
     if (!valid_slot(s) || s == net.slot || !bike_slot_bike(s)) continue;
     if (k < 0 || k > NET_GATE_MAX) continue;
+    if (tick < 0 || (net.server_tick_estimate > 0 && (int64_t)tick - net.server_tick_estimate >= NET_TICK_WINDOW))
+      continue;
     timing_set_crossing(s, k, tick);
   }
   standings_update();
+}
+
+// The server did not count the player's crossing of gate k and holds n gates
+// passed. When k is the newest crossing reported, the player's timing goes
+// back to the server's count (he rides for gate n again), so both rank him
+// alike; an older one is settled by the refusals or acceptances after it.
+void act_on_refusal(const wire_message &m) {
+  if (m.payload_length < 12 || !valid_slot(net.slot) || !valid_slot(net.race_slot)) return;
+  const int32_t race_id = wire_get_int(m.payload), k = wire_get_int(m.payload + 4), n = wire_get_int(m.payload + 8);
+  if (race_id != net.race_id || !timing_is_active() || !bike_slot_bike(net.slot)) return;
+  if (k < 0 || k > NET_GATE_MAX || n < 0 || n > k) return;
+  notice("Gate crossing not counted by the server\n");
+  if (net.last_sent_gates != k + 1 || race_timing.bikes[net.slot].gates_passed != k + 1) return;
+  timing_rewind(net.slot, n);
+  net.last_sent_gates = n;
+  standings_update();
+}
+
+// The race closed: every rider's gates and latest crossing become the
+// server's, the results are made final in the server's order, and the
+// player reports no crossing of it any more.
+void act_on_results(const wire_message &m) {
+  if (m.payload_length < 8) return;
+  const int32_t race_id = wire_get_int(m.payload), n = wire_get_int(m.payload + 4);
+  if (race_id != net.race_id || n < 0) return;
+  const int32_t usable = std::min({n, (int32_t)WIRE_SLOTS, (m.payload_length - 8) / 12});
+  net.closed_race = race_id;
+  net.closed_count = 0;
+  const bool timed = timing_is_active();
+  if (timed) race_timing.results_final = false;
+  for (int32_t i = 0; i < usable; i++) {
+    const uint8_t *r = m.payload + 8 + 12 * i;
+    const int32_t s = wire_get_int(r), g = wire_get_int(r + 4), tick = wire_get_int(r + 8);
+    if (!valid_slot(s) || g < 0 || g > NET_GATE_MAX) continue;
+    net.closed_order[net.closed_count++] = s;
+    if (!timed || !bike_slot_bike(s)) continue;
+    if (race_timing.bikes[s].gates_passed > g) timing_rewind(s, g);
+    if (g > 0 && crossing_tick(s, g - 1) != tick) timing_set_crossing(s, g - 1, tick);
+  }
+  if (!timed) return;
+  standings_update();
+  race_results.count = results_final_order(race_results.rows);
+  race_timing.results_final = true;
+}
+
+// A rider of this race left or timed out: his bike leaves the course at
+// once (no collisions, not in the robots' traffic, out of the standings).
+void act_on_rider_left(const wire_message &m) {
+  if (m.payload_length < 8) return;
+  const int32_t race_id = wire_get_int(m.payload), s = wire_get_int(m.payload + 4);
+  if (race_id != net.race_id || !valid_slot(s) || s == net.slot) return;
+  net.slots[s].lineup = 0;
+  if (bike_slot_bike(s) && bike_slot_kind(s) == BIKE_REMOTE) {
+    race_remove_bike(s);
+    standings_update();
+  }
 }
 
 void handle_reliable(const wire_message &m) {
@@ -275,9 +411,15 @@ void handle_reliable(const wire_message &m) {
   if (m.subtype == RELIABLE_TEXT) {
     char text[WIRE_RECEIVE_MAX + 1];
     wire_copy_text(text, sizeof text, m.text, m.text_length);
-    post_message(text);
+    notice(text);
   } else if (m.subtype == RELIABLE_CROSSINGS) {
     act_on_crossings(m);
+  } else if (m.subtype == RELIABLE_CROSSING_REFUSED) {
+    act_on_refusal(m);
+  } else if (m.subtype == RELIABLE_RACE_RESULTS) {
+    act_on_results(m);
+  } else if (m.subtype == RELIABLE_RIDER_LEFT) {
+    act_on_rider_left(m);
   } else if (m.subtype == RELIABLE_SERVER_FLAG) {
     if (m.text_length == 9 && memcmp(m.text, "no_arcade", 9) == 0) {
       net.arcade_disabled = true;
@@ -301,18 +443,32 @@ int32_t delay_head;  // the oldest entry of the delay ring
 bool next_datagram(received *d, const char **error, bool *too_long, int *budget) {
   const net_transport_ops *t = net_transport;
   int full = 0;
+  // Strangers' and lost datagrams use up the step's budget too, so a flood
+  // can't hold the step.
   if (net.fake_lag <= 0 && net.fake_loss <= 0) {
-    net_receive_result r = t->receive(d->bytes, WIRE_RECEIVE_MAX, &d->length, &full, error);
-    if (r != NET_RECEIVED) return false;
-    if (full > WIRE_RECEIVE_MAX) *too_long = true;
-    return true;
+    while (*budget > 0) {
+      --*budget;
+      net_receive_result r = t->receive(d->bytes, WIRE_RECEIVE_MAX, &d->length, &full, error);
+      if (r == NET_STRANGER) {
+        count_drop(&net.strangers, STRANGERS);
+        continue;
+      }
+      if (r != NET_RECEIVED) return false;
+      if (full > WIRE_RECEIVE_MAX) *too_long = true;
+      return true;
+    }
+    return false;
   }
-  // Lost datagrams use up the step's budget too, so a flood can't hold the step.
   while (net.delay_count < NET_DELAY_QUEUE && *budget > 0) {
     --*budget;
     net_delay_entry &e = net.delay[(delay_head + net.delay_count) % NET_DELAY_QUEUE];
     e.arrival = net_clock();
-    if (t->receive(e.bytes, NET_DELAY_BYTES, &e.length, &full, error) != NET_RECEIVED) break;
+    net_receive_result r = t->receive(e.bytes, NET_DELAY_BYTES, &e.length, &full, error);
+    if (r == NET_STRANGER) {
+      count_drop(&net.strangers, STRANGERS);
+      continue;
+    }
+    if (r != NET_RECEIVED) break;
     if (full > WIRE_RECEIVE_MAX) *too_long = true;
     if (rand15() < net.fake_loss * 327) continue;  // lost: the entry is reused
     net.delay_count++;
@@ -336,8 +492,10 @@ void receive_all() {
     if (!next_datagram(&d, &error, &too_long, &budget)) break;
     net_handle_datagram(d.bytes, d.length);
   }
-  if (error) post_message(error);
-  if (too_long) post_message("WSAEMSGSIZE");
+  if (error) notice(error);
+  if (too_long) notice("WSAEMSGSIZE");
+  flush_drops(&net.malformed, MALFORMED);
+  flush_drops(&net.strangers, STRANGERS);
 }
 
 // ---- the state's action -----------------------------------------------------
@@ -354,7 +512,7 @@ void racing_action() {
   bike *b = placed ? bike_slot_bike(net.slot) : nullptr;
   if (b) {
     int32_t n = race_timing.bikes[net.slot].gates_passed;
-    if (n != net.last_sent_gates) {
+    if (n != net.last_sent_gates && net.closed_race != net.race_id) {
       net.last_sent_gates = n;
       uint8_t payload[12];
       wire_put_int(payload, net.race_id);
@@ -457,7 +615,7 @@ void net_handle_datagram(const uint8_t *bytes, int length) {
     default: break;
   }
   switch (m.type) {
-    case MSG_SERVER_FULL: post_message("Server is full\n"); break;
+    case MSG_SERVER_FULL: notice("Server is full\n"); break;
     case MSG_WELCOME:
       if (net.state != NET_CONTACTING) break;
       if (m.slot != RACE_SLOT_NONE && !valid_slot(m.slot)) {
@@ -479,7 +637,7 @@ void net_handle_datagram(const uint8_t *bytes, int length) {
     case MSG_START: handle_start(m); break;
     case MSG_CLOCK:
       if (!racing_or_start_ack() || m.race_id != net.race_id) break;
-      if (m.server_tick < 1 || m.server_tick > NET_TICK_MAX) {
+      if (!tick_plausible(m.server_tick, tick_reference())) {
         log_drop();
         break;
       }
@@ -488,7 +646,7 @@ void net_handle_datagram(const uint8_t *bytes, int length) {
       break;
     case MSG_STATES:
       if (!racing_or_start_ack() || m.race_id != net.race_id) break;
-      if (m.server_tick < 1 || m.server_tick > NET_TICK_MAX) {
+      if (!tick_plausible(m.server_tick, tick_reference())) {
         log_drop();
         break;
       }
@@ -509,7 +667,7 @@ void net_handle_datagram(const uint8_t *bytes, int length) {
     case MSG_ERROR: {
       char text[WIRE_RECEIVE_MAX + 1];
       wire_copy_text(text, sizeof text, m.text, m.text_length);
-      post_message(text);
+      notice(text);
       net.state = NET_DISCONNECTING;
       act_now();
       break;
@@ -565,6 +723,10 @@ void net_reset() {
   net.queue_count = 0;
   net.delay_count = 0;
   delay_head = 0;
+  memset(&net.malformed, 0, sizeof net.malformed);
+  memset(&net.strangers, 0, sizeof net.strangers);
+  memset(net.notices, 0, sizeof net.notices);
+  net.closed_race = net.closed_count = 0;
 }
 
 void net_drop() {
@@ -630,6 +792,19 @@ const slot_description *net_slot_description(int slot) {
   return valid_slot(slot) ? &net.slots[slot].description : nullptr;
 }
 bool net_arcade_disabled() { return net.arcade_disabled; }
+
+int net_server_order(int32_t race_id, int32_t *slots) {
+  if (race_id == 0 || net.closed_race != race_id) return -1;
+  for (int i = 0; i < net.closed_count; i++) slots[i] = net.closed_order[i];
+  return net.closed_count;
+}
+
+bool net_ping_figures(int32_t *ping_ticks, int32_t *offset_ticks) {
+  const bool shown = net.connected && valid_slot(net.slot);
+  *ping_ticks = shown ? net.slots[net.slot].ping : 0;
+  *offset_ticks = shown ? clamp_ticks((int64_t)net.server_tick_estimate - sim_tick) : 0;
+  return shown;
+}
 
 bool net_slot_line(int slot, char *out, int capacity) {
   if (!valid_slot(slot) || net.slots[slot].lineup == 0 || capacity <= 0) return false;

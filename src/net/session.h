@@ -8,7 +8,10 @@
 // only through `net_transport` and the game only through `net_game`, so the
 // whole session runs in tests on a virtual clock over an in-memory transport.
 // Every value taken from a datagram is range-checked before it indexes a
-// table; peer texts are shown as data, never as a format.
+// table; peer texts are shown as data, never as a format. Only the joined
+// server's endpoint is heard; its ticks are taken within NET_TICK_WINDOW of
+// the client's own estimate, which one message moves by NET_CLOCK_STEP at
+// most; lines a peer can make it repeat show at most once a second.
 #pragma once
 #include <cstdint>
 
@@ -38,7 +41,14 @@ enum {
   NET_EXTRAPOLATE_MAX = 64,
   NET_GATE_MAX = 65535,            // crossing records with a larger gate index are ignored
   NET_RACE_VALUE_MAX = 1 << 24,    // time limit, laps and gate drop of a track message
-  NET_TICK_MAX = 1 << 30,          // server ticks above it (97 days) are refused: sim_tick must not overflow
+  NET_TICK_MAX = 1 << 30,          // server ticks from it on (97 days) are refused: sim_tick must not overflow
+  // A tick in a server message is refused unless it lies less than this from
+  // the client's own estimate of the server's tick (30 s)...
+  NET_TICK_WINDOW = 30 * 128,
+  // ... and one accepted message moves the estimate by at most this (1 s):
+  // a network's hiccup, never a forged leap.
+  NET_CLOCK_STEP = 128,
+  NET_NOTICES = 8,                 // protocol error lines remembered for rate limiting
 };
 inline constexpr double RETRY_INTERVAL = 1.0;
 inline constexpr double RESEND_INTERVAL = 0.5;
@@ -46,8 +56,10 @@ inline constexpr double RESEND_INTERVAL = 0.5;
 // What the session needs from the network: the server's endpoint is kept by
 // the transport from open to close. A send or receive that fails sets
 // *error to the error's name (nullptr for the failures that are no error).
+// A datagram from any endpoint but the server's is NET_STRANGER: the session
+// drops and counts it without reading it.
 enum net_open_result { NET_OPEN_OK, NET_OPEN_NO_ADDRESS, NET_OPEN_NO_SOCKET };
-enum net_receive_result { NET_RECEIVED, NET_NOTHING, NET_RECEIVE_FAILED };
+enum net_receive_result { NET_RECEIVED, NET_NOTHING, NET_RECEIVE_FAILED, NET_STRANGER };
 struct net_transport_ops {
   net_open_result (*open)(const char *host, uint16_t port);
   bool (*send)(const uint8_t *bytes, int length, const char **error);
@@ -95,6 +107,20 @@ struct net_delay_entry {
   uint8_t bytes[NET_DELAY_BYTES];
 };
 
+// A line posted at most once a second; the repeats in between are counted
+// and the count goes with the line when it shows again.
+struct net_notice {
+  char text[128];
+  double shown;
+  int32_t suppressed;
+};
+
+// Datagrams dropped for one reason, logged at most once a second.
+struct net_drop_count {
+  int32_t count;
+  double log_time;
+};
+
 struct net_slot {
   int32_t last_state_tick;
   int32_t ping;
@@ -131,9 +157,13 @@ struct net_session {
   net_delay_entry delay[NET_DELAY_QUEUE];
   int32_t delay_count;
   net_slot slots[WIRE_SLOTS];
-  // Dropped malformed datagrams, logged at most once a second.
-  int32_t dropped;
-  double drop_log_time;
+  // Malformed datagrams from the server, and datagrams from other senders.
+  net_drop_count malformed, strangers;
+  net_notice notices[NET_NOTICES];
+  // The server's order of the race it closed last (RELIABLE_RACE_RESULTS).
+  int32_t closed_race;  // 0 none
+  int32_t closed_count;
+  int32_t closed_order[WIRE_SLOTS];
 };
 
 extern net_session net;
@@ -174,6 +204,14 @@ int32_t slot_ping(int slot);
 int32_t net_last_state_tick(int slot);
 const slot_description *net_slot_description(int slot);
 bool net_arcade_disabled();
+// The HUD's ping line: the player's round trip (`slot_ping` of his slot) and
+// server_tick_estimate - sim_tick, in ticks; false (both 0) unless connected
+// with a slot from the server.
+bool net_ping_figures(int32_t *ping_ticks, int32_t *offset_ticks);
+// The slots of the race in the server's order once the server closed it
+// (the player's timing and the results board then follow the server's);
+// -1 while that race is open or unknown.
+int net_server_order(int32_t race_id, int32_t *slots);
 // The Multiplayer screen's list line of a slot: slot, ping (ms), plate,
 // bike, name; false for a slot without a rider.
 bool net_slot_line(int slot, char *out, int capacity);

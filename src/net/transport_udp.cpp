@@ -1,5 +1,6 @@
 // The session's transport over a real UDP socket: one socket, one server
-// endpoint, from open to close.
+// endpoint, from open to close. Only that endpoint is heard: a datagram from
+// any other address or port is reported as a stranger's, unread.
 #include "net/session.h"
 #include "platform/udp.h"
 
@@ -26,9 +27,11 @@ bool udp_transport_send(const uint8_t *bytes, int length, const char **error) {
 net_receive_result udp_transport_receive(uint8_t *bytes, int capacity, int *length, int *full_length,
                                          const char **error) {
   int code = 0;
-  // Datagrams from any sender are handled, as the server may answer from another socket.
-  udp_status s = udp_receive(&sock, bytes, capacity, length, full_length, nullptr, nullptr, &code);
-  if (s == UDP_DONE) return NET_RECEIVED;
+  uint32_t from_address = 0;
+  uint16_t from_port = 0;
+  udp_status s = udp_receive(&sock, bytes, capacity, length, full_length, &from_address, &from_port, &code);
+  // Anyone can reach the client's port: only the server it joined is heard.
+  if (s == UDP_DONE) return from_address == server_address && from_port == server_port ? NET_RECEIVED : NET_STRANGER;
   if (s == UDP_NOTHING) return NET_NOTHING;
   *error = udp_error_name(code);
   return *error ? NET_RECEIVE_FAILED : NET_NOTHING;

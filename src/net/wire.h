@@ -38,8 +38,19 @@ enum {
   MSG_SERVER_FULL = 1, MSG_WELCOME = 2, MSG_TRACK = 4, MSG_RIDER = 6, MSG_START = 8, MSG_CLOCK = 10,
   MSG_STATES = 11, MSG_SERVER_VALUE = 13, MSG_NEW_RACE = 14, MSG_DISCONNECTED = 15, MSG_ERROR = 16,
 };
-// Reliable sub-types.
-enum { RELIABLE_RIDER_UPDATE = 3, RELIABLE_TEXT = 19, RELIABLE_CROSSINGS = 21, RELIABLE_SERVER_FLAG = 24 };
+// Reliable sub-types. Two are newer than the rest, server to client; a
+// client that does not know them acknowledges them and only uses up their
+// numbers, as with any sub-type it does not act on:
+// - RELIABLE_CROSSING_REFUSED, 12 bytes: race id, the gate index k refused,
+//   the gates passed the server holds for the player;
+// - RELIABLE_RACE_RESULTS, the race closed: race id, count n, then n records
+//   of (slot, gates passed, tick of the latest crossing), in the server's order;
+// - RELIABLE_RIDER_LEFT, 8 bytes: race id, the slot of a rider who left or
+//   timed out (his bike leaves the course).
+enum {
+  RELIABLE_RIDER_UPDATE = 3, RELIABLE_TEXT = 19, RELIABLE_CROSSINGS = 21, RELIABLE_CROSSING_REFUSED = 22,
+  RELIABLE_SERVER_FLAG = 24, RELIABLE_RACE_RESULTS = 25, RELIABLE_RIDER_LEFT = 26,
+};
 
 // Fixed part of each server message by type, 0 for a type the client ignores.
 int wire_server_fixed_size(int type);

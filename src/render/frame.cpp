@@ -85,6 +85,10 @@ void frame_draw_overlays(int viewed_slot, double *min_frame_time, double *max_fr
   overlay_draw(in);
 }
 
+void frame_set_ping(bool connected, int32_t ping_ticks, int32_t offset_ticks) {
+  hud_ping = {connected, ping_ticks, offset_ticks};
+}
+
 void frame_draw_caption(const char *text, int line_from_top) {
   if (!gl_ready || !text) return;
   hud_begin(view_width, view_height);

@@ -2,6 +2,7 @@
 // overlays, captions and the menu. Without a GL context (the headless window)
 // every call draws nothing and reads back black.
 #pragma once
+#include <cstdint>
 
 void frame_set_viewport(int width, int height);
 // The view without a world (no track, the caption screen): the start-up
@@ -11,6 +12,9 @@ void frame_draw_view(int view_mode);
 // frame-time range (min to 1.0, max to 0) every call.
 void frame_draw_hud(int view_mode, int viewed_slot);
 void frame_draw_overlays(int viewed_slot, double *min_frame_time, double *max_frame_time);
+// The figures of the overlays' ping line: shown only while `connected` (with
+// a slot from the server); round trip and offset in ticks.
+void frame_set_ping(bool connected, int32_t ping_ticks, int32_t offset_ticks);
 // White shadowed text on a line of a 30-line overlay, the top line being 0.
 void frame_draw_caption(const char *text, int line_from_top);
 // The caption screen as a frame of its own (begin, draw, swap); nothing while

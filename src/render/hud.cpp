@@ -30,6 +30,7 @@
 float hud_tan_x = 0.5f * 4 / 3, hud_tan_y = 0.5f;
 bool render_stats_shown;
 int hud_pixels[2];
+hud_ping_figures hud_ping;
 
 
 enum { STAT_LINES = 6 };
@@ -436,6 +437,10 @@ void overlay_draw(const overlay_input &in) {
   }
   if (run_opts.draw_time) {
     draw_text_shadowed(1, 1, 1, 1, hud_time_text(line, sizeof line, game_report.tick, game_report.race_start_tick));
+    glTranslatef(0, -1, 0);
+  }
+  if (run_opts.draw_ping && hud_ping.shown) {
+    draw_text_shadowed(1, 1, 1, 1, hud_ping_text(line, sizeof line, hud_ping.ping_ticks, hud_ping.offset_ticks));
     glTranslatef(0, -1, 0);
   }
   if (render_stats_shown) {

@@ -28,6 +28,15 @@ void hud_begin(int width, int height);
 void overlay_begin(int lines);
 void overlay_end();
 
+// The connection's figures for the ping status line, set by the program
+// each frame (the session lives beside render, not below it); the line shows
+// while `shown` and the draw_ping option are on.
+struct hud_ping_figures {
+  bool shown;  // connected, with a slot from the server
+  int32_t ping_ticks, offset_ticks;
+};
+extern hud_ping_figures hud_ping;
+
 void hud_draw(int slot);
 // The dial in the bottom-right corner, its needle and the gear cell (gear 0
 // is first gear: cell column g mod 3, row g div 3 of the shifter picture).

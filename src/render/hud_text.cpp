@@ -107,6 +107,12 @@ const char *hud_time_text(char *out, size_t size, int32_t tick, int32_t start_ti
   return out;
 }
 
+const char *hud_ping_text(char *out, size_t size, int32_t ping_ticks, int32_t offset_ticks) {
+  snprintf(out, size, "Ping - %dms (%dms offset)", (int)(ping_ticks * TICK_LENGTH * 1000),
+           (int)(offset_ticks * TICK_LENGTH * 1000));
+  return out;
+}
+
 float hud_status_x(bool results_board_shown) { return results_board_shown ? 17.5f : 0.0f; }
 
 const char *hud_millis_text(char *out, size_t size, int32_t millis) {

@@ -32,6 +32,9 @@ float hud_title_alpha(double seconds);
 // trunc(1 / max_frame_time); 0 when the longest frame took no time.
 int hud_frame_rate(double max_frame_time);
 const char *hud_fps_text(char *out, size_t size, int fps);
+// "Ping - %dms (%dms offset)": the player's round trip and how far the
+// server's tick runs ahead of the local one, both from ticks.
+const char *hud_ping_text(char *out, size_t size, int32_t ping_ticks, int32_t offset_ticks);
 // "Time - %d:%02d.%d " of the race time from the gate drop.
 const char *hud_time_text(char *out, size_t size, int32_t sim_tick, int32_t race_start_tick);
 // Where the status lines start: right of the results board when it is up.

@@ -2,6 +2,8 @@
 // them or refuses the connection, never crashes, never writes outside a table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "net/net_fixture.h"
 
 namespace {
@@ -118,6 +120,7 @@ TEST(Malformed, StatesRecordsBeyondTheDatagram) {
     f.step();
     std::vector<std::string> p = f.posted();
     EXPECT_EQ(!p.empty() && p[0] == "State packet too small", c.too_small) << c.count;
+    f.now += 1;  // past the repeat limit of that line
   }
   // Slot bits 40-63 never index the tables; the echo still updates the ping.
   for (int first : {40, 52}) {
@@ -169,4 +172,37 @@ TEST(Malformed, PeerTextsAreData) {
   ASSERT_FALSE(p.empty());
   EXPECT_EQ(p[0], "%n%n%s%s");
   EXPECT_EQ(net.state, NET_DISCONNECTING);
+}
+
+// A hostile server repeating one error: the line shows at most once a second
+// (on screen and in the log, which takes every posted line), and when it
+// shows again it carries the count held back.
+TEST(Malformed, RepeatedErrorsAreRateLimited) {
+  net_fixture f;
+  f.race();
+  f.posted();
+  auto flood = [&](int n) {
+    for (int i = 0; i < n; i++) {
+      uint8_t b[WIRE_SEND_MAX];
+      wire_states(b, 7, 600, 0, 2);  // two records named, none present
+      f.server(of(17, b));
+    }
+  };
+  flood(500);
+  f.step();
+  flood(500);
+  f.step(64);  // half a second on
+  EXPECT_EQ(f.posted(), std::vector<std::string>({"State packet too small"}));
+  f.now += 0.5;
+  flood(3);
+  f.step();
+  EXPECT_EQ(f.posted(), std::vector<std::string>({"State packet too small (999 more)\n"}));
+  // Another line is limited on its own; each error text from the server too.
+  for (int i = 0; i < 50; i++) f.server_build([](uint8_t *b) { return wire_error(b, "go away"); });
+  f.server_build([](uint8_t *b) { return wire_server_full(b); });
+  f.step();
+  std::vector<std::string> p = f.posted();
+  EXPECT_EQ(std::count(p.begin(), p.end(), "go away"), 1);
+  EXPECT_EQ(std::count(p.begin(), p.end(), "Server is full\n"), 1);
+  EXPECT_EQ(p.size(), 3u);  // and "Disconnecting"
 }

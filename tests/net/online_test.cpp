@@ -170,3 +170,99 @@ TEST_F(online, warm_up_shows_remote_bikes_127_ticks_late) {
   net_update_remote_bikes();
   EXPECT_NEAR(chassis(1)[0], start_x + 4, 0.1);  // halfway between the two states
 }
+
+// The server refused the player's newest crossing: his own count goes back to
+// the server's, so both rank him alike; a refusal of an older crossing, or of
+// another race, leaves it.
+TEST_F(online, a_refused_crossing_takes_the_players_count_back_to_the_servers) {
+  f->race(3);
+  ASSERT_EQ(net.state, NET_RACING);
+  ASSERT_TRUE(timing_is_active());
+  sim_tick = 2000;
+  for (int32_t k = 0; k < 3; k++) ASSERT_TRUE(timing_set_crossing(3, k, 1900 + k));
+  f->step();  // the racing step reports gate 2
+  ASSERT_EQ(net.last_sent_gates, 3);
+  int32_t number = 0;
+  auto refuse = [&](int32_t race, int32_t k, int32_t n) {
+    uint8_t p[12];
+    wire_put_int(p, race);
+    wire_put_int(p + 4, k);
+    wire_put_int(p + 8, n);
+    f->server_build([&](uint8_t *b) { return wire_server_reliable(b, number++, RELIABLE_CROSSING_REFUSED, p, 12); });
+    f->step();
+  };
+  refuse(6, 2, 1);  // another race
+  refuse(7, 1, 1);  // not the newest
+  refuse(7, 2, 3);  // a count that is no refusal
+  EXPECT_EQ(race_timing.bikes[3].gates_passed, 3);
+  refuse(7, 2, 2);
+  EXPECT_EQ(race_timing.bikes[3].gates_passed, 2);
+  EXPECT_EQ(net.last_sent_gates, 2);
+  EXPECT_EQ(crossing_tick(3, 1), 1901);
+  EXPECT_EQ(crossing_tick(3, 2), -1);
+  EXPECT_EQ(net.expected_reliable, number);
+}
+
+// The server closed the race: every rider's gates and latest crossing become
+// the server's, the results are final in its order, and the player reports
+// nothing more of that race.
+TEST_F(online, a_closed_race_takes_the_servers_order_gates_and_times) {
+  f->race(3);
+  ASSERT_EQ(net.state, NET_RACING);
+  sim_tick = 2000;
+  for (int32_t k = 0; k < 3; k++) ASSERT_TRUE(timing_set_crossing(3, k, 1900 + k));
+  for (int32_t k = 0; k < 2; k++) ASSERT_TRUE(timing_set_crossing(1, k, 1800 + k));
+  f->step();
+  const int queued = net.queue_count;
+  uint8_t p[8 + 24];
+  wire_put_int(p, 7);
+  wire_put_int(p + 4, 2);
+  const int32_t rows[] = {1, 3, 1990, 3, 2, 1950};
+  for (int i = 0; i < 6; i++) wire_put_int(p + 8 + 4 * i, rows[i]);
+  f->server_build([&](uint8_t *b) { return wire_server_reliable(b, 0, RELIABLE_RACE_RESULTS, p, sizeof p); });
+  f->step();
+  int32_t order[WIRE_SLOTS];
+  ASSERT_EQ(net_server_order(7, order), 2);
+  EXPECT_EQ(order[0], 1);
+  EXPECT_EQ(order[1], 3);
+  EXPECT_EQ(net_server_order(6, order), -1);
+  EXPECT_EQ(race_timing.bikes[3].gates_passed, 2);
+  EXPECT_EQ(crossing_tick(3, 1), 1950);
+  EXPECT_EQ(race_timing.bikes[1].gates_passed, 3);
+  EXPECT_EQ(crossing_tick(1, 2), 1990);
+  EXPECT_TRUE(race_timing.results_final);
+  ASSERT_GE(race_results.count, 2);
+  EXPECT_EQ(race_results.rows[0].slot, 1);
+  EXPECT_EQ(race_results.rows[1].slot, 3);
+  ASSERT_TRUE(timing_set_crossing(3, 2, 2001));
+  f->step(4);
+  EXPECT_EQ(net.queue_count, queued);  // no crossing of a closed race
+}
+
+// A rider the server says left is off the course at once; the player's own
+// slot and another race's message change nothing.
+TEST_F(online, a_rider_who_left_is_taken_off_the_course) {
+  f->race(3);
+  ASSERT_EQ(net.state, NET_RACING);
+  ASSERT_NE(bike_slot_bike(1), nullptr);
+  int32_t number = 0;
+  auto left = [&](int32_t race, int32_t slot) {
+    uint8_t p[8];
+    wire_put_int(p, race);
+    wire_put_int(p + 4, slot);
+    f->server_build([&](uint8_t *b) { return wire_server_reliable(b, number++, RELIABLE_RIDER_LEFT, p, 8); });
+    f->step();
+  };
+  left(6, 1);
+  left(7, 3);
+  left(7, 40);
+  EXPECT_NE(bike_slot_bike(1), nullptr);
+  EXPECT_NE(bike_slot_bike(3), nullptr);
+  left(7, 1);
+  EXPECT_EQ(bike_slot_bike(1), nullptr);
+  EXPECT_FALSE(race_timing.bikes[1].present);
+  char line[128];
+  EXPECT_FALSE(net_slot_line(1, line, sizeof line));
+  EXPECT_NE(bike_slot_bike(3), nullptr);
+  game_tick();  // and the tick goes on without it
+}

@@ -105,23 +105,35 @@ TEST(Session, ClocksAndRaceIds) {
   f.race();
   // Later clocks raise the estimate, never sim_tick.
   sim_tick = 400;
-  f.server_build([](uint8_t *b) { return wire_clock(b, 7, 900, 0); });
+  f.server_build([](uint8_t *b) { return wire_clock(b, 7, 600, 0); });
   f.step();
   EXPECT_EQ(sim_tick, 400);
-  EXPECT_EQ(server_tick_estimate(), 900);
-  // Falling ticks, ticks below 1 and ticks that would overflow sim_tick change nothing.
-  for (int32_t t : {800, 0, -1, NET_TICK_MAX + 1, INT32_MAX}) f.server_build([&](uint8_t *b) { return wire_clock(b, 7, t, 0); });
+  EXPECT_EQ(server_tick_estimate(), 600);
+  // Falling ticks, ticks below 1, ticks from the limit on (they would overflow
+  // sim_tick) and ticks outside the window around the estimate change nothing.
+  for (int32_t t : {550, 0, -1, (int)NET_TICK_MAX, NET_TICK_MAX + 1, INT32_MAX, 601 + NET_TICK_WINDOW})
+    f.server_build([&](uint8_t *b) { return wire_clock(b, 7, t, 0); });
   f.step();
-  EXPECT_EQ(server_tick_estimate(), 901);
+  EXPECT_EQ(server_tick_estimate(), 601);
+  // A leap within the window moves the estimate a step per message.
+  f.server_build([](uint8_t *b) { return wire_clock(b, 7, 601 + NET_TICK_WINDOW - 1, 0); });
+  f.step();
+  EXPECT_EQ(server_tick_estimate(), 602 + NET_CLOCK_STEP);
   EXPECT_EQ(sim_tick, 400);
   // An echo measures the player's ping.
-  f.server_build([](uint8_t *b) { return wire_clock(b, 7, 950, 390); });
+  f.server_build([](uint8_t *b) { return wire_clock(b, 7, 800, 390); });
   f.step();
   EXPECT_EQ(slot_ping(3), 10);
+  EXPECT_EQ(server_tick_estimate(), 800);
+  // The HUD's ping line reads it, with how far the server's tick runs ahead.
+  int32_t ping = 0, offset = 0;
+  EXPECT_TRUE(net_ping_figures(&ping, &offset));
+  EXPECT_EQ(ping, 10);
+  EXPECT_EQ(offset, 400);
   // Another race id is ignored; a new race leaves the last action time alone.
   f.server_build([](uint8_t *b) { return wire_clock(b, 6, 2000, 0); });
   f.step();
-  EXPECT_EQ(server_tick_estimate(), 951);
+  EXPECT_EQ(server_tick_estimate(), 801);
   double before = net.last_action_time;
   f.server_build([](uint8_t *b) { return wire_new_race(b, 8); });
   f.step();

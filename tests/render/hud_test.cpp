@@ -154,3 +154,24 @@ TEST_F(hud_screen, needle_points_by_rpm_and_the_gear_picks_its_cell) {
     EXPECT_NEAR(at(rgb, (int)cx, (int)cy)[1], 20 + 25 * g.cell, 6) << g.gear;
   }
 }
+
+TEST_F(hud_screen, the_ping_line_shows_by_default_while_connected) {
+  begin();
+  run_opts.draw_fps = 0;
+  run_opts.draw_time = 0;
+  EXPECT_NE(run_opts.draw_ping, 0);  // on by default
+  auto top_line_lit = [&](bool connected) {
+    hud_ping = {connected, 16, 3};
+    glClear(GL_COLOR_BUFFER_BIT);
+    overlay_input in = {0, nullptr, nullptr};
+    overlay_draw(in);
+    std::vector<unsigned char> rgb = read();
+    int lit = 0;
+    for (int y = 0; y < h / 50; y++)
+      for (int x = 0; x < w; x++) lit += white(at(rgb, x, y));
+    return lit;
+  };
+  EXPECT_EQ(top_line_lit(false), 0);
+  EXPECT_GT(top_line_lit(true), 0);
+  hud_ping = {};
+}

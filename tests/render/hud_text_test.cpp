@@ -89,6 +89,7 @@ TEST_F(hud_texts, race_length_title_fade_and_status_lines) {
   EXPECT_EQ(hud_frame_rate(1.0 / 60), 60);
   EXPECT_STREQ(hud_time_text(out, sizeof out, 1000 + 128 * 75 + 64, 1000), "Time - 1:15.5 ");
   EXPECT_STREQ(hud_time_text(out, sizeof out, 10, 1000), "Time - 0:00.0 ");
+  EXPECT_STREQ(hud_ping_text(out, sizeof out, 16, -3), "Ping - 125ms (-23ms offset)");
   EXPECT_FLOAT_EQ(hud_status_x(true), 17.5f);
   EXPECT_FLOAT_EQ(hud_status_x(false), 0.0f);
   EXPECT_STREQ(hud_millis_text(out, sizeof out, 61234), "1:01.234");

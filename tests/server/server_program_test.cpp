@@ -308,3 +308,21 @@ TEST(ServerProgram, HostileDatagramsAreCountedThenABotRacesAndAWrongPasswordIsRe
   EXPECT_EQ(server.stop(), 0);
   (void)sent;
 }
+
+TEST(ServerProgram, ALateBotRidesTheRunningRaceInWarmUpAndRacesTheNext) {
+  temp_dir home;
+  const std::string log = home.file("server.log");
+  server_process server(fast_server(log, {"--laps", "1", "--next-race-seconds", "3"}), "");
+  int port = listening_port(server);
+  ASSERT_GT(port, 0);
+  bot_process a(fast_bot(port, 20, {"--races", "2"}), home.path, home.file("a.txt"));
+  ASSERT_TRUE(wait_for(log, "gate 0 tick", 120)) << read_file(log);  // race 1 is under way
+  bot_process b(fast_bot(port, 21), home.path, home.file("b.txt"));
+  EXPECT_EQ(b.wait(300), 0) << b.text();
+  EXPECT_EQ(a.wait(120), 0) << a.text();
+  const std::string text = read_file(log);
+  EXPECT_NE(text.find("started race 1 in warm-up"), std::string::npos) << text;
+  EXPECT_EQ(line_after(b.text(), "race: "), "2") << b.text();
+  EXPECT_EQ(line_after(b.text(), "order:"), line_after(text, "race 2 order:")) << b.text() << text;
+  EXPECT_EQ(server.stop(), 0);
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 
 #include "server_hub.h"
 
@@ -256,8 +257,113 @@ TEST(ServerRaces, CrossingReportsAreChecked) {
   }
   EXPECT_EQ(h.server.dropped[DROP_CROSSING], before + 6);
   EXPECT_EQ(h.server.log_count, 0);
+  // The placed rider hears of each refused gate of the running race, with
+  // the count the server holds (in order, one reliable message each).
+  int refused = 0;
+  for (const std::string &l : h.log) refused += l.find(" refused") != std::string::npos;
+  EXPECT_EQ(refused, 3);
+  std::map<int32_t, std::array<int32_t, 3>> by_number;
+  for (int i = 0; i < 12 && by_number.size() < 3; i++) {
+    for (const wire_message &m : inbox_of(h, a, MSG_RELIABLE)) {
+      uint8_t ack[16];
+      h.raw(a.e, ack, wire_ack(ack, a.slot, a.id, m.number));
+      if (m.subtype == RELIABLE_CROSSING_REFUSED && m.payload_length == 12)
+        by_number[m.number] = {wire_get_int(m.payload), wire_get_int(m.payload + 4), wire_get_int(m.payload + 8)};
+    }
+    h.inbox(a.e).clear();
+    h.tick(64);
+  }
+  std::vector<std::array<int32_t, 3>> told;
+  for (const auto &t : by_number) told.push_back(t.second);
+  EXPECT_EQ(told, (std::vector<std::array<int32_t, 3>>{{1, 4, 0}, {1, 0, 0}, {1, 0, 0}}));
+  EXPECT_TRUE(inbox_of(h, w, MSG_RELIABLE).empty() || inbox_of(h, w, MSG_RELIABLE)[0].subtype != RELIABLE_CROSSING_REFUSED);
   send_crossing(h, a, 2, 5);  // within 3: a skipped start is allowed
   h.tick();
   EXPECT_EQ(h.server.log_count, 1);
   EXPECT_EQ(h.server.riders[a.slot].gates_passed, 3);
+}
+
+// When the race closes, every rider that rode it hears the server's order;
+// the game's session keeps it for the results board and the bot's output.
+TEST(ServerRaces, AClosedRaceTellsEveryRiderItsOrder) {
+  server_config c = hub::config();
+  c.wait_riders = 2;
+  c.laps = 1;
+  hub h(c);
+  raw_rider a = describe_raw(h, 0, "m\n1\nann");
+  net_set_address("127.0.0.1");
+  handshake_all(h, {&a});
+  for (int i = 0; i < 1000 && !(net.state == NET_RACING && net_player_placed()); i++) h.tick();
+  ASSERT_TRUE(net_player_placed());
+  int32_t order[WIRE_SLOTS];
+  EXPECT_EQ(net_server_order(net.race_id, order), -1);  // still open
+  send_crossing(h, a, 0, 5);
+  send_crossing(h, a, 1, 10);
+  for (int32_t k = 0; k < 2; k++) {
+    uint8_t p[12];
+    wire_put_int(p, net.race_id);
+    wire_put_int(p + 4, k);
+    wire_put_int(p + 8, sim_tick + 50);  // after the other rider's
+    ASSERT_TRUE(reliable_enqueue(RELIABLE_CROSSINGS, p, sizeof p));
+  }
+  for (int i = 0; i < 2000 && net_server_order(net.race_id, order) < 0; i++) tick_talking(h, {&a}, 1);
+  ASSERT_TRUE(h.logged("race 1 order: 0 1"));
+  ASSERT_EQ(net_server_order(1, order), 2);
+  EXPECT_EQ(order[0], a.slot);
+  EXPECT_EQ(order[1], net.slot);
+  // The raw rider gets the same, with gates and latest ticks.
+  tick_talking(h, {&a}, 256);
+  bool told = false;
+  for (const wire_message &m : inbox_of(h, a, MSG_RELIABLE))
+    if (m.subtype == RELIABLE_RACE_RESULTS && m.payload_length == 8 + 24) {
+      told = wire_get_int(m.payload) == 1 && wire_get_int(m.payload + 4) == 2 && wire_get_int(m.payload + 8) == a.slot &&
+             wire_get_int(m.payload + 12) == 2 && wire_get_int(m.payload + 16) == 10;
+    }
+  EXPECT_TRUE(told);
+}
+
+TEST(ServerRaces, ARaceNobodyRodeLogsNoOrder) {
+  hub h;
+  raw_rider a = join_raw(h, 0, "m\n1\nann");
+  uint8_t b[WIRE_SEND_MAX];
+  h.raw(a.e, b, wire_disconnect(b, a.slot, a.id));
+  h.tick(2);
+  EXPECT_TRUE(h.logged("race 1: nobody rode it"));
+  for (const std::string &l : h.log) EXPECT_EQ(l.find("order:"), std::string::npos) << l;
+}
+
+// A placed rider who leaves (or times out) is announced to the race's other
+// riders, and a rider still in the set-up is no longer told of him.
+TEST(ServerRaces, ARiderWhoLeavesIsAnnouncedAndNotDescribedAnyMore) {
+  server_config c = hub::config();
+  c.wait_riders = 2;
+  hub h(c);
+  raw_rider a = describe_raw(h, 0, "m\n1\nann"), b = describe_raw(h, 1, "m\n2\nbob");
+  handshake_all(h, {&a, &b});
+  raw_rider late = describe_raw(h, 2, "m\n3\ncid");  // rides race 1 in warm-up
+  uint8_t buf[WIRE_SEND_MAX];
+  h.raw(b.e, buf, wire_disconnect(buf, b.slot, b.id));
+  tick_talking(h, {&a}, 160);  // a's earlier reliables acknowledged first
+  bool announced = false;
+  for (const wire_message &m : inbox_of(h, a, MSG_RELIABLE))
+    announced = announced || (m.subtype == RELIABLE_RIDER_LEFT && m.payload_length == 8 && wire_get_int(m.payload) == 1 &&
+                              wire_get_int(m.payload + 4) == b.slot);
+  EXPECT_TRUE(announced);
+  // The late rider's set-up names only a.
+  std::vector<int32_t> riders;
+  for (int step = 0; step < 20; step++) {
+    bytes last;
+    if (last_handshake(h, late, &last)) {
+      wire_message m;
+      ASSERT_TRUE(wire_read_server(last.data(), (int)last.size(), &m));
+      if (m.type == MSG_START) break;
+      if (m.type == MSG_TRACK) late.race = m.race_id;
+      if (m.type == MSG_RIDER) riders.push_back(m.slot);
+      int n = m.type == MSG_TRACK ? wire_track_ack(buf, late.slot, late.id, late.race)
+                                  : wire_rider_ack(buf, late.slot, late.id, late.race, m.slot);
+      h.raw(late.e, buf, n);
+    }
+    h.tick();
+  }
+  EXPECT_EQ(riders, std::vector<int32_t>({a.slot}));
 }

@@ -116,17 +116,25 @@ bool race_done() {
   return n > 0;
 }
 
-// "order:" and the slots by gates passed, latest crossing tick and slot (the
-// order the server logs), then each rider's lap times.
-void print_order() {
+// "order:" and the slots in the server's order when it closed the race (else
+// by gates passed, latest crossing tick and slot, the order the server logs,
+// from the bot's own timing), then each rider's lap times.
+void print_order(int32_t race_id) {
   int slots[BIKE_SLOT_COUNT];
-  int n = race_riders(slots);
-  std::sort(slots, slots + n, [](int a, int b) {
-    int32_t ga = race_timing.bikes[a].gates_passed, gb = race_timing.bikes[b].gates_passed;
-    if (ga != gb) return ga > gb;
-    if (latest_tick(a) != latest_tick(b)) return latest_tick(a) < latest_tick(b);
-    return a < b;
-  });
+  int32_t server_order[WIRE_SLOTS];
+  int n = net_server_order(race_id, server_order);
+  if (n >= 0) {
+    for (int i = 0; i < n; i++) slots[i] = server_order[i];
+  } else {
+    n = race_riders(slots);
+    std::sort(slots, slots + n, [](int a, int b) {
+      int32_t ga = race_timing.bikes[a].gates_passed, gb = race_timing.bikes[b].gates_passed;
+      if (ga != gb) return ga > gb;
+      if (latest_tick(a) != latest_tick(b)) return latest_tick(a) < latest_tick(b);
+      return a < b;
+    });
+  }
+  printf("race: %d\n", (int)race_id);  // which race the order below is of (soak runs pair them)
   printf("order:");
   for (int i = 0; i < n; i++) printf(" %d", slots[i]);
   printf("\n");
@@ -208,6 +216,7 @@ int bot_client_run(const race_tool_options &o) {
   int32_t race_id = 0;       // of the race being ridden, 0 between races
   int32_t done_race = 0;     // the last race whose order was printed
   bool leaving = false;
+  double done_since = -1;  // session time since the bot's own count says the race is through
   double wait_from = real_seconds(), leave_from = 0;
   double previous = clock_seconds(), sim_time = 0, target_time = 0;
   while (status < 0) {
@@ -255,11 +264,22 @@ int bot_client_run(const race_tool_options &o) {
       status = 3;
       break;
     }
-    // A race ends when everyone is through, or the server moves on.
-    if (race_id == 0 && net.state == NET_RACING && net.race_id != done_race) race_id = net.race_id;
+    // A race ends when the server closes it (its order follows), or moves
+    // on; a server that sends no order is waited for a while once everyone
+    // is through by the bot's own count.
+    // A late joiner rides the running race in warm-up, waiting: its own race
+    // is the next, where the server places it.
+    if (race_id == 0 && net.state == NET_RACING && !net_player_placed()) wait_from = real_seconds();
+    if (race_id == 0 && net.state == NET_RACING && net_player_placed() && net.race_id != done_race)
+      race_id = net.race_id;
     bool moved_on = race_id != 0 && (net.race_id != race_id || net.state != NET_RACING);
-    if (race_id != 0 && (moved_on || race_done())) {
-      print_order();
+    int32_t closed_order[WIRE_SLOTS];
+    bool closed = race_id != 0 && net_server_order(race_id, closed_order) >= 0;
+    if (race_id == 0 || !race_done()) done_since = -1;
+    else if (done_since < 0) done_since = session_time;
+    bool own_count_done = done_since >= 0 && session_time - done_since > 10;
+    if (race_id != 0 && (moved_on || closed || own_count_done)) {
+      print_order(race_id);
       print_offset();
       races_done++;
       done_race = race_id;

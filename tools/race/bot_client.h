@@ -2,10 +2,13 @@
 // game's own session, pacing and game tick, no window and no sound. The
 // auto-pilot rides the local bike (or the test rider or a script) while the
 // session sees a local human, so states and crossings flow as from a player.
-// Each race ends for the bot when every rider has finished or been silent
-// for a second, or the server moves on; it then prints "order:" with the
-// slots in standings order and every rider's lap times. Posted messages go
-// to standard output. Main thread only.
+// A race the bot joins running is ridden in warm-up and not counted: its
+// races are those it is placed in. Each ends for the bot when the server
+// closes it (with its order), or moves on, or, from a server that sends no
+// order, 10 s after every rider has finished or been silent for a second; it
+// then prints "race: N", "order:" with the slots in the server's order (its
+// own standings order without one) and every rider's lap times. Posted
+// messages go to standard output. Main thread only.
 #pragma once
 #include "race_options.h"
 

@@ -90,7 +90,7 @@ void usage() {
       "  --next-race-seconds S     from a race's end to the next (15)\n"
       "  --fake-lag MS             delay every datagram, both directions\n"
       "  --fake-loss PCT           lose datagrams, both directions\n"
-      "  --seed N                  seed of client ids and the fake line\n"
+      "  --seed N                  seed of the fake line (client ids are random)\n"
       "  --log FILE                log here (standard output)\n"
       "  --stats S                 log traffic figures every S seconds\n"
       "  --time-scale X            the server's clock runs X times real time\n"
@@ -194,7 +194,6 @@ int main(int argc, char **argv) {
   c.wait_riders = (int32_t)o.wait_riders;
   c.wait_seconds = o.wait_seconds;
   c.next_race_seconds = o.next_race;
-  c.seed = (uint32_t)o.seed;
   c.log_line = log_line;
 
   static udp_ctx ctx;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/entropy.h"
+
 namespace {
 
 constexpr double RESEND_SECONDS = 0.5;
@@ -19,6 +21,12 @@ constexpr int32_t TIME_LIMIT_LAPS = 1000000;
 constexpr int PROBE_SUBTYPE = 0;  // no meaning to the client: it acks and uses up the number
 
 bool same(server_endpoint a, server_endpoint b) { return a.address == b.address && a.port == b.port; }
+
+// A client's tick less than the window from the race's own (limits exclusive).
+bool near_race_tick(const server_race *r, int32_t tick) {
+  const int64_t d = (int64_t)tick - r->tick;
+  return tick > 0 && d < SERVER_TICK_WINDOW && -d < SERVER_TICK_WINDOW;
+}
 
 // Client texts only ever go in as %s arguments.
 void log_linef(race_server *s, const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -98,16 +106,47 @@ void enqueue_text(race_server *s, server_client *c, const char *text) {
 
 void free_client(server_client *c) { memset(c, 0, sizeof *c); }
 
+// A placed rider of the current race is gone (left or timed out): the
+// others take his bike off the course at once, rather than riding into it
+// until his states age out. His crossings stay in the race's order.
+void rider_gone(race_server *s, server_client *gone) {
+  const server_race *r = current_race(s);
+  const int slot = slot_of(s, gone);
+  if (!placed_here(s, r, slot)) return;
+  uint8_t p[8];
+  wire_put_int(p, r->id);
+  wire_put_int(p + 4, slot);
+  for (server_client &c : s->clients)
+    if (&c != gone && c.stage == STAGE_DESCRIBED && c.race_id == r->id) enqueue(s, &c, RELIABLE_RIDER_LEFT, p, sizeof p);
+}
+
 void end_client(race_server *s, server_client *c, const char *why) {
   uint8_t b[4];
   log_linef(s, "slot %d %s", slot_of(s, c), why);
   send(s, c->endpoint, b, wire_disconnected(b));
+  rider_gone(s, c);
   free_client(c);
 }
 
 void welcome(race_server *s, server_client *c) {
   uint8_t b[16];
   send(s, c->endpoint, b, wire_welcome(b, slot_of(s, c), c->id, s->config.welcome_protocol));
+}
+
+// An id no one can guess or foresee (not from any seed), not 0 and not held
+// by another client. False when the system's source can't be read.
+bool fresh_id(const race_server *s, int32_t *id) {
+  for (int tries = 0; tries < 16; tries++) {
+    uint32_t v = 0;
+    if (!entropy_fill(&v, sizeof v)) return false;
+    bool taken = v == 0;
+    for (const server_client &c : s->clients) taken = taken || (c.stage != STAGE_FREE && c.id == (int32_t)v);
+    if (!taken) {
+      *id = (int32_t)v;
+      return true;
+    }
+  }
+  return false;
 }
 
 void new_client(race_server *s, server_endpoint from) {
@@ -119,12 +158,17 @@ void new_client(race_server *s, server_endpoint from) {
     send(s, from, b, wire_server_full(b));
     return;
   }
+  int32_t id = 0;
+  if (!fresh_id(s, &id)) {
+    log_linef(s, "no client id: the system's random source can't be read");
+    send_error(s, from, "Server error");
+    return;
+  }
   server_client *c = &s->clients[free_slot];
   free_client(c);
   c->stage = STAGE_WELCOMED;
   c->endpoint = from;
-  do c->id = (int32_t)s->rng();
-  while (c->id == 0);
+  c->id = id;
   const double now = s->clock();
   c->last_heard = c->rate_window = now;
   c->last_k = -1;
@@ -269,6 +313,7 @@ void create_race(race_server *s, int32_t track) {
   log_linef(s, "race %d on %s: %d riders", (int)r.id, track_of(s, &r).name, placed);
   for (server_client &c : s->clients) {
     c.has_state = false;
+    c.states_tick = 0;
     c.client_tick = 0;
     memset(c.relayed_tick, 0, sizeof c.relayed_tick);
     c.last_k = -1;
@@ -289,6 +334,24 @@ void create_race(race_server *s, int32_t track) {
 
 int32_t next_track(const race_server *s) { return s->race_count % std::max(1, s->config.track_count); }
 
+// Every client that rode the race (placed or in warm-up) hears its order,
+// gates and latest crossings as the server holds them, after the crossings
+// queued before (the reliable channel keeps the order).
+void send_results(race_server *s, const server_race *r) {
+  uint8_t payload[8 + 12 * SERVER_CLIENTS];
+  wire_put_int(payload, r->id);
+  wire_put_int(payload + 4, s->standings_count);
+  for (int i = 0; i < s->standings_count; i++) {
+    const server_standing &x = s->standings[i];
+    wire_put_int(payload + 8 + 12 * i, x.slot);
+    wire_put_int(payload + 12 + 12 * i, x.gates_passed);
+    wire_put_int(payload + 16 + 12 * i, x.latest_tick);
+  }
+  for (server_client &c : s->clients)
+    if (c.stage == STAGE_DESCRIBED && c.started && c.race_id == r->id)
+      enqueue(s, &c, RELIABLE_RACE_RESULTS, payload, 8 + 12 * s->standings_count);
+}
+
 void end_race(race_server *s, const char *how) {
   server_race *r = current_race(s);
   if (!r) return;
@@ -296,11 +359,19 @@ void end_race(race_server *s, const char *how) {
   s->over_time = s->clock();
   int32_t order[SERVER_CLIENTS];
   int n = server_race_order(s, order);
-  char line[SERVER_LOG_LINE];
-  int at = snprintf(line, sizeof line, "race %d order:", (int)r->id);
-  for (int i = 0; i < n && at < (int)sizeof line - 8; i++) at += snprintf(line + at, sizeof line - at, " %d", (int)order[i]);
-  log_linef(s, "%s", line);
+  bool ridden = false;
+  for (int i = 0; i < s->standings_count; i++) ridden = ridden || s->standings[i].gates_passed > 0;
+  if (ridden) {
+    char line[SERVER_LOG_LINE];
+    int at = snprintf(line, sizeof line, "race %d order:", (int)r->id);
+    for (int i = 0; i < n && at < (int)sizeof line - 8; i++)
+      at += snprintf(line + at, sizeof line - at, " %d", (int)order[i]);
+    log_linef(s, "%s", line);
+  } else {
+    log_linef(s, "race %d: nobody rode it", (int)r->id);  // no order for a race without a crossing
+  }
   if (how) log_linef(s, "race %d %s", (int)r->id, how);
+  send_results(s, r);
 }
 
 // One rider per acknowledgment, in rising slot order: the client keeps a
@@ -311,7 +382,7 @@ void next_rider_or_start(race_server *s, server_client *c, int32_t highest) {
   const server_race *r = race_by_id(s, c->race_id);
   int from = highest >= 0 && highest < SERVER_CLIENTS ? highest + 1 : 0;
   for (int i = from; r && i < SERVER_CLIENTS; i++) {
-    if (i == own || !r->placed[i]) continue;
+    if (i == own || !placed_here(s, r, i)) continue;  // not a rider who already left
     send(s, c->endpoint, b, wire_rider(b, c->race_id, i, r->descriptions[i]));
     return;
   }
@@ -342,11 +413,21 @@ void crossing_report(race_server *s, server_client *c, const wire_message &m) {
     return;
   }
   int32_t race = wire_get_int(m.payload), k = wire_get_int(m.payload + 4), tick = wire_get_int(m.payload + 8);
-  bool ok = race == s->race_id && s->phase == PHASE_RACING && in_current_race(s, *c) && placed_here(s, r, slot) && k >= 0 &&
-            k < SERVER_RIDER_GATES && k - c->last_k <= 3 && c->last_k - k <= 3 && tick >= 0 &&
-            tick <= (int64_t)r->tick + SERVER_TICKS_PER_SECOND;
+  const bool riding = race == s->race_id && s->phase == PHASE_RACING && in_current_race(s, *c) && placed_here(s, r, slot);
+  bool ok = riding && k >= 0 && k < SERVER_RIDER_GATES && k - c->last_k <= 3 && c->last_k - k <= 3 && tick >= 0 &&
+            tick < (int64_t)r->tick + SERVER_TICKS_PER_SECOND;
   if (!ok) {
     s->dropped[DROP_CROSSING]++;
+    // A rider of the running race hears which crossing did not count and how
+    // many gates the server holds, so his own count follows the server's.
+    if (riding && k >= 0) {
+      uint8_t p[12];
+      wire_put_int(p, race);
+      wire_put_int(p + 4, k);
+      wire_put_int(p + 8, s->riders[slot].gates_passed);
+      enqueue(s, c, RELIABLE_CROSSING_REFUSED, p, sizeof p);
+      log_linef(s, "race %d slot %d gate %d tick %d refused", (int)race, slot, (int)k, (int)tick);
+    }
     return;
   }
   c->last_k = k;
@@ -396,13 +477,13 @@ void handle_hello(race_server *s, const wire_message &m, server_endpoint from) {
     return;
   }
   if (c) {
-    if (c->stage == STAGE_WELCOMED) {  // the welcome was lost: the same one again
-      c->last_heard = s->clock();
-      welcome(s, c);
-      return;
-    }
-    log_linef(s, "slot %d connects again", slot_of(s, c));
-    free_client(c);  // past client info: a new connection
+    // The same slot and id again: the welcome was lost, or the client came
+    // back from the same port (its client info picks the race up again). A
+    // hello anyone can replay never ends a rider's connection, nor keeps a
+    // silent one alive past the welcome.
+    if (c->stage == STAGE_WELCOMED) c->last_heard = s->clock();
+    welcome(s, c);
+    return;
   }
   new_client(s, from);
 }
@@ -482,11 +563,18 @@ void handle_known(race_server *s, server_client *c, const wire_message &m, serve
     case MSG_STATE:
       if (in_current_race(s, *c) && placed_here(s, current, slot) && m.race_id == s->race_id &&
           m.client_tick > c->client_tick) {
+        if (!near_race_tick(current, m.client_tick)) {
+          s->dropped[DROP_TICK]++;
+          break;
+        }
         memcpy(c->state, m.state, PACKED_STATE_SIZE);
         c->has_state = true;
         c->client_tick = m.client_tick;
-        int64_t ping = (int64_t)current->tick - m.echo;
-        c->ping = (int32_t)std::clamp<int64_t>(ping, 0, (1 << 26) - 1);
+        // An echo is a tick this server sent: one outside the window says nothing.
+        if (near_race_tick(current, m.echo)) {
+          int64_t ping = (int64_t)current->tick - m.echo;
+          c->ping = (int32_t)std::clamp<int64_t>(ping, 0, (1 << 26) - 1);
+        }
       }
       break;
     case MSG_RESTART_REQUEST: restart_request(s, c); break;
@@ -534,6 +622,7 @@ void relay_states(race_server *s, const server_race *r) {
       if (count == 0) return;
       int n = wire_states(b, r->id, r->tick, to.client_tick, count);
       send(s, to.endpoint, b, std::min(n, 17 + count * STATE_RECORD_SIZE));
+      to.states_tick = r->tick;
       s->states_relayed += count;
       count = 0;
     };
@@ -642,7 +731,7 @@ void service_clients(race_server *s) {
 
 const char *server_drop_name(int reason) {
   static const char *const names[DROP_REASONS] = {"type", "length", "identity", "protocol", "password", "rate",
-                                                  "crossing"};
+                                                  "crossing", "tick"};
   return reason >= 0 && reason < DROP_REASONS ? names[reason] : "?";
 }
 
@@ -677,7 +766,6 @@ void server_init(race_server *s, const server_config *c, const server_transport_
   k.gate_drop_ticks = std::clamp(k.gate_drop_ticks, 0, (int)SERVER_RACE_VALUE_MAX);
   s->transport = *t;
   s->clock = clock;
-  new (&s->rng) std::mt19937(k.seed);
   s->phase = PHASE_WAITING;
 }
 
@@ -704,7 +792,13 @@ void server_handle(race_server *s, const uint8_t *bytes, int length, server_endp
   if (m.type == MSG_DISCONNECT) {
     if (known) {
       log_linef(s, "slot %d left", slot_of(s, c));
+      rider_gone(s, c);
       free_client(c);
+    } else if (client_by_endpoint(s, from)) {
+      // A wrong id from a rider's endpoint (replayed or forged): answering
+      // "disconnected" there would end his session.
+      s->dropped[DROP_IDENTITY]++;
+      return;
     }
     send(s, from, b, wire_disconnected(b));  // unknown senders too, or they never leave their disconnecting state
     return;
@@ -742,9 +836,11 @@ void server_tick(race_server *s) {
   if (server_race *r = current_race(s)) {
     if (r->tick % 4 == 0) relay_states(s, r);
     if (r->tick % 32 == 0) {
+      // A states message of this tick already carried the tick and the echo.
       uint8_t b[16];
       for (server_client &c : s->clients)
-        if (in_current_race(s, c)) send(s, c.endpoint, b, wire_clock(b, r->id, r->tick, c.client_tick));
+        if (in_current_race(s, c) && c.states_tick != r->tick)
+          send(s, c.endpoint, b, wire_clock(b, r->id, r->tick, c.client_tick));
     }
     pump_crossings(s, r);
   }

@@ -5,20 +5,27 @@
 //
 // Every datagram is checked before it touches the tables: client type,
 // length within the type's fixed part and 1023, slot 0-39 with the matching
-// id and endpoint; the rest is dropped and counted by reason.
+// id and endpoint; the rest is dropped and counted by reason. Client ids come
+// from the system's random source, so no one can guess a rider's id. A slot
+// is freed only by a disconnect with its id, a wrong password or silence: a
+// hello from an endpoint holding a slot is answered with the same slot and
+// id. Ticks a client sends are taken only within a window around the race's
+// tick, and a refused gate crossing of a placed rider is told back to him
+// (reliable sub-type RELIABLE_CROSSING_REFUSED) so both rank him alike.
 //
 // Races: created once enough riders wait (or some time after the first);
 // the riders described by then are placed, later ones ride it in warm-up and
 // are placed in the next. Timing comes from the riders' gate-crossing
 // reports (the game's lap, finish and time-limit rules on the track's F and
-// N); once the race is over its order is logged and the next race, on the
-// next track of the rotation, follows a while later. The server never sends
+// N); once the race is over its order is logged (unless nobody crossed a
+// gate), every rider of it hears the order (RELIABLE_RACE_RESULTS) and the
+// next race, on the next track of the rotation, follows a while later. A
+// placed rider who leaves or times out is announced (RELIABLE_RIDER_LEFT). The server never sends
 // a slot outside 0-39 (40 only as a race slot), a tick below 1 or going back
 // within a race, more than 21 state records or 84 crossings a message, or a
 // datagram over 1023 bytes.
 #pragma once
 #include <cstdint>
-#include <random>
 
 #include "net/wire.h"
 
@@ -36,6 +43,7 @@ enum {
   SERVER_LOG_LINE = 1200,
   SERVER_RACE_VALUE_MAX = 1 << 24, // time limit, laps and gate drop
   SERVER_RACE_TICK_MAX = 1 << 29,  // a race this long is ended (clients refuse ticks past 2^30)
+  SERVER_TICK_WINDOW = 30 * 128,   // a client's state tick further than this from the race's is refused
 };
 
 struct server_endpoint {
@@ -68,7 +76,6 @@ struct server_config {
   int32_t wait_riders;       // a race starts once this many wait (at least 1)
   double wait_seconds;       // ... or this long after the first began waiting
   double next_race_seconds;  // from a race's end to the next
-  uint32_t seed;             // client ids
   // Each log line (without "\n"); nullptr logs nothing.
   void (*log_line)(void *ctx, const char *line);
   void *log_ctx;
@@ -103,6 +110,7 @@ struct server_client {
   int32_t client_tick;  // newest state's tick in the current race; 0 none
   int32_t ping;
   int32_t relayed_tick[SERVER_CLIENTS];  // newest tick of each rider relayed to it
+  int32_t states_tick;  // race tick of the latest states message sent to it
   int32_t last_k;       // its previous gate index this race (-1 none)
   double last_heard;
   double probe_time;
@@ -136,7 +144,8 @@ struct server_crossing {
 };
 
 enum server_drop_reason {
-  DROP_TYPE, DROP_LENGTH, DROP_IDENTITY, DROP_PROTOCOL, DROP_PASSWORD, DROP_RATE, DROP_CROSSING, DROP_REASONS
+  DROP_TYPE, DROP_LENGTH, DROP_IDENTITY, DROP_PROTOCOL, DROP_PASSWORD, DROP_RATE, DROP_CROSSING, DROP_TICK,
+  DROP_REASONS
 };
 const char *server_drop_name(int reason);
 
@@ -146,7 +155,6 @@ struct race_server {
   server_config config;
   server_transport_ops transport;
   double (*clock)();
-  std::mt19937 rng;
   server_client clients[SERVER_CLIENTS];
   server_race races[SERVER_RACES_KEPT];
   int32_t race_id;       // current race, 0 until the first
