@@ -51,9 +51,11 @@ void fs_show_folder(const char *path);
 // values (0 for none); the first one met is the one reported.
 struct fs_temp_file;
 
-// Creates "<target_path>.tmp" afresh for writing (a file or link left at that
-// name is removed first); nullptr and *error when it can't be created. The
-// parent folder must exist.
+// Creates "<target_path>.tmp" afresh for writing, locked until it is renamed
+// or removed (a file a killed save left at that name, or a link, is removed
+// first; while another process holds that name, "<target_path>.tmp.<pid>" is
+// used); nullptr and *error when it can't be created. The parent folder must
+// exist.
 fs_temp_file *fs_temp_create(const char *target_path, int *error);
 // The stream the content is written to; owned by the temporary file.
 FILE *fs_temp_stream(fs_temp_file *t);

@@ -66,6 +66,20 @@ TEST_F(safe_write_test, complete_write_replaces_and_leaves_no_temporary) {
   EXPECT_FALSE(file_exists(target + ".tmp"));
 }
 
+// Two savers of one file at once (two programs sharing the personal folder):
+// both saves go through and the later rename wins.
+TEST_F(safe_write_test, two_saves_of_one_file_at_once_both_work) {
+  int error = 0;
+  fs_temp_file *first = fs_temp_create(target.c_str(), &error);
+  ASSERT_NE(first, nullptr) << error;
+  fputs("first\n", fs_temp_stream(first));
+  EXPECT_TRUE(data_save_safely("@t/file", "test", write_new, nullptr));
+  EXPECT_EQ(read_file(target), "new\n");
+  EXPECT_EQ(fs_temp_commit(first), 0);
+  EXPECT_EQ(read_file(target), "first\n");
+  EXPECT_FALSE(file_exists(target + ".tmp"));
+}
+
 // Every way a save can fail part way: the old file stays whole, the
 // temporary goes, and the reason is posted and kept for the run.
 TEST_F(safe_write_test, failures_keep_the_old_file_and_say_why) {

@@ -2,6 +2,7 @@
 // descriptor whose every write is checked (and can be made to fail for
 // tests), fsync before the rename and fsync of the folder after it.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ struct fs_temp_file {
   int fd;
   int error;        // first failure of a write, the flush or the close
   int64_t written;  // bytes that reached the file
+  int lock_fd;      // holds the lock on the temporary until it is renamed or removed
   std::string temp_path;
   std::string target_path;
 };
@@ -100,6 +102,43 @@ void finish_stream(fs_temp_file *t) {
   t->stream = nullptr;
 }
 
+// Opens `path` afresh, locked, for writing. A file left there by a save that
+// was killed (nobody holds its lock) or a link is removed first; a file another
+// process is still writing gives EBUSY. -1 and *error on failure.
+int open_own_temp(const std::string &path, int *error) {
+  for (int attempt = 0; attempt < 2; attempt++) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      struct stat mine, named;
+      // Locked before anyone else found it unlocked: if the name no longer
+      // leads to this file, a stale-file sweep took it between the two steps.
+      if (flock(fd, LOCK_EX) == 0 && fstat(fd, &mine) == 0 && stat(path.c_str(), &named) == 0 &&
+          mine.st_ino == named.st_ino && mine.st_dev == named.st_dev)
+        return fd;
+      close(fd);
+      *error = EBUSY;
+      return -1;
+    }
+    if (errno != EEXIST) {
+      *error = errno;
+      return -1;
+    }
+    int old = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (old >= 0 && flock(old, LOCK_EX | LOCK_NB) != 0) {
+      close(old);
+      *error = EBUSY;
+      return -1;
+    }
+    if (old >= 0) close(old);
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+      *error = errno;
+      return -1;
+    }
+  }
+  *error = EEXIST;
+  return -1;
+}
+
 }  // namespace
 
 fs_temp_file *fs_temp_create(const char *target_path, int *error) {
@@ -114,25 +153,28 @@ fs_temp_file *fs_temp_create(const char *target_path, int *error) {
     *error = faults.create_error;
     return nullptr;
   }
-  fs_temp_file *t = new fs_temp_file{nullptr, -1, 0, 0, std::string(target_path) + ".tmp", target_path};
-  // A fresh file of our own: what a killed save left (or a link) goes first.
-  if (unlink(t->temp_path.c_str()) != 0 && errno != ENOENT) {
-    *error = errno;
-    delete t;
-    return nullptr;
+  fs_temp_file *t = new fs_temp_file{nullptr, -1, 0, 0, -1, std::string(target_path) + ".tmp", target_path};
+  t->fd = open_own_temp(t->temp_path, error);
+  if (t->fd < 0 && *error == EBUSY) {
+    // Another process is saving the same file right now: a name of our own.
+    t->temp_path = std::string(target_path) + ".tmp." + std::to_string((long)getpid());
+    unlink(t->temp_path.c_str());
+    t->fd = open_own_temp(t->temp_path, error);
   }
-  t->fd = open(t->temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (t->fd < 0) {
-    *error = errno;
     delete t;
     return nullptr;
   }
+  // The lock lives on the open file, so a second descriptor keeps it past the
+  // stream's close until the rename is done.
+  t->lock_fd = dup(t->fd);
   cookie_io_functions_t io = {nullptr, write_all, nullptr, close_fd};
   t->stream = fopencookie(t, "wb", io);
   if (!t->stream) {
     *error = errno ? errno : ENOMEM;
     close(t->fd);
     unlink(t->temp_path.c_str());
+    if (t->lock_fd >= 0) close(t->lock_fd);
     delete t;
     return nullptr;
   }
@@ -154,6 +196,7 @@ int fs_temp_commit(fs_temp_file *t) {
   int error = t->error;
   if (!error) error = fs_replace(t->temp_path.c_str(), t->target_path.c_str());
   if (error) unlink(t->temp_path.c_str());
+  if (t->lock_fd >= 0) close(t->lock_fd);
   delete t;
   return error;
 }
@@ -162,6 +205,7 @@ void fs_temp_discard(fs_temp_file *t) {
   if (!t) return;
   if (t->stream) fclose(t->stream);
   unlink(t->temp_path.c_str());
+  if (t->lock_fd >= 0) close(t->lock_fd);
   delete t;
 }
 
