@@ -1,8 +1,8 @@
 // Scripted runs of the real program through its menus: keys 0.2 s apart
 // (presses after a screen change in the same frame are dropped by design),
 // the cursor moved and clicked by the script, the configuration read back.
-// The game's clock is stepped, so however slowly frames are drawn, each
-// lasts one tick and no two of these lines share one.
+// The game's clock is stepped at 30 frames a second, so however slowly frames
+// are drawn, no two of these lines share one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,7 +52,7 @@ struct menu_run : ::testing::Test {
   }
   run_result run(const script &s, const std::vector<std::string> &args = {}) {
     write_file(home.file("script.txt"), s.text);
-    std::vector<std::string> a = {"--nosound"};
+    std::vector<std::string> a = {"--nosound", "--lock-fps", "30"};
     a.insert(a.end(), args.begin(), args.end());
     return run_korvath(a,
                        {"KV_HOME=" + root.path, "KOBA_LOGFILE=" + log, "SDL_VIDEODRIVER=offscreen",

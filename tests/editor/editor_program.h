@@ -33,8 +33,8 @@ struct editor_program : ::testing::Test {
     write_file(home.file("s.txt"), start + lines);
     std::string path = home.file("log.txt");
     std::vector<std::string> env = {"KV_HOME=" + root.path, "KOBA_LOGFILE=" + path,
-                                    "KOBA_OPTIONS=[stepped-clock:on][script:" + home.file("s.txt") + "]", "SDL_VIDEODRIVER=offscreen",
-                                    "SDL_AUDIODRIVER=dummy"};
+                                    "KOBA_OPTIONS=[stepped-clock:on][script:" + home.file("s.txt") + "]",
+                                    "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
     std::vector<std::string> args = {"--editor", "--track", "practice", "--debug", "--lock-fps", "30"};
     if (video) args.push_back("--record-video");
     run_result r = run_korvath(args, env, home.path, 240);
