@@ -10,6 +10,7 @@
 #include "race/timing.h"
 #include "track/timing_gates.h"
 #include "sim/bike.h"
+#include "support/timing_reset.h"
 
 namespace {
 
@@ -32,11 +33,11 @@ struct series_record_test : world_test {
     ASSERT_GE(index, 0);
     timing_gates_reset();
     race_course.first_count = 1, race_course.normal_count = 2, race_course.active = true;
-    timing_bikes_reset();
+    timing_reset_all();
   }
   void TearDown() override {
     series_free_all();
-    timing_bikes_reset();
+    timing_reset_all();
     timing_gates_reset();
     world_test::TearDown();
   }

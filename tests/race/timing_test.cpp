@@ -8,6 +8,7 @@
 
 #include "app/game_tick.h"
 #include "track/timing_gates.h"
+#include "support/timing_reset.h"
 
 namespace {
 
@@ -45,13 +46,13 @@ void straight_course() {
 
 struct timing_test : ::testing::Test {
   void SetUp() override {
-    timing_bikes_reset();
+    timing_reset_all();
     for (int i = 0; i < TIMING_SLOTS; i++) timing_set_present(i, false);
     race_timing.race_laps = 1000;
     race_start_tick = 0;
   }
   void TearDown() override {
-    timing_bikes_reset();
+    timing_reset_all();
     for (int i = 0; i < TIMING_SLOTS; i++) timing_set_present(i, false);
     timing_gates_reset();
     timing_line_crossing_hook = nullptr;
