@@ -15,6 +15,7 @@
 
 #include "app/main_loop.h"
 #include "app/startup.h"
+#include "data/data.h"
 #include "platform/clock.h"
 #include "platform/video.h"
 #include "support/test_env.h"
@@ -108,6 +109,7 @@ TEST(device_ride, a_held_x_throttles_64_ticks_and_tab_cycles_the_view) {
   std::string log = home.file("run.log");
   scoped_env kv("KV_HOME", root.path.c_str()), personal("HOME", home.path.c_str()),
       xdg("XDG_DATA_HOME", home.path.c_str()), logfile("KOBA_LOGFILE", log.c_str());
+  data_reset();  // roots found by an earlier test would hide this game root
   main_thread = std::this_thread::get_id();
   clock_install(&TEST_CLOCK);
   std::string digest = release_digest(root.path + "/zzzz.saf");
@@ -117,6 +119,7 @@ TEST(device_ride, a_held_x_throttles_64_ticks_and_tab_cycles_the_view) {
   clock_install(nullptr);
   quit_reset();
   loop.on_tick = nullptr;
+  data_reset();
   ASSERT_EQ(status, 0) << read_file(log);
   ASSERT_TRUE(quit_asked) << read_file(log);
 
