@@ -76,12 +76,12 @@ void BM_mix_fragment_40(benchmark::State &state) {
   for (size_t i = 0; i < data.size(); i++) data[i] = (uint8_t)(rand() & 255);
   std::vector<mix_voice *> voices;
   for (int k = 0; k < 40; k++) {
-    mix_voice *v = voice_create((int32_t)data.size(), data.data(), 0);
-    voice_set_loop(v, true);
-    voice_set_volume(v, 8000 + k * 600);
-    voice_set_pan(v, -30000 + k * 1500);
-    voice_set_frequency(v, 30000 + k * 500);
-    voice_play(v);
+    mix_voice *v = sound_voices.create((int32_t)data.size(), data.data(), 0);
+    sound_voices.set_loop(v, true);
+    sound_voices.set_volume(v, 8000 + k * 600);
+    sound_voices.set_pan(v, -30000 + k * 1500);
+    sound_voices.set_frequency(v, 30000 + k * 500);
+    sound_voices.play(v);
     voices.push_back(v);
   }
   const int n = 344;
@@ -95,7 +95,7 @@ void BM_mix_fragment_40(benchmark::State &state) {
     count++;
   }
   state.counters["fragment_share"] = seconds_since(t0) / (double)count / (344.0 / 22050);
-  for (mix_voice *v : voices) voice_destroy(v);
+  for (mix_voice *v : voices) sound_voices.destroy(v);
 }
 
 void BM_readback_tick_40(benchmark::State &state) {
@@ -121,19 +121,7 @@ void c_mix(const mix_request *r) {
   fragments++;
   mix(r);
 }
-const audio_mixer counting_mixer = {c_configure,
-                                    sound_mixer.voice_create,
-                                    sound_mixer.voice_duplicate,
-                                    sound_mixer.voice_destroy,
-                                    sound_mixer.voice_play,
-                                    sound_mixer.voice_stop,
-                                    sound_mixer.voice_set_frequency,
-                                    sound_mixer.voice_set_volume,
-                                    sound_mixer.voice_set_pan,
-                                    sound_mixer.voice_set_loop,
-                                    sound_mixer.voice_position,
-                                    sound_mixer.voice_write,
-                                    c_mix};
+const audio_mixer counting_mixer = {c_configure, &sound_voices, c_mix};
 
 double cpu_seconds() {
   timespec t;

@@ -22,11 +22,11 @@ static void standin_mix(const mix_request *r) {
   memset(r->output, 128, (size_t)r->samples * (r->stereo ? 2 : 1));
 }
 
-static const audio_mixer standin_mixer = {
-    standin_configure, standin_create, standin_duplicate, standin_voice, standin_voice, standin_voice,
-    standin_int,       standin_int,    standin_int,       standin_loop,  standin_position, standin_write,
-    standin_mix,
+static const voice_ops standin_voices = {
+    standin_create, standin_duplicate, standin_voice, standin_voice, standin_voice,    standin_int,
+    standin_int,    standin_int,       standin_loop,  standin_position, standin_write,
 };
+static const audio_mixer standin_mixer = {standin_configure, &standin_voices, standin_mix};
 
 static const audio_mixer *mixer = &standin_mixer;
 static const audio_driver *active;
@@ -55,66 +55,77 @@ struct mixer_guard {
   ~mixer_guard() { mixer_mutex.unlock(); }
 };
 
-mix_voice *audio_locked_voice_create(int32_t length, const uint8_t *data, int32_t source_rate) {
+static mix_voice *locked_create(int32_t length, const uint8_t *data, int32_t source_rate) {
   mixer_guard g;
-  return mixer->voice_create(length, data, source_rate);
+  return mixer->voices->create(length, data, source_rate);
 }
-mix_voice *audio_locked_voice_duplicate(mix_voice *v) {
+static mix_voice *locked_duplicate(mix_voice *v) {
   mixer_guard g;
-  return mixer->voice_duplicate(v);
+  return mixer->voices->duplicate(v);
 }
-void audio_locked_voice_destroy(mix_voice *v) {
+static void locked_destroy(mix_voice *v) {
   mixer_guard g;
-  mixer->voice_destroy(v);
+  mixer->voices->destroy(v);
 }
-void audio_locked_voice_play(mix_voice *v) {
+static void locked_play(mix_voice *v) {
   mixer_guard g;
-  mixer->voice_play(v);
+  mixer->voices->play(v);
 }
-void audio_locked_voice_stop(mix_voice *v) {
+static void locked_stop(mix_voice *v) {
   mixer_guard g;
-  mixer->voice_stop(v);
+  mixer->voices->stop(v);
 }
-void audio_locked_voice_set_frequency(mix_voice *v, int32_t hz) {
+static void locked_frequency(mix_voice *v, int32_t hz) {
   mixer_guard g;
-  mixer->voice_set_frequency(v, hz);
+  mixer->voices->set_frequency(v, hz);
 }
-void audio_locked_voice_set_volume(mix_voice *v, int32_t volume) {
+static void locked_volume(mix_voice *v, int32_t volume) {
   mixer_guard g;
-  mixer->voice_set_volume(v, volume);
+  mixer->voices->set_volume(v, volume);
 }
-void audio_locked_voice_set_pan(mix_voice *v, int32_t pan) {
+static void locked_pan(mix_voice *v, int32_t pan) {
   mixer_guard g;
-  mixer->voice_set_pan(v, pan);
+  mixer->voices->set_pan(v, pan);
 }
-void audio_locked_voice_set_loop(mix_voice *v, bool on) {
+static void locked_loop(mix_voice *v, bool on) {
   mixer_guard g;
-  mixer->voice_set_loop(v, on);
+  mixer->voices->set_loop(v, on);
 }
-int32_t audio_locked_voice_position(mix_voice *v) {
+static int32_t locked_position(mix_voice *v) {
   mixer_guard g;
-  return mixer->voice_position(v);
+  return mixer->voices->position(v);
 }
-void audio_locked_voice_write(mix_voice *v, int32_t length, const uint8_t *data, int32_t position) {
+static void locked_write(mix_voice *v, int32_t length, const uint8_t *data, int32_t position) {
   mixer_guard g;
-  mixer->voice_write(v, length, data, position);
+  mixer->voices->write(v, length, data, position);
 }
 
-// ---- Direct voice operations (readback mixes on the caller's thread).
+const voice_ops audio_locked_voices = {
+    locked_create, locked_duplicate, locked_destroy, locked_play,     locked_stop,  locked_frequency,
+    locked_volume, locked_pan,       locked_loop,    locked_position, locked_write,
+};
+
+// ---- Direct voice operations (readback mixes on the caller's thread). They
+// go through `mixer` on every call: the registered mixer may change.
 
 static mix_voice *direct_create(int32_t length, const uint8_t *data, int32_t source_rate) {
-  return mixer->voice_create(length, data, source_rate);
+  return mixer->voices->create(length, data, source_rate);
 }
-static mix_voice *direct_duplicate(mix_voice *v) { return mixer->voice_duplicate(v); }
-static void direct_destroy(mix_voice *v) { mixer->voice_destroy(v); }
-static void direct_play(mix_voice *v) { mixer->voice_play(v); }
-static void direct_stop(mix_voice *v) { mixer->voice_stop(v); }
-static void direct_frequency(mix_voice *v, int32_t hz) { mixer->voice_set_frequency(v, hz); }
-static void direct_volume(mix_voice *v, int32_t x) { mixer->voice_set_volume(v, x); }
-static void direct_pan(mix_voice *v, int32_t x) { mixer->voice_set_pan(v, x); }
-static void direct_loop(mix_voice *v, bool on) { mixer->voice_set_loop(v, on); }
-static int32_t direct_position(mix_voice *v) { return mixer->voice_position(v); }
-static void direct_write(mix_voice *v, int32_t n, const uint8_t *d, int32_t p) { mixer->voice_write(v, n, d, p); }
+static mix_voice *direct_duplicate(mix_voice *v) { return mixer->voices->duplicate(v); }
+static void direct_destroy(mix_voice *v) { mixer->voices->destroy(v); }
+static void direct_play(mix_voice *v) { mixer->voices->play(v); }
+static void direct_stop(mix_voice *v) { mixer->voices->stop(v); }
+static void direct_frequency(mix_voice *v, int32_t hz) { mixer->voices->set_frequency(v, hz); }
+static void direct_volume(mix_voice *v, int32_t x) { mixer->voices->set_volume(v, x); }
+static void direct_pan(mix_voice *v, int32_t x) { mixer->voices->set_pan(v, x); }
+static void direct_loop(mix_voice *v, bool on) { mixer->voices->set_loop(v, on); }
+static int32_t direct_position(mix_voice *v) { return mixer->voices->position(v); }
+static void direct_write(mix_voice *v, int32_t n, const uint8_t *d, int32_t p) { mixer->voices->write(v, n, d, p); }
+
+static const voice_ops direct_voices = {
+    direct_create, direct_duplicate, direct_destroy, direct_play,     direct_stop,  direct_frequency,
+    direct_volume, direct_pan,       direct_loop,    direct_position, direct_write,
+};
 
 // ---- Readback: mixes one block per render, on the caller's thread.
 
@@ -162,10 +173,7 @@ static const uint8_t *readback_render() {
 }
 
 const audio_driver audio_readback_driver = {
-    "readback",     readback_open_device, readback_open,  readback_close, nothing,
-    readback_render, direct_create,       direct_duplicate, direct_destroy, direct_play,
-    direct_stop,    direct_frequency,     direct_volume,  direct_pan,     direct_loop,
-    direct_position, direct_write,
+    "readback", readback_open_device, readback_open, readback_close, nothing, readback_render, &direct_voices,
 };
 
 // ---- "dsnd": nothing here mixes voices while the program rewrites a playing
@@ -179,9 +187,7 @@ static bool no_readback(void *, int32_t, int32_t) { return false; }
 static const uint8_t *no_render() { return nullptr; }
 
 const audio_driver audio_dsnd_driver = {
-    "dsnd",        dsnd_open,     no_readback,   nothing,       nothing,        no_render,
-    direct_create, direct_duplicate, direct_destroy, direct_play, direct_stop,  direct_frequency,
-    direct_volume, direct_pan,    direct_loop,   direct_position, direct_write,
+    "dsnd", dsnd_open, no_readback, nothing, nothing, no_render, &direct_voices,
 };
 
 // ---- The interface.

@@ -1,4 +1,4 @@
-// Sound output: one table of 16 operations behind which a driver sits — the
+// Sound output: one table of operations behind which a driver sits — the
 // device driver ("waveout": a feeder thread over SDL's audio queue), the
 // "dsnd" slot (no such service here: it logs and fails) or readback, which
 // mixes one block when asked so the game can record its sound.
@@ -27,25 +27,35 @@ struct mix_request {
   int32_t samples;
 };
 
-// The mixer's half of the driver table (slots 5-15 and mix). `configure` is
-// called at open with the output rate and channel count, before any voice.
+// The voice interface, declared once: the mixer fills one table, and every
+// driver hands out one (forwarding to the registered mixer, under the mixer's
+// lock when it mixes on a thread of its own). A voice is an 8-bit sample
+// buffer (128 is silence); create and duplicate return nullptr on failure,
+// and every operation takes nullptr as a voice and does nothing.
+struct voice_ops {
+  mix_voice *(*create)(int32_t length, const uint8_t *data, int32_t source_rate);  // source_rate 0: as is
+  mix_voice *(*duplicate)(mix_voice *v);  // shares the buffer
+  void (*destroy)(mix_voice *v);
+  void (*play)(mix_voice *v);  // from the start
+  void (*stop)(mix_voice *v);
+  void (*set_frequency)(mix_voice *v, int32_t hz);
+  void (*set_volume)(mix_voice *v, int32_t volume);  // 0..32767
+  void (*set_pan)(mix_voice *v, int32_t pan);        // -32768 left .. 32767 right
+  void (*set_loop)(mix_voice *v, bool on);
+  int32_t (*position)(mix_voice *v);  // byte index into the buffer; 0 when not playing
+  // Copies into the buffer from `position` on, wrapping at its end.
+  void (*write)(mix_voice *v, int32_t length, const uint8_t *data, int32_t position);
+};
+
+// The mixer's table. `configure` is called at open with the output rate and
+// channel count, before any voice.
 struct audio_mixer {
   void (*configure)(int32_t rate, bool stereo);
-  mix_voice *(*voice_create)(int32_t length, const uint8_t *data, int32_t source_rate);
-  mix_voice *(*voice_duplicate)(mix_voice *v);
-  void (*voice_destroy)(mix_voice *v);
-  void (*voice_play)(mix_voice *v);
-  void (*voice_stop)(mix_voice *v);
-  void (*voice_set_frequency)(mix_voice *v, int32_t hz);
-  void (*voice_set_volume)(mix_voice *v, int32_t volume);
-  void (*voice_set_pan)(mix_voice *v, int32_t pan);
-  void (*voice_set_loop)(mix_voice *v, bool on);
-  int32_t (*voice_position)(mix_voice *v);
-  void (*voice_write)(mix_voice *v, int32_t length, const uint8_t *data, int32_t position);
+  const voice_ops *voices;
   void (*mix)(const mix_request *r);
 };
 
-// The driver table, slots 0-15 in order.
+// The driver table.
 struct audio_driver {
   const char *name;
   bool (*open_device)(void *window);
@@ -53,17 +63,7 @@ struct audio_driver {
   void (*close)();
   void (*commit)();
   const uint8_t *(*render)();  // one mixed block, interleaved stereo bytes; nullptr when not readback
-  mix_voice *(*voice_create)(int32_t length, const uint8_t *data, int32_t source_rate);
-  mix_voice *(*voice_duplicate)(mix_voice *v);
-  void (*voice_destroy)(mix_voice *v);
-  void (*voice_play)(mix_voice *v);
-  void (*voice_stop)(mix_voice *v);
-  void (*voice_set_frequency)(mix_voice *v, int32_t hz);
-  void (*voice_set_volume)(mix_voice *v, int32_t volume);
-  void (*voice_set_pan)(mix_voice *v, int32_t pan);
-  void (*voice_set_loop)(mix_voice *v, bool on);
-  int32_t (*voice_position)(mix_voice *v);
-  void (*voice_write)(mix_voice *v, int32_t length, const uint8_t *data, int32_t position);
+  const voice_ops *voices;
 };
 
 // Registers the mixer the drivers use (nullptr: the silent stand-in).

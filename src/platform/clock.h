@@ -1,6 +1,8 @@
 // The system's millisecond clock and sleeping. Times are (seconds, microseconds)
 // pairs compared as such. Tests may install a fake clock; it replaces both the
-// reading and the sleeping, so a sleep simply advances the fake time.
+// reading and the sleeping, so a sleep simply advances the fake time. With the
+// option "[stepped-clock:on]" the clock moves only by the program's sleeps (which
+// still sleep): a scripted run meets the same frames however busy the machine.
 #pragma once
 #include <cstdint>
 

@@ -160,11 +160,11 @@ void engine_voice_prepare(engine_voice *v, bool two_stroke, const char *texture_
   if (const audio_driver *d = audio_current()) {
     static uint8_t silence[ENGINE_DELAY_LENGTH];
     memset(silence, 128, sizeof silence);
-    v->voice = d->voice_create(ENGINE_DELAY_LENGTH, silence, 0);
+    v->voice = d->voices->create(ENGINE_DELAY_LENGTH, silence, 0);
     if (v->voice) {
-      d->voice_set_loop(v->voice, true);
-      d->voice_set_volume(v->voice, 0);
-      d->voice_play(v->voice);
+      d->voices->set_loop(v->voice, true);
+      d->voices->set_volume(v->voice, 0);
+      d->voices->play(v->voice);
     }
   }
   memset(v->delay_line, 0, sizeof v->delay_line);
@@ -184,7 +184,7 @@ void engine_voice_setup(engine_voice *v, const bike *b, const char *name) {
 
 void engine_voice_release(engine_voice *v) {
   if (!v->voice) return;
-  if (const audio_driver *d = audio_current()) d->voice_destroy(v->voice);
+  if (const audio_driver *d = audio_current()) d->voices->destroy(v->voice);
   v->voice = nullptr;
 }
 
@@ -226,7 +226,7 @@ void engine_voice_synthesize(engine_voice *v, const engine_input *in, float mast
   if (!d || !v->voice) return;
   const engine_template &t = v->engine;
   // 2. What playback used since the last update, at most 0.2 s.
-  int32_t o = positive_mod(d->voice_position(v->voice) - v->write_position + ENGINE_LEAD, ENGINE_DELAY_LENGTH);
+  int32_t o = positive_mod(d->voices->position(v->voice) - v->write_position + ENGINE_LEAD, ENGINE_DELAY_LENGTH);
   if (o > ENGINE_BATCH) o = ENGINE_BATCH;
   if (o > 0) {
     const float throttle = std::isfinite(in->throttle) ? (float)in->throttle : 0.0f;
@@ -268,14 +268,14 @@ void engine_voice_synthesize(engine_voice *v, const engine_input *in, float mast
       long s = std::lround(line[(start + k) & DELAY_MASK] * 127 + 127);
       bytes[k] = (uint8_t)(s < 0 ? 0 : s > 255 ? 255 : s);
     }
-    d->voice_write(v->voice, o, bytes, start);
+    d->voices->write(v->voice, o, bytes, start);
   }
   // 5.
   int32_t rate, volume, pan;
   engine_voice_spatial(in, &listener, master_gain, v->gain, &rate, &volume, &pan);
-  d->voice_set_frequency(v->voice, rate);
-  d->voice_set_volume(v->voice, volume);
-  d->voice_set_pan(v->voice, pan);
+  d->voices->set_frequency(v->voice, rate);
+  d->voices->set_volume(v->voice, volume);
+  d->voices->set_pan(v->voice, pan);
 }
 
 void engine_voice_update(const bike *b, double rpm, engine_voice *v, float master_gain) {

@@ -160,7 +160,7 @@ int32_t mix_level_value(int32_t level, uint8_t sample) {
   return mx.table[level][sample];
 }
 
-mix_voice *voice_create(int32_t length, const uint8_t *data, int32_t source_rate) {
+static mix_voice *voice_create(int32_t length, const uint8_t *data, int32_t source_rate) {
   if (length <= 0 || !data || source_rate < 0) return nullptr;
   if (!mx.tables_built) build_tables();
   int64_t stored = source_rate == 0 ? length : (int64_t)length * mx.rate / source_rate;
@@ -189,7 +189,7 @@ mix_voice *voice_create(int32_t length, const uint8_t *data, int32_t source_rate
   return v;
 }
 
-mix_voice *voice_duplicate(mix_voice *v) {
+static mix_voice *voice_duplicate(mix_voice *v) {
   if (!v) return nullptr;
   mix_voice *d = new_voice(v->buffer);
   if (!d) return nullptr;
@@ -203,7 +203,7 @@ mix_voice *voice_duplicate(mix_voice *v) {
   return d;
 }
 
-void voice_destroy(mix_voice *v) {
+static void voice_destroy(mix_voice *v) {
   if (!v) return;
   if (v->flags & MIX_PLAYING) lists_remove(v);
   if (--v->buffer->references <= 0) {
@@ -213,7 +213,7 @@ void voice_destroy(mix_voice *v) {
   free(v);
 }
 
-void voice_play(mix_voice *v) {
+static void voice_play(mix_voice *v) {
   if (!v) return;
   v->flags &= ~MIX_FINISHED;
   v->flags |= MIX_RESTART;
@@ -223,27 +223,27 @@ void voice_play(mix_voice *v) {
   }
 }
 
-void voice_stop(mix_voice *v) {
+static void voice_stop(mix_voice *v) {
   if (v) v->flags |= MIX_FINISHED;
 }
 
-void voice_set_frequency(mix_voice *v, int32_t hz) {
+static void voice_set_frequency(mix_voice *v, int32_t hz) {
   if (v) v->frequency = hz < 0 ? 0 : hz;
 }
 
-void voice_set_volume(mix_voice *v, int32_t volume) {
+static void voice_set_volume(mix_voice *v, int32_t volume) {
   if (!v) return;
   v->volume = volume < 0 ? 0 : volume > 32767 ? 32767 : volume;
   compute_levels(v);
 }
 
-void voice_set_pan(mix_voice *v, int32_t pan) {
+static void voice_set_pan(mix_voice *v, int32_t pan) {
   if (!v) return;
   v->pan = !(v->flags & MIX_STEREO) ? -32768 : pan < -32768 ? -32768 : pan > 32767 ? 32767 : pan;
   compute_levels(v);
 }
 
-void voice_set_loop(mix_voice *v, bool on) {
+static void voice_set_loop(mix_voice *v, bool on) {
   if (!v) return;
   if (on)
     v->flags |= MIX_LOOPING;
@@ -251,12 +251,12 @@ void voice_set_loop(mix_voice *v, bool on) {
     v->flags &= ~MIX_LOOPING;
 }
 
-int32_t voice_position(mix_voice *v) {
+static int32_t voice_position(mix_voice *v) {
   if (!v || !(v->flags & MIX_PLAYING) || (v->flags & MIX_RESTART)) return 0;
   return v->left.position;
 }
 
-void voice_write(mix_voice *v, int32_t n, const uint8_t *data, int32_t b) {
+static void voice_write(mix_voice *v, int32_t n, const uint8_t *data, int32_t b) {
   if (!v || !data || n <= 0) return;
   const int32_t length = v->buffer->length;
   if (n > length) {
@@ -328,8 +328,9 @@ void mix(const mix_request *r) {
 
 static void configure_op(int32_t rate, bool stereo) { mixer_configure(rate, stereo); }
 
-const audio_mixer sound_mixer = {
-    configure_op,   voice_create,  voice_duplicate,     voice_destroy,   voice_play,
-    voice_stop,     voice_set_frequency, voice_set_volume, voice_set_pan, voice_set_loop,
-    voice_position, voice_write,   mix,
+const voice_ops sound_voices = {
+    voice_create,     voice_duplicate, voice_destroy,  voice_play,     voice_stop, voice_set_frequency,
+    voice_set_volume, voice_set_pan,   voice_set_loop, voice_position, voice_write,
 };
+
+const audio_mixer sound_mixer = {configure_op, &sound_voices, mix};

@@ -5,8 +5,8 @@
 // A level change waits for the next zero crossing so it does not click.
 //
 // The mixer has no lock of its own: a driver that mixes on another thread
-// holds its mutex around every call. mix allocates nothing; voice_create and
-// voice_duplicate allocate (nullptr when memory runs out).
+// holds its mutex around every call. mix allocates nothing; creating and
+// duplicating a voice allocate (nullptr when memory runs out).
 #pragma once
 
 #include <cstdint>
@@ -50,21 +50,11 @@ struct mix_voice {
 // Output rate and channels for voices created from now on (a driver's open).
 void mixer_configure(int32_t rate, bool stereo);
 
-mix_voice *voice_create(int32_t length, const uint8_t *data, int32_t source_rate);
-mix_voice *voice_duplicate(mix_voice *v);
-void voice_destroy(mix_voice *v);
-void voice_play(mix_voice *v);
-void voice_stop(mix_voice *v);
-void voice_set_frequency(mix_voice *v, int32_t hz);
-void voice_set_volume(mix_voice *v, int32_t volume);
-void voice_set_pan(mix_voice *v, int32_t pan);
-void voice_set_loop(mix_voice *v, bool on);
-int32_t voice_position(mix_voice *v);
-void voice_write(mix_voice *v, int32_t length, const uint8_t *data, int32_t position);
 void mix(const mix_request *r);
 
 // The level table value for a sample at a level 1..31 (0 at level 0).
 int32_t mix_level_value(int32_t level, uint8_t sample);
 
-// This mixer as the platform's audio_mixer.
+// This mixer's voices, and the mixer as the platform's audio_mixer.
+extern const voice_ops sound_voices;
 extern const audio_mixer sound_mixer;

@@ -15,8 +15,8 @@ TEST(console_run, commands_typed_on_a_track_change_settings_and_write_files) {
   make_game_root(root.path, {});
   write_file(home.file("Korvath/config"), "video_mode=Windowed\nxres=320\nyres=240\n");
   // Screen changes (esc, the chat key) get 2 s to themselves: presses in the
-  // frame that changed the screen are dropped by design, and a loaded machine
-  // draws slowly. Inside the open line keys come 0.5 s apart.
+  // frame that changed the screen are dropped by design. Inside the open line
+  // keys come 0.5 s apart. The clock is stepped at 30 frames a second.
   std::string script = "5 tap esc\n7 tap t\n";
   const char *steps[] = {"type /fov 200", "tap enter", "type \\savetrackinfo", "tap enter", "type /togglespy",
                          "tap enter", "type /camangle 45 -10", "tap enter", "type /pipe 1000", "tap enter",
@@ -25,9 +25,10 @@ TEST(console_run, commands_typed_on_a_track_change_settings_and_write_files) {
   for (const char *s : steps) script += std::to_string(at += 0.5) + " " + s + "\n";
   write_file(home.file("script.txt"), script);
   std::string log = home.file("run.log");
-  run_result r = run_korvath({"--track", "dozavurozu"},
+  run_result r = run_korvath({"--track", "dozavurozu", "--lock-fps", "30"},
                              {"KV_HOME=" + root.path, "KOBA_LOGFILE=" + log, "SDL_VIDEODRIVER=offscreen",
-                              "SDL_AUDIODRIVER=dummy", "KOBA_OPTIONS=[script:" + home.file("script.txt") + "]"},
+                              "SDL_AUDIODRIVER=dummy",
+                              "KOBA_OPTIONS=[stepped-clock:on][script:" + home.file("script.txt") + "]"},
                              home.path);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::string text = read_file(log);

@@ -15,6 +15,7 @@
 
 #include "app/main_loop.h"
 #include "app/startup.h"
+#include "data/data.h"
 #include "platform/clock.h"
 #include "platform/video.h"
 #include "support/test_env.h"
@@ -105,18 +106,20 @@ std::string release_digest(const std::string &archive) {
 TEST(device_ride, a_held_x_throttles_64_ticks_and_tab_cycles_the_view) {
   temp_dir home, root;
   make_game_root(root.path, {});
-  setenv("KV_HOME", root.path.c_str(), 1);
-  setenv("HOME", home.path.c_str(), 1);
-  setenv("XDG_DATA_HOME", home.path.c_str(), 1);
   std::string log = home.file("run.log");
-  setenv("KOBA_LOGFILE", log.c_str(), 1);
+  scoped_env kv("KV_HOME", root.path.c_str()), personal("HOME", home.path.c_str()),
+      xdg("XDG_DATA_HOME", home.path.c_str()), logfile("KOBA_LOGFILE", log.c_str());
+  data_reset();  // roots found by an earlier test would hide this game root
   main_thread = std::this_thread::get_id();
   clock_install(&TEST_CLOCK);
   std::string digest = release_digest(root.path + "/zzzz.saf");
   const char *argv[] = {"korvath", "--nosound", "--track", "dozavurozu", "--lock-fps", "60"};
   int status = program_main(6, const_cast<char **>(argv), digest.c_str());
+  // The quit this test asked for, and its clock, must not reach later tests.
   clock_install(nullptr);
+  quit_reset();
   loop.on_tick = nullptr;
+  data_reset();
   ASSERT_EQ(status, 0) << read_file(log);
   ASSERT_TRUE(quit_asked) << read_file(log);
 

@@ -10,6 +10,7 @@
 #include "config/settings.h"
 #include "platform/input.h"
 #include "platform/keys.h"
+#include "platform/video.h"
 #include "support/fake_clock.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 struct loop_fixture : ::testing::Test {
   fake_clock clock{100.0};
   void SetUp() override {
+    quit_reset();  // a quit left requested would run no ticks
     settings_defaults();
     run_options_defaults(&run_opts);
     action_table_reset();

@@ -1,6 +1,8 @@
 // Scripted runs of the real program through its menus: keys 0.2 s apart
 // (presses after a screen change in the same frame are dropped by design),
 // the cursor moved and clicked by the script, the configuration read back.
+// The game's clock is stepped at 30 frames a second, so however slowly frames
+// are drawn, no two of these lines share one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,8 +23,7 @@ struct script {
     t += 0.2;
     return *this;
   }
-  // Keys that change the screen get more room: on a busy machine one slow
-  // frame takes all the events of its time, and after a change the rest drop.
+  // Keys that change the screen get more room.
   script &tap(const std::string &key, int times = 1) {
     for (int i = 0; i < times; i++) {
       line("tap " + key);
@@ -51,12 +52,12 @@ struct menu_run : ::testing::Test {
   }
   run_result run(const script &s, const std::vector<std::string> &args = {}) {
     write_file(home.file("script.txt"), s.text);
-    std::vector<std::string> a = {"--nosound"};
+    std::vector<std::string> a = {"--nosound", "--lock-fps", "30"};
     a.insert(a.end(), args.begin(), args.end());
     return run_korvath(a,
                        {"KV_HOME=" + root.path, "KOBA_LOGFILE=" + log, "SDL_VIDEODRIVER=offscreen",
-                        "KOBA_OPTIONS=[script:" + home.file("script.txt") + "]"},
-                       home.path, 60);
+                        "KOBA_OPTIONS=[stepped-clock:on][script:" + home.file("script.txt") + "]"},
+                       home.path, 240);
   }
   std::string config() { return read_file(home.file("Korvath/config")); }
   bool has(const std::string &line) { return config().find("\n" + line + "\n") != std::string::npos; }

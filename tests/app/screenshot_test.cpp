@@ -54,10 +54,10 @@ TEST(screenshot, key_saves_the_next_number_or_says_it_could_not) {
     // Keys after the track has loaded (see below).
     write_file(home.file("script.txt"), "6 tap esc\n7 tap s\n7.6 tap s\n9 quit\n");
     std::string log = home.file("run.log");
-    std::string options = std::string("KOBA_OPTIONS=") + (window ? "" : "[video:headless]") + "[script:" +
-                          home.file("script.txt") + "]";
-    run_result r = run_korvath({"--nosound", "--track", "dozavurozu"}, {"KV_HOME=" + root.path, "KOBA_LOGFILE=" + log,
-                                               "SDL_VIDEODRIVER=offscreen", options},
+    std::string options = std::string("KOBA_OPTIONS=") + (window ? "" : "[video:headless]") +
+                          "[stepped-clock:on][script:" + home.file("script.txt") + "]";
+    run_result r = run_korvath({"--nosound", "--track", "dozavurozu", "--lock-fps", "30"},
+                               {"KV_HOME=" + root.path, "KOBA_LOGFILE=" + log, "SDL_VIDEODRIVER=offscreen", options},
                                home.path);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::string text = read_file(log);
@@ -100,9 +100,10 @@ TEST(screenshot, runs_number_on_and_an_unusable_folder_saves_nothing) {
               {home.file("plain/under"), closed_root.path, ""}};
   for (const run_case &c : runs) {
     std::string log = home.file("run.log");
-    run_result r = run_korvath({"--nosound", "--track", "dozavurozu"},
+    run_result r = run_korvath({"--nosound", "--track", "dozavurozu", "--lock-fps", "30"},
                                {"KV_HOME=" + c.game_root, "KOBA_LOGFILE=" + log, "XDG_DATA_HOME=" + c.xdg,
-                                "SDL_VIDEODRIVER=offscreen", "KOBA_OPTIONS=[script:" + home.file("script.txt") + "]"},
+                                "SDL_VIDEODRIVER=offscreen",
+                                "KOBA_OPTIONS=[stepped-clock:on][script:" + home.file("script.txt") + "]"},
                                home.path);
     std::string text = read_file(log);
     if (c.picture.empty()) {

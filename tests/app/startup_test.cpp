@@ -55,8 +55,9 @@ TEST_F(startup_fixture, scripted_headless_run_logs_and_quits) {
 TEST_F(startup_fixture, interrupt_ends_the_game_cleanly) {
   make_game_root(root.path, {"dozavurozu"});
   std::string log = home.file("run.log");
+  // Interrupted once the loop runs: by then the handlers are in place.
   run_result r = run_korvath({}, {"KV_HOME=" + root.path, "KOBA_LOGFILE=" + log, "KOBA_OPTIONS=[video:headless]"},
-                             home.path, 30, 1000);
+                             home.path, 120, [&] { return file_contains(log, "Main loop started"); });
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(contains(read_file(log), "Main loop ended")) << read_file(log);
 }

@@ -1,7 +1,9 @@
 // The game started in the editor on the shipped practice track, windowed
 // 640 x 360 offscreen and driven by a script, in throwaway game and personal
 // folders. Tests add their own script lines after `start`, which leaves the
-// title screen, opens the editor and puts the cursor mid-window.
+// title screen, opens the editor and puts the cursor mid-window. The clock is
+// stepped at 30 frames a second: a drag or a stroke meets the same frames
+// however slowly the machine draws them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,11 +33,11 @@ struct editor_program : ::testing::Test {
     write_file(home.file("s.txt"), start + lines);
     std::string path = home.file("log.txt");
     std::vector<std::string> env = {"KV_HOME=" + root.path, "KOBA_LOGFILE=" + path,
-                                    "KOBA_OPTIONS=[script:" + home.file("s.txt") + "]", "SDL_VIDEODRIVER=offscreen",
-                                    "SDL_AUDIODRIVER=dummy"};
-    std::vector<std::string> args = {"--editor", "--track", "practice", "--debug"};
+                                    "KOBA_OPTIONS=[stepped-clock:on][script:" + home.file("s.txt") + "]",
+                                    "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+    std::vector<std::string> args = {"--editor", "--track", "practice", "--debug", "--lock-fps", "30"};
     if (video) args.push_back("--record-video");
-    run_result r = run_korvath(args, env, home.path, 120);
+    run_result r = run_korvath(args, env, home.path, 240);
     *log = read_file(path);
     return r;
   }

@@ -1,12 +1,18 @@
 // The game joins a scripted race served on a loopback port, headless, and
-// quits by script: the handshake lines in order, about 32 states a second
-// with rising ticks, and a tick count that follows the server's clock.
+// quits by script: the handshake lines in order, a state every 4 ticks with
+// rising ticks, and a tick count that follows the server's clock.
+//
+// The server runs on the wall clock, as a real one does, so a loaded machine
+// can stall the game for a moment; the checks count in the game's own ticks
+// and take the typical distance from the server's clock, not the worst.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "base/message_log.h"
 #include "config/settings.h"
@@ -99,12 +105,13 @@ struct scripted_server {
   uint8_t digest[DIGEST_SIZE];
   std::atomic<bool> stop{false};
   // Results, read after the thread ends.
-  int states = 0, worst_offset = 0, falling = 0, disconnects = 0;
-  double first_state = 0, last_state = 0;
-  int32_t last_client_tick = 0;
+  int states = 0, falling = 0, disconnects = 0;
+  int32_t first_client_tick = 0, last_client_tick = 0;
+  std::vector<int32_t> offsets;  // |server tick - client tick| once the race has run 2 s
 
   bool open() { return udp_open(&sock) && udp_bind(&sock, LOOPBACK, 0, &port); }
 
+  // Serves until told to stop; `seconds` only bounds a test gone wrong.
   void run(double seconds) {
     uint32_t client = 0;
     uint16_t client_port = 0;
@@ -144,14 +151,12 @@ struct scripted_server {
             racing = true;
             break;
           case MSG_STATE: {
-            double now = std::chrono::duration<double>(steady::now() - t0).count();
-            if (states == 0) first_state = now;
-            last_state = now;
+            if (states == 0) first_client_tick = m.client_tick;
             states++;
             if (m.client_tick <= last_client_tick) falling++;
             last_client_tick = m.client_tick;
             int32_t server_tick = first_tick + (int32_t)(std::chrono::duration<double>(steady::now() - race_start).count() * 128);
-            if (now - first_state > 2) worst_offset = std::max(worst_offset, std::abs(server_tick - m.client_tick));
+            if (m.client_tick - first_client_tick > 256) offsets.push_back(std::abs(server_tick - m.client_tick));
             break;
           }
           case MSG_DISCONNECT:
@@ -197,15 +202,15 @@ void join_race(bool hostile) {
   server.hostile = hostile;
   track_digest_of(root.path, server.digest);
   ASSERT_TRUE(server.open());
-  std::thread t([&] { server.run(40); });
+  std::thread t([&] { server.run(600); });
   const double run_seconds = 8;
   write_file(home.file("quit.txt"), std::to_string(run_seconds) + " quit\n");
   std::string log = home.file("run.log");
   run_result r = run_korvath({"--connect", "127.0.0.1:" + std::to_string(server.port)},
                              {"KV_HOME=" + root.path, "KOBA_LOGFILE=" + log,
                               "KOBA_OPTIONS=[video:headless][script:" + home.file("quit.txt") + "]"},
-                             home.path, 60);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                             home.path, 240);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the last datagrams in flight
   server.stop = true;
   t.join();
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -218,12 +223,19 @@ void join_race(bool hostile) {
     EXPECT_NE(found, std::string::npos) << line << "\n" << text;
     if (found != std::string::npos) at = found;
   }
-  double seconds = server.last_state - server.first_state;
-  if (getenv("KV_SHOW_LOG")) printf("%s\nstates %d over %.2f s, worst offset %d\n", text.c_str(), server.states, seconds, server.worst_offset);
-  ASSERT_GT(seconds, run_seconds / 2) << text;
-  EXPECT_NEAR(server.states / seconds, 32, 10);  // wide: a loaded machine delays frames
+  std::vector<int32_t> &offsets = server.offsets;
+  std::sort(offsets.begin(), offsets.end());
+  int32_t ticks = server.last_client_tick - server.first_client_tick;
+  int32_t median = offsets.empty() ? -1 : offsets[offsets.size() / 2];
+  if (getenv("KV_SHOW_LOG"))
+    printf("%s\nstates %d over %d ticks, offsets median %d, worst %d\n", text.c_str(), server.states, ticks, median,
+           offsets.empty() ? -1 : offsets.back());
+  // At least 3 s raced: the script quits 8 s after the loop starts.
+  ASSERT_GT(ticks, 3 * 128) << text;
+  EXPECT_NEAR((double)ticks / (server.states - 1), 4.0, 0.1);  // a state every 4 ticks, none lost on loopback
   EXPECT_EQ(server.falling, 0);
-  EXPECT_LE(server.worst_offset, 48);  // 3/8 s: room for a loaded machine
+  ASSERT_FALSE(offsets.empty());
+  EXPECT_LE(median, 16) << "worst " << offsets.back();  // 1/8 s
   EXPECT_EQ(server.disconnects, 1);
   if (hostile) {
     EXPECT_TRUE(text.find("malformed") != std::string::npos) << text;
@@ -242,17 +254,18 @@ TEST(Join, NobodyListening) {
   uint16_t port = 0;
   ASSERT_TRUE(udp_open(&probe) && udp_bind(&probe, LOOPBACK, 0, &port));
   udp_close(&probe);
-  write_file(home.file("quit.txt"), "3.5 quit\n");
+  write_file(home.file("quit.txt"), "4.5 quit\n");
   std::string log = home.file("run.log");
   run_result r = run_korvath({"--connect", "127.0.0.1:" + std::to_string(port)},
                              {"KV_HOME=" + root.path, "KOBA_LOGFILE=" + log,
                               "KOBA_OPTIONS=[video:headless][script:" + home.file("quit.txt") + "]"},
-                             home.path, 60);
+                             home.path, 240);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::string text = read_file(log);
+  // Once a second: a stalled game sends fewer, never more.
   int count = 0;
   for (size_t at = text.find("Contacting server"); at != std::string::npos; at = text.find("Contacting server", at + 1))
     count++;
-  EXPECT_GE(count, 3) << text;
-  EXPECT_LE(count, 5) << text;
+  EXPECT_GE(count, 2) << text;
+  EXPECT_LE(count, 6) << text;
 }

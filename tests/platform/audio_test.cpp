@@ -30,8 +30,9 @@ void t_mix(const mix_request *r) {
   mixes++;
   for (int32_t i = 0; i < r->samples * (r->stereo ? 2 : 1); i++) r->output[i] = ramp++;
 }
-const audio_mixer ramp_mixer = {t_configure, t_create, t_duplicate, t_voice, t_voice,    t_voice, t_int,
-                                t_int,       t_int,    t_loop,      t_position, t_write, t_mix};
+const voice_ops no_voices = {t_create, t_duplicate, t_voice, t_voice, t_voice,   t_int,
+                             t_int,    t_int,       t_loop,  t_position, t_write};
+const audio_mixer ramp_mixer = {t_configure, &no_voices, t_mix};
 
 struct audio_fixture : ::testing::Test {
   temp_dir dir;

@@ -16,6 +16,7 @@
 #include "robot/robot_hooks.h"
 #include "robot/roster.h"
 #include "sim/bike.h"
+#include "support/timing_reset.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ struct learning : world_test {
     world_test::SetUp();
     small_course();
     lines_prepare_counts(1, 3);
-    timing_bikes_reset();
+    timing_reset_all();
     b = make();
     timing_set_present(0, true);
     race_start_tick = 1 << 20;  // no stop test unless a case asks for it
@@ -56,7 +57,7 @@ struct learning : world_test {
     learning_free_all();
     autopilot_clear_all();
     lines_clear();
-    timing_bikes_reset();
+    timing_reset_all();
     timing_gates_reset();
     race_start_tick = 0;
     world_test::TearDown();

@@ -5,6 +5,7 @@
 #include "race/timing.h"
 #include "track/timing_gates.h"
 #include "sim/world.h"
+#include "support/timing_reset.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ namespace {
 struct race_length : ::testing::Test {
   void SetUp() override {
     timing_gates_reset();
-    timing_bikes_reset();
+    timing_reset_all();
     race_course.gate_count = 1;
     race_course.gates[0].radius = 5;
     race_course.first_count = race_course.normal_count = 1;
@@ -21,7 +22,7 @@ struct race_length : ::testing::Test {
     timing_set_present(1, true);
   }
   void TearDown() override {
-    timing_bikes_reset();
+    timing_reset_all();
     timing_gates_reset();
     race_session = race_session_state{};
     sim_tick = 0;

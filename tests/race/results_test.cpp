@@ -13,6 +13,7 @@
 #include "support/test_env.h"
 #include "net/session.h"
 #include "base/message_log.h"
+#include "support/timing_reset.h"
 
 namespace {
 
@@ -37,11 +38,11 @@ struct results_test : ::testing::Test {
   temp_dir dir;
   void SetUp() override {
     course_3_5();
-    timing_bikes_reset();
+    timing_reset_all();
     race_start_tick = 100;
   }
   void TearDown() override {
-    timing_bikes_reset();
+    timing_reset_all();
     timing_gates_reset();
     race_start_tick = 0;
     results_rider_silent_hook = net_rider_silent;  // as wired

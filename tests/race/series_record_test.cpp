@@ -12,6 +12,7 @@
 #include "sim/bike.h"
 #include "base/message_log.h"
 #include "support/save_faults.h"
+#include "support/timing_reset.h"
 
 namespace {
 
@@ -34,11 +35,11 @@ struct series_record_test : world_test {
     ASSERT_GE(index, 0);
     timing_gates_reset();
     race_course.first_count = 1, race_course.normal_count = 2, race_course.active = true;
-    timing_bikes_reset();
+    timing_reset_all();
   }
   void TearDown() override {
     series_free_all();
-    timing_bikes_reset();
+    timing_reset_all();
     timing_gates_reset();
     world_test::TearDown();
   }

@@ -4,12 +4,13 @@
 #include "track/timing_gates.h"
 #include "sim/bike.h"
 #include "sim/world_fixture.h"
+#include "support/timing_reset.h"
 
 namespace {
 
 struct timing_bike_test : world_test {
   void TearDown() override {
-    timing_bikes_reset();
+    timing_reset_all();
     timing_gates_reset();
     world_test::TearDown();
   }

@@ -9,6 +9,7 @@
 #include "game/game_tick.h"
 #include "support/test_env.h"
 #include "track/timing_gates.h"
+#include "support/timing_reset.h"
 
 namespace {
 
@@ -49,13 +50,13 @@ struct timing_test : ::testing::Test {
   temp_dir home;
   scoped_env xdg{"XDG_DATA_HOME", home.path.c_str()};
   void SetUp() override {
-    timing_bikes_reset();
+    timing_reset_all();
     for (int i = 0; i < TIMING_SLOTS; i++) timing_set_present(i, false);
     race_timing.race_laps = 1000;
     race_start_tick = 0;
   }
   void TearDown() override {
-    timing_bikes_reset();
+    timing_reset_all();
     for (int i = 0; i < TIMING_SLOTS; i++) timing_set_present(i, false);
     timing_gates_reset();
   }

@@ -50,7 +50,7 @@ TEST(demo_headless, a_demo_on_the_command_line_plays_and_seeks_both_ways) {
   std::string log = home.file("run.log");
   run_result r = run_korvath({home.file("race.kvdemo")},
                              {"KV_HOME=" + root.path, "KOBA_LOGFILE=" + log,
-                              "KOBA_OPTIONS=[video:headless][script:" + home.file("s.txt") + "]"},
+                              "KOBA_OPTIONS=[video:headless][stepped-clock:on][script:" + home.file("s.txt") + "]"},
                              home.path);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::string text = read_file(log);

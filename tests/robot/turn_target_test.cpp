@@ -13,6 +13,7 @@
 #include "robot/lines.h"
 #include "robot/turn_target.h"
 #include "sim/rider.h"
+#include "support/timing_reset.h"
 
 namespace {
 
@@ -47,13 +48,13 @@ struct turn_targets : world_test {
     world_test::SetUp();
     make_course();
     lines_prepare_counts(1, 2);
-    timing_bikes_reset();
+    timing_reset_all();
     timing_set_present(3, true);
     race_timing.race_laps = 5;
   }
   void TearDown() override {
     autopilot_clear_all();
-    timing_bikes_reset();
+    timing_reset_all();
     timing_set_present(3, false);
     lines_clear();
     timing_gates_reset();

@@ -3,6 +3,8 @@
 // closes the sound before a clean exit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,22 @@ const char *const DEVICE_LINES[] = {"Opening waveOut audio...\n", "Found a ",   
                                     "Waveout channels: 16\n",      "Audio opened!\n",  "Audio thread begin\n",
                                     "Closing audio\n",             "Audio thread end\n"};
 
+// Seconds from the log line holding `from` to the one holding `to`, by
+// their "[h:mm:ss.cc]" stamps; -1 when either is missing.
+double logged_seconds(const std::string &log, const char *from, const char *to) {
+  auto stamp = [&](const char *text) {
+    size_t at = log.find(text);
+    if (at == std::string::npos) return -1.0;
+    size_t line = log.rfind("\n[", at);
+    int h = 0, m = 0;
+    double sec = 0;
+    if (sscanf(log.c_str() + (line == std::string::npos ? 0 : line + 1), "[%d:%d:%lf]", &h, &m, &sec) != 3) return -1.0;
+    return h * 3600.0 + m * 60.0 + sec;
+  };
+  double a = stamp(from), b = stamp(to);
+  return a < 0 || b < 0 ? -1 : b - a;
+}
+
 struct device_run : ::testing::Test {
   temp_dir home, root;
   void SetUp() override {
@@ -23,12 +41,14 @@ struct device_run : ::testing::Test {
     write_file(home.file("s.txt"), "2.0 quit\n");
   }
   run_result run(const std::string &options, const std::vector<std::string> &args, const std::string &audio,
-                 std::string *log, int signal_ms = 0) {
+                 std::string *log, bool interrupt = false) {
     std::string path = home.file("log.txt");
     std::vector<std::string> env = {"KV_HOME=" + root.path, "KOBA_LOGFILE=" + path,
                                     "KOBA_OPTIONS=[video:headless]" + options, "SDL_AUDIODRIVER=" + audio,
                                     "SDL_DISKAUDIOFILE=" + home.file("out.raw")};
-    run_result r = run_korvath(args, env, home.path, 60, signal_ms);
+    // Interrupted once the loop runs, the sound open by then.
+    auto looping = [&] { return file_contains(path, "Main loop started"); };
+    run_result r = run_korvath(args, env, home.path, 120, interrupt ? std::function<bool()>(looping) : nullptr);
     *log = read_file(path);
     return r;
   }
@@ -41,10 +61,14 @@ TEST_F(device_run, disk_device_gets_the_queued_sound) {
   for (const char *line : DEVICE_LINES) EXPECT_TRUE(contains(log, line)) << line << "\n" << log;
   EXPECT_TRUE(contains(log, "Waveout mixahead: 500\n")) << log;
   EXPECT_TRUE(contains(log, "Found a System audio output device\n")) << log;
-  // About 44,100 bytes a second (stereo bytes at 22050 Hz) for about 2 s.
+  // 44,100 bytes a second (stereo bytes at 22050 Hz) while the device is
+  // open: the 2 s of the script and however long a busy machine takes to
+  // start and stop, which the log's stamps tell.
+  double open_seconds = logged_seconds(log, "Audio opened!\n", "Closing audio\n");
+  ASSERT_GT(open_seconds, 1.9) << log;
   size_t bytes = read_file(home.file("out.raw")).size();
   EXPECT_GT(bytes, 60000u);
-  EXPECT_LT(bytes, 200000u);
+  EXPECT_LT((double)bytes, (open_seconds + 1.0) * 44100) << open_seconds << " s open";
 }
 
 TEST_F(device_run, waveout_off_or_nosound_opens_nothing) {
@@ -66,7 +90,7 @@ TEST_F(device_run, waveout_off_or_nosound_opens_nothing) {
 
 TEST_F(device_run, sigint_with_sound_open_closes_it_and_exits_0) {
   std::string log;
-  run_result r = run("", {"--track", "dozavurozu"}, "dummy", &log, 1500);
+  run_result r = run("", {"--track", "dozavurozu"}, "dummy", &log, true);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(contains(log, "Audio opened!\n")) << log;
   EXPECT_TRUE(contains(log, "Closing audio\n")) << log;

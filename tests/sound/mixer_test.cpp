@@ -28,15 +28,15 @@ struct mixer_fixture : ::testing::Test {
   std::vector<mix_voice *> made;
   void SetUp() override { mixer_configure(22050, true); }
   void TearDown() override {
-    for (mix_voice *v : made) voice_destroy(v);
+    for (mix_voice *v : made) sound_voices.destroy(v);
   }
   mix_voice *voice(std::vector<uint8_t> bytes, bool loop = true, int32_t volume = 32767, int32_t pan = 0) {
-    mix_voice *v = voice_create((int32_t)bytes.size(), bytes.data(), 0);
+    mix_voice *v = sound_voices.create((int32_t)bytes.size(), bytes.data(), 0);
     EXPECT_NE(v, nullptr);
-    voice_set_loop(v, loop);
-    voice_set_volume(v, volume);
-    voice_set_pan(v, pan);
-    voice_play(v);
+    sound_voices.set_loop(v, loop);
+    sound_voices.set_volume(v, volume);
+    sound_voices.set_pan(v, pan);
+    sound_voices.play(v);
     made.push_back(v);
     return v;
   }
@@ -79,7 +79,7 @@ TEST_F(mixer_fixture, budget_mixes_the_loudest_outputs_and_advances_the_rest) {
   b.run();
   EXPECT_EQ(b.at(0, 0), 128 + 8 * mix_level_value(15, 160));
   EXPECT_EQ(b.at(0, 1), 128 + 8 * mix_level_value(15, 160));
-  for (mix_voice *v : voices) EXPECT_EQ(voice_position(v), 32);  // the silent ones kept their place
+  for (mix_voice *v : voices) EXPECT_EQ(sound_voices.position(v), 32);  // the silent ones kept their place
 }
 
 TEST_F(mixer_fixture, a_level_change_waits_for_the_zero_crossing) {
@@ -88,7 +88,7 @@ TEST_F(mixer_fixture, a_level_change_waits_for_the_zero_crossing) {
   mix_voice *v = voice(wave, true, 32767, -32768);  // left level 31
   block b(5, true);
   b.run();
-  voice_set_volume(v, 16384);  // level 15, from the next crossing on
+  sound_voices.set_volume(v, 16384);  // level 15, from the next crossing on
   block c(10, true);
   c.run();
   for (int i = 0; i < 5; i++) EXPECT_EQ(c.at(i), 128 + mix_level_value(31, 200)) << i;
@@ -102,21 +102,21 @@ TEST_F(mixer_fixture, a_silent_voice_keeps_its_place) {
   block b(300, true);
   b.run();
   b.run();
-  EXPECT_EQ(voice_position(v), 600);
-  voice_set_volume(v, 32767);
-  voice_set_pan(v, -32768);
+  EXPECT_EQ(sound_voices.position(v), 600);
+  sound_voices.set_volume(v, 32767);
+  sound_voices.set_pan(v, -32768);
   b.run();
   EXPECT_EQ(b.at(0), 128 + mix_level_value(31, (uint8_t)(600 % 256)));
   // 3000 samples at 1 MHz: the step count needs 64 bits.
-  voice_set_volume(v, 0);
-  voice_set_pan(v, 0);
+  sound_voices.set_volume(v, 0);
+  sound_voices.set_pan(v, 0);
   b.run();  // the old level holds to the buffer's end (no crossing before it), then 200 silent
-  ASSERT_EQ(voice_position(v), 200);
-  voice_set_frequency(v, 1000000);
+  ASSERT_EQ(sound_voices.position(v), 200);
+  sound_voices.set_frequency(v, 1000000);
   block big(3000, true);
   big.run();
-  EXPECT_EQ(voice_position(v), (int32_t)((200 + 3000LL * 1000000 / 22050) % 1000));
-  voice_set_frequency(v, -5);
+  EXPECT_EQ(sound_voices.position(v), (int32_t)((200 + 3000LL * 1000000 / 22050) % 1000));
+  sound_voices.set_frequency(v, -5);
   EXPECT_EQ(v->frequency, 0);
 }
 
@@ -128,7 +128,7 @@ TEST_F(mixer_fixture, a_non_looping_voice_ends_mid_block_and_leaves_the_lists) {
   EXPECT_EQ(b.at(50), 128);
   EXPECT_EQ(b.at(99), 128);
   EXPECT_FALSE(v->flags & MIX_PLAYING);
-  EXPECT_EQ(voice_position(v), 0);
+  EXPECT_EQ(sound_voices.position(v), 0);
   b.run();
   EXPECT_EQ(b.at(0), 128);
 }
@@ -137,7 +137,7 @@ TEST_F(mixer_fixture, writes_wrap_and_creation_resamples) {
   mix_voice *v = voice(std::vector<uint8_t>(32768, 128));
   std::vector<uint8_t> data(100);
   for (int i = 0; i < 100; i++) data[(size_t)i] = (uint8_t)i;
-  voice_write(v, 100, data.data(), 32700);
+  sound_voices.write(v, 100, data.data(), 32700);
   EXPECT_EQ(v->buffer->bytes[32700], 0);
   EXPECT_EQ(v->buffer->bytes[32767], 67);
   EXPECT_EQ(v->buffer->bytes[0], 68);
@@ -145,21 +145,21 @@ TEST_F(mixer_fixture, writes_wrap_and_creation_resamples) {
   EXPECT_EQ(v->buffer->bytes[32], 128);
   // Longer than the buffer: only the last L bytes, from (b + n - L) mod L.
   mix_voice *s = voice(std::vector<uint8_t>(10, 128));
-  voice_write(s, 100, data.data(), 5);
+  sound_voices.write(s, 100, data.data(), 5);
   EXPECT_EQ(s->buffer->bytes[5], 90);
   EXPECT_EQ(s->buffer->bytes[4], 99);
 
   std::vector<uint8_t> src(100);
   for (int i = 0; i < 100; i++) src[(size_t)i] = (uint8_t)i;
-  mix_voice *r = voice_create(100, src.data(), 11025);
+  mix_voice *r = sound_voices.create(100, src.data(), 11025);
   ASSERT_NE(r, nullptr);
   made.push_back(r);
   EXPECT_EQ(r->buffer->length, 200);
   EXPECT_EQ(r->buffer->bytes[199], 99);
   EXPECT_EQ(r->buffer->bytes[101], 50);
-  EXPECT_EQ(voice_create(0, src.data(), 0), nullptr);
+  EXPECT_EQ(sound_voices.create(0, src.data(), 0), nullptr);
 
-  mix_voice *d = voice_duplicate(r);
+  mix_voice *d = sound_voices.duplicate(r);
   ASSERT_NE(d, nullptr);
   made.push_back(d);
   EXPECT_EQ(r->buffer->references, 2);
@@ -188,16 +188,16 @@ TEST_F(mixer_fixture, one_thread_mixes_while_another_changes_voices) {
   });
   std::vector<uint8_t> data(4096, 200);
   for (int round = 0; round < 300; round++) {
-    mix_voice *v = audio_locked_voice_create(4096, data.data(), 0);
+    mix_voice *v = audio_locked_voices.create(4096, data.data(), 0);
     ASSERT_NE(v, nullptr);
-    audio_locked_voice_set_loop(v, round % 2 == 0);
-    audio_locked_voice_play(v);
-    audio_locked_voice_write(v, 1000, data.data(), round * 37);
-    audio_locked_voice_set_volume(v, round * 100);
-    audio_locked_voice_set_pan(v, round * 200 - 30000);
-    audio_locked_voice_position(v);
+    audio_locked_voices.set_loop(v, round % 2 == 0);
+    audio_locked_voices.play(v);
+    audio_locked_voices.write(v, 1000, data.data(), round * 37);
+    audio_locked_voices.set_volume(v, round * 100);
+    audio_locked_voices.set_pan(v, round * 200 - 30000);
+    audio_locked_voices.position(v);
     std::this_thread::yield();
-    audio_locked_voice_destroy(v);
+    audio_locked_voices.destroy(v);
   }
   stop = true;
   mixer_thread.join();

@@ -82,14 +82,16 @@ TEST(sound_recording, a_demo_records_its_rising_engine_the_same_way_twice) {
   make_game_root(root.path, {});
   write_track(root.file("flat"));
   ASSERT_TRUE(write_file(home.file("rpm.kvdemo"), one_bike_demo()));
-  write_file(home.file("s.txt"), "8.0 quit\n");  // start-up time varies: past the third step's middle
+  // Past the third step's middle; the stepped clock gives every run 8 s of
+  // 1/64 s frames however busy the machine.
+  write_file(home.file("s.txt"), "8.0 quit\n");
   std::string files[2];
   for (int run = 0; run < 2; run++) {
     files[run] = home.file("rec" + std::to_string(run) + ".raw");
     std::string log = home.file("run" + std::to_string(run) + ".log");
     run_result r = run_korvath({home.file("rpm.kvdemo"), "--record-audio", files[run], "--lock-fps", "64"},
                                {"KV_HOME=" + root.path, "KOBA_LOGFILE=" + log,
-                                "KOBA_OPTIONS=[video:headless][script:" + home.file("s.txt") + "]"},
+                                "KOBA_OPTIONS=[video:headless][stepped-clock:on][script:" + home.file("s.txt") + "]"},
                                home.path);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::string text = read_file(log);

@@ -65,6 +65,10 @@ std::string read_file(const std::string &path) {
   return ss.str();
 }
 
+bool file_contains(const std::string &path, const std::string &text) {
+  return read_file(path).find(text) != std::string::npos;
+}
+
 bool file_exists(const std::string &path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
@@ -80,7 +84,7 @@ static std::string slurp_fd(int fd) {
 }
 
 run_result run_korvath(const std::vector<std::string> &args, const std::vector<std::string> &env,
-                       const std::string &home, int timeout_seconds, int signal_after_ms) {
+                       const std::string &home, int timeout_seconds, const std::function<bool()> &interrupt_when) {
   run_result r{-1, "", ""};
   char out_name[] = "/tmp/kvout.XXXXXX", err_name[] = "/tmp/kverr.XXXXXX";
   int out_fd = mkstemp(out_name), err_fd = mkstemp(err_name);
@@ -110,10 +114,14 @@ run_result run_korvath(const std::vector<std::string> &args, const std::vector<s
     _exit(127);
   }
   int status = 0;
+  bool interrupted = false;
   for (int waited = 0;; waited++) {
     pid_t w = waitpid(pid, &status, WNOHANG);
     if (w == pid) break;
-    if (signal_after_ms > 0 && waited == signal_after_ms / 10) kill(pid, SIGINT);
+    if (interrupt_when && !interrupted && interrupt_when()) {
+      kill(pid, SIGINT);
+      interrupted = true;
+    }
     if (waited > timeout_seconds * 100) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);

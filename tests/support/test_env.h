@@ -2,6 +2,7 @@
 // variables set for one scope, small file writers, and running the korvath
 // program with a captured standard error.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,15 @@ struct run_result {
 };
 // Runs the korvath program with the arguments and extra "NAME=value"
 // environment entries; XDG_DATA_HOME and HOME point at `home` unless given.
-// With signal_after_ms > 0 the program gets SIGINT after that many milliseconds.
+// With `interrupt_when`, the program gets SIGINT once the function returns
+// true (it is asked every 10 ms while the program runs): a moment the
+// program shows it has reached, never a time, which a loaded machine moves.
+// `timeout_seconds` only bounds a program that hangs.
 run_result run_korvath(const std::vector<std::string> &args, const std::vector<std::string> &env,
-                       const std::string &home, int timeout_seconds = 60, int signal_after_ms = 0);
+                       const std::string &home, int timeout_seconds = 60,
+                       const std::function<bool()> &interrupt_when = nullptr);
+// Whether the file holds `text` (for interrupt_when on a log file).
+bool file_contains(const std::string &path, const std::string &text);
 
 // A data root for running the game: the build's release archive and a
 // minimal track folder per name, in `root` (used as KV_HOME).

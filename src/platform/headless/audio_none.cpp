@@ -16,11 +16,7 @@ const uint8_t *no_render() { return nullptr; }
 }  // namespace
 
 const audio_driver audio_waveout_driver = {
-    "waveout", none_open, no_readback, nothing, nothing, no_render,
-    audio_locked_voice_create, audio_locked_voice_duplicate, audio_locked_voice_destroy,
-    audio_locked_voice_play, audio_locked_voice_stop, audio_locked_voice_set_frequency,
-    audio_locked_voice_set_volume, audio_locked_voice_set_pan, audio_locked_voice_set_loop,
-    audio_locked_voice_position, audio_locked_voice_write,
+    "waveout", none_open, no_readback, nothing, nothing, no_render, &audio_locked_voices,
 };
 
 uint32_t audio_waveout_queued_bytes() { return 0; }
