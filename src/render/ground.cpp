@@ -326,10 +326,10 @@ static void free_geometry() {
   ground.active = nullptr;
 }
 
-static void build_lod(heightfield *hf) {
+static void ground_build_lod(heightfield *hf) {
   free_geometry();
   ground.hf = nullptr;
-  if (hf->size_shift < 6) return;  // refused by create_low_detail
+  if (hf->size_shift < 6) return;  // refused by ground_create_low_detail
   ground.hf = hf;
   ground.n = hf->size_shift;
   ground.side = hf->samples_per_side;
@@ -349,7 +349,7 @@ static void build_lod(heightfield *hf) {
   compute_activation(0);
 }
 
-static bool create_low_detail(heightfield *hf) {
+static bool ground_create_low_detail(heightfield *hf) {
   if (hf->size_shift < 6 || !ground.activation) {
     post_message("Bad height field parameters");
     return false;
@@ -357,9 +357,9 @@ static bool create_low_detail(heightfield *hf) {
   return ground_textures_create(hf);
 }
 
-static bool create_detail(heightfield *) { return true; }
+static bool ground_create_detail(heightfield *) { return true; }
 
-static void release(heightfield *) {
+static void ground_release(heightfield *) {
   ground_textures_release();
   free_geometry();
   ground.hf = nullptr;
@@ -427,26 +427,26 @@ static void hook_after(int i, int j, float weight) {
 }
 
 void ground_install() {
-  terrain_render.build_lod = build_lod;
-  terrain_render.create_low_detail = create_low_detail;
-  terrain_render.create_detail = create_detail;
-  terrain_render.shading_before = hook_before;
-  terrain_render.shading_after = hook_after;
-  terrain_render.shading_refresh = shading_refresh;
-  terrain_render.release = release;
-  terrain_render.compute_activation = compute_activation;
+  terrain_render.lod_build = ground_build_lod;
+  terrain_render.low_detail_make = ground_create_low_detail;
+  terrain_render.detail_make = ground_create_detail;
+  terrain_render.before_deform = hook_before;
+  terrain_render.after_deform = hook_after;
+  terrain_render.shading_renew = shading_refresh;
+  terrain_render.free_all = ground_release;
+  terrain_render.lod_resume = compute_activation;
   ground_install_decal_ops();
 }
 
 void ground_uninstall() {
-  terrain_render.build_lod = nullptr;
-  terrain_render.create_low_detail = nullptr;
-  terrain_render.create_detail = nullptr;
-  terrain_render.shading_before = nullptr;
-  terrain_render.shading_after = nullptr;
-  terrain_render.shading_refresh = nullptr;
-  terrain_render.release = nullptr;
-  terrain_render.compute_activation = nullptr;
-  terrain_render.load_decals = nullptr;
-  terrain_render.save_decals = nullptr;
+  terrain_render.lod_build = nullptr;
+  terrain_render.low_detail_make = nullptr;
+  terrain_render.detail_make = nullptr;
+  terrain_render.before_deform = nullptr;
+  terrain_render.after_deform = nullptr;
+  terrain_render.shading_renew = nullptr;
+  terrain_render.free_all = nullptr;
+  terrain_render.lod_resume = nullptr;
+  terrain_render.decals_read = nullptr;
+  terrain_render.decals_store = nullptr;
 }

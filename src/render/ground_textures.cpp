@@ -522,7 +522,7 @@ bool decals_read_next(data_stream *s, decal_record *out) {
          std::isfinite(r.aspect);
 }
 
-static bool load_decals(heightfield *, const char *folder) {
+static bool ground_load_decals(heightfield *, const char *folder) {
   kept_decals.clear();
   char path[2048];
   snprintf(path, sizeof path, "%s/decals", folder);
@@ -540,7 +540,7 @@ static bool load_decals(heightfield *, const char *folder) {
   return true;
 }
 
-static bool save_decals(const heightfield *, const char *folder) {
+static bool ground_save_decals(const heightfield *, const char *folder) {
   if (!ground.decals && kept_decals.empty()) return true;
   char path[2048];
   snprintf(path, sizeof path, "%s/decals", folder);
@@ -646,6 +646,6 @@ void ground_textures_release() {
 }
 
 void ground_install_decal_ops() {
-  terrain_render.load_decals = load_decals;
-  terrain_render.save_decals = save_decals;
+  terrain_render.decals_read = ground_load_decals;
+  terrain_render.decals_store = ground_save_decals;
 }

@@ -48,8 +48,8 @@ void render_assets_install() {
   track_assets.load_model = load_model;
   track_assets.start_animation = start_texture_animation;
   track_assets.stop_animation = stop_texture_animation;
-  terrain_render.load_texture = load_texture;
-  terrain_render.texture_memory = texture_memory;
+  terrain_render.texture_by_name = load_texture;
+  terrain_render.texture_bytes = texture_memory;
   ground_install();
   world_ground_drawn = true;
   bike_visual_ops_table.load = load_visuals;
@@ -61,8 +61,8 @@ void render_assets_release() {
   if (!installed) return;
   installed = false;
   track_assets = {};
-  terrain_render.load_texture = nullptr;
-  terrain_render.texture_memory = nullptr;
+  terrain_render.texture_by_name = nullptr;
+  terrain_render.texture_bytes = nullptr;
   world_ground_drawn = false;
   ground_uninstall();
   // Bikes released later still free their records, without GL.

@@ -39,6 +39,6 @@ float ground_height_near(float x, float z) {
 
 void terrain_frame_update() {
   if (!terrain.loaded) return;
-  if (terrain_render.compute_activation) terrain_render.compute_activation(1000);
+  if (terrain_render.lod_resume) terrain_render.lod_resume(1000);
   terrain_shading_refresh(1);
 }

@@ -13,25 +13,25 @@ struct heightfield;
 
 struct terrain_render_ops {
   // After the heights are read.
-  void (*build_lod)(heightfield *hf);
+  void (*lod_build)(heightfield *hf);
   // Ground and particle textures by name; 0 when not loaded.
-  uint32_t (*load_texture)(const char *name);
+  uint32_t (*texture_by_name)(const char *name);
   // Each returns false (having reported why) to fail the load.
-  bool (*create_low_detail)(heightfield *hf);
-  bool (*create_detail)(heightfield *hf);
-  bool (*load_decals)(heightfield *hf, const char *folder);
+  bool (*low_detail_make)(heightfield *hf);
+  bool (*detail_make)(heightfield *hf);
+  bool (*decals_read)(heightfield *hf, const char *folder);
   // Writes "decals" when there is a decal list; false when it can't.
-  bool (*save_decals)(const heightfield *hf, const char *folder);
+  bool (*decals_store)(const heightfield *hf, const char *folder);
   // Around every sample a deformation changes.
-  void (*shading_before)(int i, int j);
-  void (*shading_after)(int i, int j, float weight);
-  void (*shading_refresh)(int count);
+  void (*before_deform)(int i, int j);
+  void (*after_deform)(int i, int j, float weight);
+  void (*shading_renew)(int count);
   // Once per frame: resumes the level-of-detail pass with this work budget.
-  int (*compute_activation)(int budget);
-  unsigned long (*texture_memory)();
+  int (*lod_resume)(int budget);
+  unsigned long (*texture_bytes)();
   // Frees what the other operations made for this terrain; also called when
   // they made nothing (every release of the record).
-  void (*release)(heightfield *hf);
+  void (*free_all)(heightfield *hf);
 };
 
 extern terrain_render_ops terrain_render;

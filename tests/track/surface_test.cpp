@@ -24,10 +24,10 @@ class surfaces : public track_files {
   void SetUp() override {
     track_files::SetUp();
     loaded_textures.clear();
-    terrain_render.load_texture = record_texture;
+    terrain_render.texture_by_name = record_texture;
   }
   void TearDown() override {
-    terrain_render.load_texture = nullptr;
+    terrain_render.texture_by_name = nullptr;
     track_files::TearDown();
   }
   int read(int (*reader)(data_stream *, surface_type *, int), const std::string &text) {
