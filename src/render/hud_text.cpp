@@ -75,15 +75,17 @@ const char *hud_banner_text(char *out, size_t size, const tick_report &t, int sl
 }
 
 const char *hud_race_length_text(char *out, size_t size, int32_t time_limit_ticks, int32_t laps) {
+  const char *lap_word = laps == 1 ? "lap" : "laps";
   if (time_limit_ticks <= 0) {
-    snprintf(out, size, "%d laps", laps);
+    snprintf(out, size, "%d %s", laps, lap_word);
     return out;
   }
   int minutes = (int)(time_limit_ticks * TICK_LENGTH / 60 + 0.5);
+  const char *minute_word = minutes == 1 ? "minute" : "minutes";
   if (laps > 0)
-    snprintf(out, size, "%d minutes + %d laps", minutes, laps);
+    snprintf(out, size, "%d %s + %d %s", minutes, minute_word, laps, lap_word);
   else
-    snprintf(out, size, "%d minutes", minutes);
+    snprintf(out, size, "%d %s", minutes, minute_word);
   return out;
 }
 

@@ -25,7 +25,7 @@ const char *hud_lap_text(char *out, size_t size, const char *prefix, double seco
 // The rider numbers of the riders about to lap the slot's rider, each as
 // " n ", in standings order; "" when none.
 const char *hud_banner_text(char *out, size_t size, const tick_report &report, int slot);
-// "%d laps", "%d minutes + %d laps" or "%d minutes".
+// "%d laps", "%d minutes + %d laps" or "%d minutes", in the singular for one.
 const char *hud_race_length_text(char *out, size_t size, int32_t time_limit_ticks, int32_t laps);
 // Alpha of the title caption `seconds` after set-up; 0 from 3 s on.
 float hud_title_alpha(double seconds);

@@ -80,7 +80,9 @@ TEST_F(hud_texts, banner_names_the_lappers_in_standings_order) {
 
 TEST_F(hud_texts, race_length_title_fade_and_status_lines) {
   EXPECT_STREQ(hud_race_length_text(out, sizeof out, 600 * 128, 2), "10 minutes + 2 laps");
-  EXPECT_STREQ(hud_race_length_text(out, sizeof out, 89 * 128, 0), "1 minutes");
+  EXPECT_STREQ(hud_race_length_text(out, sizeof out, 89 * 128, 0), "1 minute");
+  EXPECT_STREQ(hud_race_length_text(out, sizeof out, 0, 1), "1 lap");
+  EXPECT_STREQ(hud_race_length_text(out, sizeof out, 60 * 128, 1), "1 minute + 1 lap");
   EXPECT_STREQ(hud_race_length_text(out, sizeof out, 0, 3), "3 laps");
   EXPECT_FLOAT_EQ(hud_title_alpha(2.5), 0.5f);
   EXPECT_FLOAT_EQ(hud_title_alpha(0), 1.0f);
