@@ -182,6 +182,12 @@ bool tick_plausible(int64_t t, int64_t reference) {
   return reference <= 0 || (t - reference < NET_TICK_WINDOW && reference - t < NET_TICK_WINDOW);
 }
 
+// A crossing the server reports: not before the race, and not further ahead
+// of the client's estimate than the window (crossings may be long past).
+bool crossing_tick_plausible(int32_t tick) {
+  return tick >= 0 && !(net.server_tick_estimate > 0 && (int64_t)tick - net.server_tick_estimate >= NET_TICK_WINDOW);
+}
+
 // The reference for the ticks of a clock or states message.
 int32_t tick_reference() { return net.last_server_tick > 0 ? net.server_tick_estimate : 0; }
 
@@ -338,8 +344,7 @@ void act_on_crossings(const wire_message &m) {
     wire_crossings_record(m.payload, i, &s, &k, &tick);
     if (!valid_slot(s) || s == net.slot || !bike_slot_bike(s)) continue;
     if (k < 0 || k > NET_GATE_MAX) continue;
-    if (tick < 0 || (net.server_tick_estimate > 0 && (int64_t)tick - net.server_tick_estimate >= NET_TICK_WINDOW))
-      continue;
+    if (!crossing_tick_plausible(tick)) continue;
     timing_set_crossing(s, k, tick);
   }
   standings_update();
@@ -376,7 +381,7 @@ void act_on_results(const wire_message &m) {
   for (int32_t i = 0; i < usable; i++) {
     const uint8_t *r = m.payload + 8 + 12 * i;
     const int32_t s = wire_get_int(r), g = wire_get_int(r + 4), tick = wire_get_int(r + 8);
-    if (!valid_slot(s) || g < 0 || g > NET_GATE_MAX) continue;
+    if (!valid_slot(s) || g < 0 || g > NET_GATE_MAX || (g > 0 && !crossing_tick_plausible(tick))) continue;
     net.closed_order[net.closed_count++] = s;
     if (!timed || !bike_slot_bike(s)) continue;
     if (race_timing.bikes[s].gates_passed > g) timing_rewind(s, g);

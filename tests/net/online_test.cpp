@@ -214,11 +214,12 @@ TEST_F(online, a_closed_race_takes_the_servers_order_gates_and_times) {
   for (int32_t k = 0; k < 2; k++) ASSERT_TRUE(timing_set_crossing(1, k, 1800 + k));
   f->step();
   const int queued = net.queue_count;
-  uint8_t p[8 + 24];
+  uint8_t p[8 + 36];
   wire_put_int(p, 7);
-  wire_put_int(p + 4, 2);
-  const int32_t rows[] = {1, 3, 1990, 3, 2, 1950};
-  for (int i = 0; i < 6; i++) wire_put_int(p + 8 + 4 * i, rows[i]);
+  wire_put_int(p + 4, 3);
+  // The third row's crossing lies before any race: it is not taken.
+  const int32_t rows[] = {1, 3, 1990, 3, 2, 1950, 2, 1, -5};
+  for (int i = 0; i < 9; i++) wire_put_int(p + 8 + 4 * i, rows[i]);
   f->server_build([&](uint8_t *b) { return wire_server_reliable(b, 0, RELIABLE_RACE_RESULTS, p, sizeof p); });
   f->step();
   int32_t order[WIRE_SLOTS];
