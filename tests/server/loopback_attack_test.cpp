@@ -51,20 +51,7 @@ struct loopback {
     server_init(&server, &c, &t, [] { return current->now; });
     net_transport = &net_udp_transport;
     net_clock = [] { return current->now; };
-    net_game.track_known = [](const char *f) { return strcmp(f, "flat") == 0; };
-    net_game.setup_race = [](const net_race_request *) { return true; };
-    net_game.track_digest = [](uint8_t out[DIGEST_SIZE]) {
-      memcpy(out, current->server.config.tracks[0].digest, DIGEST_SIZE);
-      return true;
-    };
-    net_game.player_description = [](slot_description *d) {
-      strcpy(d->model, "yz250");
-      strcpy(d->name, "player");
-    };
-    settings_defaults();
-    message_log_clear();
-    net_reset();
-    sim_tick = 0;
+    client_game_install<loopback>();
   }
   ~loopback() {
     net_drop();

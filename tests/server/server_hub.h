@@ -21,6 +21,26 @@
 using bytes = std::vector<uint8_t>;
 inline const server_endpoint GAME = {0x7f000001, 5000};
 
+// The client's side of the game for a fixture whose `current` holds a server
+// on the "flat" track: it knows the track, sets races up, has the server's
+// digest and a named rider; the session starts afresh.
+template <class Fixture> void client_game_install() {
+  net_game.track_known = [](const char *f) { return strcmp(f, "flat") == 0; };
+  net_game.setup_race = [](const net_race_request *) { return true; };
+  net_game.track_digest = [](uint8_t out[DIGEST_SIZE]) {
+    memcpy(out, Fixture::current->server.config.tracks[0].digest, DIGEST_SIZE);
+    return true;
+  };
+  net_game.player_description = [](slot_description *d) {
+    strcpy(d->model, "yz250");
+    strcpy(d->name, "player");
+  };
+  settings_defaults();
+  message_log_clear();
+  net_reset();
+  sim_tick = 0;
+}
+
 struct hub {
   static hub *current;
   double now = 50;
@@ -78,20 +98,7 @@ struct hub {
                   [] {}};
     net_transport = &client_ops;
     net_clock = [] { return current->now; };
-    net_game.track_known = [](const char *f) { return strcmp(f, "flat") == 0; };
-    net_game.setup_race = [](const net_race_request *) { return true; };
-    net_game.track_digest = [](uint8_t out[DIGEST_SIZE]) {
-      memcpy(out, current->server.config.tracks[0].digest, DIGEST_SIZE);
-      return true;
-    };
-    net_game.player_description = [](slot_description *d) {
-      strcpy(d->model, "yz250");
-      strcpy(d->name, "player");
-    };
-    settings_defaults();
-    message_log_clear();
-    net_reset();
-    sim_tick = 0;
+    client_game_install<hub>();
   }
   ~hub() {
     delete &server;
