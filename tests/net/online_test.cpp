@@ -17,6 +17,8 @@
 #include "track/terrain_files.h"
 #include "track/track_load.h"
 #include "robot/lines.h"
+#include "robot/traffic.h"
+#include "game/tick_report.h"
 
 namespace {
 
@@ -266,4 +268,36 @@ TEST_F(online, a_rider_who_left_is_taken_off_the_course) {
   EXPECT_FALSE(net_slot_line(1, line, sizeof line));
   EXPECT_NE(bike_slot_bike(3), nullptr);
   game_tick();  // and the tick goes on without it
+}
+
+// A remote bike that has sent nothing for a second is no traffic to a robot:
+// it takes part in no collision, so nobody waits behind it (a rider killed
+// before the server times him out).
+TEST_F(online, a_robot_does_not_wait_behind_a_remote_bike_gone_silent) {
+  f->race(3);
+  ASSERT_EQ(net.state, NET_RACING);
+  traffic_bike_silent_hook = net_bike_silent;  // as wired
+  bike *me = bike_slot_bike(3), *other = bike_slot_bike(1);
+  // The remote bike 10 ft in front of the local bike's front wheel.
+  const dReal *front = dBodyGetPosition(me->front_wheel);
+  dVector3 h;
+  dBodyVectorToWorld(me->chassis, 0, 0, -1, h);
+  const dReal *c = dBodyGetPosition(other->chassis);
+  bike_translate(other, front[0] + 10 * h[0] - c[0], 0, front[2] + 10 * h[2] - c[2]);
+  uint8_t s[PACKED_STATE_SIZE];
+  pack_bike_state(other, s);
+  int32_t t = sim_tick;
+  states(t, 1, t, s);
+  f->step();
+  int blocker = -1;
+  sim_tick = t + 127;
+  EXPECT_FALSE(net_bike_silent(1));
+  EXPECT_LT(traffic_front_guard(3, 30, &blocker), 30);
+  EXPECT_EQ(blocker, 1);
+  sim_tick = t + 128;
+  EXPECT_TRUE(net_bike_silent(1));
+  EXPECT_FALSE(net_bike_silent(3));  // the local bike is never silent
+  EXPECT_EQ(traffic_front_guard(3, 30, &blocker), 1e300);
+  EXPECT_EQ(blocker, -1);
+  traffic_bike_silent_hook = nullptr;
 }
