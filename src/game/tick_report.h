@@ -4,8 +4,9 @@
 // compute no race logic of their own.
 //
 // Promises: every field is a plain value; a slot without a bike reads as
-// absent with zeros (but for his final results); times are seconds; gaps compare the crossing ticks of
-// the last gate both riders have passed (0 when one of them has none).
+// absent with zeros (but for a departed rider's final results); times are
+// seconds; gaps compare the crossing ticks of the last gate both riders have
+// passed (0 when one of them has none).
 // Main thread only.
 #pragma once
 #include <cstdint>
