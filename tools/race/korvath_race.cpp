@@ -53,7 +53,11 @@ void drive_by_script(bike *b, double seconds) {
   kv_time now = time_from_seconds(seconds);
   script_pump(now);
   input_event e;
-  while (input_next_event(now, &e)) action_table_key(e.code, e.pressed);
+  const int slot = b->slot;
+  while (input_next_event(now, &e)) {
+    action_table_key(e.code, e.pressed);
+    rider_command_key(slot, e.code, e.pressed);
+  }
   float values[ACTION_COUNT] = {};
   action_table_sum(values);
   apply_actions(b, values);
