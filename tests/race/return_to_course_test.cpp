@@ -1,0 +1,98 @@
+// Return to Course through korvath-race: a rider who misses a bend rides into
+// the fence at the terrain's edge and stays inside; put back at the last gate
+// passed, facing along the course, it rides on through the gate it missed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/race_runner.h"
+#include "support/test_env.h"
+#include "track/terrain_files.h"
+
+namespace {
+
+std::string human_line(const std::string &out) {
+  size_t at = out.find("slot 0 human");
+  return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+}
+
+// A 256 ft square of flat ground. The start faces -z; gate 0 lies straight
+// ahead and faces the bend towards gate 1, 70 ft off to the right, so a
+// rider holding the throttle passes gate 0, misses gate 1 and meets the
+// fence at z = 8. A lap is the two gates.
+void write_bend(const std::string &root) {
+  const std::string dir = root + "/bend/";
+  std::vector<uint16_t> flat(129 * 129, 0);
+  write_terrain_raw((dir + "terrain.hf").c_str(), 6, 2, 0, 10, flat.data());
+  std::vector<unsigned char> shade(129 * 129 * 3, 64), tiles(64 * 64, 0);
+  write_shading((dir + "shading.ppm").c_str(), shade.data(), 129, true);
+  tileinfo_surface dirt = {};
+  dirt.texture = "@dirt.png";
+  write_tileinfo((dir + "tileinfo").c_str(), &dirt, 1);
+  write_tilemap((dir + "tilemap").c_str(), tiles.data(), (int)tiles.size());
+  write_file(dir + "timing_gates",
+             "startinggate:\n[128 0 230] 0\n"
+             "checkpoints:\n20 [128 0 180] [0.707 0 -0.707]\n20 [198 0 110] [0.707 0 -0.707]\n"
+             "firstlap:\n0 1\nnormallap:\n0 1\n");
+}
+
+struct return_run : ::testing::Test {
+  temp_dir home, root;
+  void SetUp() override {
+    if (!file_exists(KV_BUILD_DIR "/tools/race/korvath-race")) GTEST_SKIP() << "korvath-race not built";
+    make_game_root(root.path, {});
+    write_bend(root.path);
+  }
+  runner_result ride(const std::string &script, const std::string &more = "") {
+    write_file(home.file("ride.txt"), script);
+    return run_runner(home.path, "--track bend --laps 1 --ticks 6400 " + more + " --script '" + home.file("ride.txt") + "'",
+                      "KV_HOME='" + root.path + "' ");
+  }
+};
+
+TEST_F(return_run, the_fence_holds_and_return_to_course_rides_on_through_the_missed_gate) {
+  // "r" before the gate drops is refused; the throttle from 16 s runs the
+  // bike into the fence, and on along it, but never out of the square.
+  runner_result stuck = ride("5 tap r\n16 press x\n", "--trace 0 --trace-ticks 16");
+  ASSERT_EQ(stuck.status, 0) << stuck.out;
+  EXPECT_NE(human_line(stuck.out).find("gates 1, laps 0"), std::string::npos) << stuck.out;
+  double nearest_edge = 1e9, t, x, y, z;
+  int traced = 0;
+  for (size_t at = stuck.out.find("t "); at != std::string::npos; at = stuck.out.find("\nt ", at + 1)) {
+    if (sscanf(stuck.out.c_str() + at + (stuck.out[at] == '\n'), "t %lf slot 0 at (%lf, %lf, %lf)", &t, &x, &y, &z) != 4)
+      continue;
+    traced++;
+    EXPECT_GT(x, 0) << t;
+    EXPECT_LT(x, 256) << t;
+    EXPECT_GT(z, 0) << t;
+    EXPECT_LT(z, 256) << t;
+    // Before the drop "r" did not move it.
+    if (t < 16) EXPECT_GT(z, 220) << t;
+    nearest_edge = std::min({nearest_edge, x, z, 256 - x, 256 - z});
+  }
+  EXPECT_GT(traced, 300);
+  EXPECT_LT(nearest_edge, 16);  // it met the fence
+
+  // The same ride, and "r" once it is at the fence: back at gate 0, it rides
+  // the bend through gate 1 and finishes the lap, the wait included in it.
+  const std::string script = "16 press x\n28 tap r\n";
+  runner_result back = ride(script);
+  ASSERT_EQ(back.status, 0) << back.out;
+  EXPECT_NE(human_line(back.out).find("gates 2, laps 1, position 1, finished"), std::string::npos) << back.out;
+  double drop = 0, lap = 0;
+  ASSERT_EQ(sscanf(back.out.c_str(), "gate drop at %lf", &drop), 1) << back.out;
+  const size_t lap_at = back.out.find("  lap 1 ");
+  ASSERT_NE(lap_at, std::string::npos) << back.out;
+  ASSERT_EQ(sscanf(back.out.c_str() + lap_at, "  lap 1 %lf", &lap), 1);
+  EXPECT_GT(lap, 28 + 3 - drop);
+
+  // A rerun is the same ride to the tick.
+  runner_result again = ride(script);
+  EXPECT_EQ(human_line(again.out), human_line(back.out));
+  EXPECT_EQ(again.out.substr(lap_at, 20), back.out.substr(lap_at, 20));
+}
+
+}  // namespace
