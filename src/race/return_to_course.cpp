@@ -4,6 +4,7 @@
 
 #include "base/game_clock.h"
 #include "base/message_log.h"
+#include "platform/log.h"
 #include "race/line_learning.h"
 #include "race/race_setup.h"
 #include "race/timing.h"
@@ -90,6 +91,9 @@ void return_to_course_step(int slot) {
   if (--pending[slot] > 0) return;
   return_spot at;
   if (!return_to_course_spot(slot, &at)) return;
+  const dReal *from = dBodyGetPosition(b->chassis);
+  log_printf("Slot %d back on the course at (%.1f, %.1f) from (%.1f, %.1f), %d gates passed\n", slot, at.x, at.z,
+             from[0], from[2], (int)race_timing.bikes[slot].gates_passed);
   race_place_bike(b, at.x, at.z, at.heading);
   b->down_flag = 0;
   b->bump_timer = 0;

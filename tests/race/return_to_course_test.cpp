@@ -6,11 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <vector>
 
+#include "support/bend_track.h"
 #include "support/race_runner.h"
 #include "support/test_env.h"
-#include "track/terrain_files.h"
 
 namespace {
 
@@ -19,32 +18,12 @@ std::string human_line(const std::string &out) {
   return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
 }
 
-// A 256 ft square of flat ground. The start faces -z; gate 0 lies straight
-// ahead and faces the bend towards gate 1, 70 ft off to the right, so a
-// rider holding the throttle passes gate 0, misses gate 1 and meets the
-// fence at z = 8. A lap is the two gates.
-void write_bend(const std::string &root) {
-  const std::string dir = root + "/bend/";
-  std::vector<uint16_t> flat(129 * 129, 0);
-  write_terrain_raw((dir + "terrain.hf").c_str(), 6, 2, 0, 10, flat.data());
-  std::vector<unsigned char> shade(129 * 129 * 3, 64), tiles(64 * 64, 0);
-  write_shading((dir + "shading.ppm").c_str(), shade.data(), 129, true);
-  tileinfo_surface dirt = {};
-  dirt.texture = "@dirt.png";
-  write_tileinfo((dir + "tileinfo").c_str(), &dirt, 1);
-  write_tilemap((dir + "tilemap").c_str(), tiles.data(), (int)tiles.size());
-  write_file(dir + "timing_gates",
-             "startinggate:\n[128 0 230] 0\n"
-             "checkpoints:\n20 [128 0 180] [0.707 0 -0.707]\n20 [198 0 110] [0.707 0 -0.707]\n"
-             "firstlap:\n0 1\nnormallap:\n0 1\n");
-}
-
 struct return_run : ::testing::Test {
   temp_dir home, root;
   void SetUp() override {
     if (!file_exists(KV_BUILD_DIR "/tools/race/korvath-race")) GTEST_SKIP() << "korvath-race not built";
     make_game_root(root.path, {});
-    write_bend(root.path);
+    write_bend_track(root.path);
   }
   runner_result ride(const std::string &script, const std::string &more = "") {
     write_file(home.file("ride.txt"), script);
@@ -70,7 +49,9 @@ TEST_F(return_run, the_fence_holds_and_return_to_course_rides_on_through_the_mis
     EXPECT_GT(z, 0) << t;
     EXPECT_LT(z, 256) << t;
     // Before the drop "r" did not move it.
-    if (t < 16) EXPECT_GT(z, 220) << t;
+    if (t < 16) {
+      EXPECT_GT(z, 220) << t;
+    }
     nearest_edge = std::min({nearest_edge, x, z, 256 - x, 256 - z});
   }
   EXPECT_GT(traced, 300);
