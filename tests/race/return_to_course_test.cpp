@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -25,6 +26,7 @@ struct return_run : ::testing::Test {
     make_game_root(root.path, {});
     write_bend_track(root.path);
   }
+  std::string demo() { return read_file(home.file("Korvath/demos/default.kvdemo")); }
   runner_result ride(const std::string &script, const std::string &more = "") {
     write_file(home.file("ride.txt"), script);
     return run_runner(home.path, "--track bend --laps 1 --ticks 6400 " + more + " --script '" + home.file("ride.txt") + "'",
@@ -74,6 +76,33 @@ TEST_F(return_run, the_fence_holds_and_return_to_course_rides_on_through_the_mis
   runner_result again = ride(script);
   EXPECT_EQ(human_line(again.out), human_line(back.out));
   EXPECT_EQ(again.out.substr(lap_at, 20), back.out.substr(lap_at, 20));
+}
+
+// The return is in the demo as any move of the bike is: one jump from the
+// fence back to gate 0 in the recorded states, then the ride on from there.
+TEST_F(return_run, the_return_is_recorded_in_the_demo) {
+  runner_result r = ride("16 press x\n28 tap r\n", "--record");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string d = demo();
+  int bikes = 0;
+  ASSERT_EQ(sscanf(d.c_str(), "KV05 %d", &bikes), 1) << d.substr(0, 80);
+  ASSERT_EQ(bikes, 1);
+  size_t at = 0;
+  for (int line = 0; line < 2 + 2 * bikes; line++) at = d.find('\n', at) + 1;
+  auto fraction = [&](size_t p) {
+    const unsigned char *b = (const unsigned char *)d.data() + p;
+    return (b[0] | b[1] << 8 | b[2] << 16) / double((1 << 24) - 1);
+  };
+  int jumps = 0;
+  double px = -1, pz = -1, landed_x = 0, landed_z = 0;
+  for (; at + 39 <= d.size(); at += 39) {
+    const double x = 256 * fraction(at), z = 256 * fraction(at + 6);
+    if (px >= 0 && std::hypot(x - px, z - pz) > 50) jumps++, landed_x = x, landed_z = z;
+    px = x, pz = z;
+  }
+  EXPECT_EQ(jumps, 1);
+  EXPECT_NEAR(landed_x, 128, 3);
+  EXPECT_NEAR(landed_z, 180, 3);
 }
 
 }  // namespace
