@@ -14,7 +14,7 @@
 namespace {
 
 constexpr float SKIRT_REACH = 4500;  // ft beyond the square; the far plane is at 5000
-constexpr float FENCE_VIEW = 600;    // ft from the camera within which the fence is drawn
+constexpr float FENCE_VIEW = 400;    // ft from the camera within which the fence is drawn
 constexpr float POST_SPACING = 8, POST_HALF = 0.25f, POST_HEIGHT = 4;
 constexpr float RAIL_LOW[2] = {1.4f, 2.9f}, RAIL_HEIGHT = 0.6f;
 constexpr float DIRT[3] = {0.50f, 0.40f, 0.28f}, WOOD[3] = {0.62f, 0.50f, 0.36f};
@@ -132,9 +132,12 @@ void border_ground_draw(const float camera[3]) {
   // Each side: a strip from the edge samples out to a flat rim at the lowest
   // height, its ends fanned out to the corners of the outer square.
   const float rim = hf.min_height;
+  // About 64 quads a side: the terrain drawn over it hides where its inner
+  // edge cuts across the edge samples.
+  const int stride = std::max(1, (n - 1) / 64);
   for (int side = 0; side < 4; side++) {
     glBegin(GL_QUAD_STRIP);
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < n; i += stride) {
       const float u = i * s;
       float inner[3], outer[3];
       float t = (u / e) * (e + 2 * far) - far;  // the rim's matching point
