@@ -412,6 +412,14 @@ void decals_generate(const course *c, std::vector<kit_decal> *out) {
     float off = side * 0.35f * q.half_width;
     out->push_back({q.x - q.tz * off, q.z + q.tx * off, std::atan2(q.tx, q.tz), 14, 0.4f, KIT_DECAL_RUTS});
   }
+  // A rutted track: groove sets all round the loop on the riding lines,
+  // swinging a little from side to side.
+  if (d->rut_spacing > 0)
+    for (float s = 0; s < loop.length; s += d->rut_spacing) {
+      path_sample q = course_sample_at(&loop, s);
+      float off = (hash01(c->seed, (int)(s / d->rut_spacing), 11) - 0.5f) * 0.9f * q.half_width;
+      out->push_back({q.x - q.tz * off, q.z + q.tx * off, std::atan2(q.tx, q.tz), 12, 0.45f, KIT_DECAL_RUTS});
+    }
   // Wet patches and stones at seeded places along the loop, near its edges.
   for (int k = 0; k < 6; k++) {
     float s = loop.length * hash01(c->seed, k, 7);
