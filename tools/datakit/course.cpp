@@ -14,8 +14,8 @@ namespace {
 constexpr float PI = 3.14159265358979f;
 // Kickers: the slope at the lip, the speed they are ridden at (a flight of
 // about a second) and how far before the face that speed is reached.
-constexpr float KICKER_LIP_SLOPE = 0.33f;
-constexpr float KICKER_SPEED = 52.0f;
+constexpr float KICKER_LIP_SLOPE = 0.3f;
+constexpr float KICKER_SPEED = 50.0f;
 constexpr float KICKER_RUN_IN = 60.0f;
 
 struct curve_eval {
@@ -191,7 +191,7 @@ float max_speed_between(const course_path *p, float s0, float s1) {
 }
 
 // A kicker: a face curving up to a lip at `height` (the slope there about
-// 18 degrees), a deck at the lip's height, then a landing that falls as
+// 17 degrees), a deck at the lip's height, then a landing that falls as
 // steeply as the face rose. The deck is sized from the speed at the lip so
 // that a rider at full speed flies past its end onto the landing and a slower
 // one lands on the deck; never shorter than the design's `top`.

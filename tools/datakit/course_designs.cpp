@@ -93,13 +93,13 @@ course_design make_sand_track() {
   d.size_shift = 8;
   d.spacing = 2.0f;
   d.loop_control = {
-      560, 765, 680, 765, 800, 765, 870, 730,            // kicker, whoops, a sweeping left
-      885, 640, 880, 530, 860, 420,                      // north: kicker, whoops
+      560, 765, 680, 765, 800, 765, 870, 730,            // whoops, a sweeping left
+      885, 640, 880, 530, 860, 420,                      // north: whoops
       820, 330, 740, 300, 660, 330,                      // the top hairpin
       630, 420, 640, 520, 610, 600,                      // south: whoops
       540, 625, 470, 590, 450, 480, 455, 370,            // right, north: kicker
       420, 270, 340, 230, 260, 250,                      // the north-west sweeper
-      205, 320, 195, 430, 205, 530,                      // down the west side: kicker
+      205, 320, 195, 430, 205, 530,                      // down the west side: whoops
       250, 600, 330, 635, 410, 665, 480, 700, 530, 740,  // kicker, finish line
       548, 758,
   };
@@ -115,15 +115,12 @@ course_design make_sand_track() {
   d.half_width = 14;
   d.ground_amplitude = 3;
   d.features = {
-      {FEATURE_KICKER, 0.8f, 4.0f, 0, 0, 0},    // kicker out of the start
-      {FEATURE_BUMPS, 1.5f, 1.0f, 16, 0, 4},    // whoops
-      {FEATURE_KICKER, 4.9f, 4.0f, 0, 0, 0},    // north kicker
-      {FEATURE_BUMPS, 5.7f, 1.0f, 16, 0, 5},    // whoops
+      {FEATURE_BUMPS, 0.9f, 1.0f, 16, 0, 4},    // rollers out of the start
+      {FEATURE_BUMPS, 5.2f, 1.0f, 16, 0, 4},    // north rollers
       {FEATURE_BUMPS, 10.2f, 1.1f, 16, 0, 8},   // whoops south
       {FEATURE_KICKER, 15.3f, 4.0f, 0, 0, 0},   // kicker north
-      {FEATURE_KICKER, 20.8f, 3.5f, 0, 0, 0},   // west kicker
-      {FEATURE_KICKER, 24.3f, 4.0f, 0, 0, 0},   // two kickers towards the finish
-      {FEATURE_KICKER, 25.5f, 4.0f, 0, 0, 0},
+      {FEATURE_BUMPS, 20.5f, 1.0f, 16, 0, 8},   // west whoops
+      {FEATURE_KICKER, 24.3f, 4.0f, 0, 0, 0},   // kicker towards the finish
   };
   d.flat_corners = {{26.9f, 1.2f}};
   d.sand = {{0.0f, 29.0f}};
@@ -212,7 +209,6 @@ course_design make_hillside_track() {
   d.half_width = 12;
   d.ground_amplitude = 12;
   d.features = {
-      {FEATURE_KICKER, 0.9f, 4.0f, 0, 0, 0},   // kicker out of the start
       {FEATURE_TABLE, 4.3f, 3.5f, 40, 70, 0},   // step-up plateau, step down off it
       {FEATURE_KICKER, 11.9f, 4.5f, 0, 0, 0},  // top stretch
       {FEATURE_TABLE, 14.7f, 3.0f, 40, 20, 0}, // across the brow
@@ -241,11 +237,11 @@ course_design make_hardpack_track() {
       880, 660, 850, 580, 780, 560, 700, 560,  // around and back west
       640, 520, 650, 440, 720, 400, 820, 400,  // an S, east
       870, 340, 860, 250, 790, 190,            // north
-      680, 190, 580, 230, 530, 300,            // west along the top: kicker
+      680, 190, 580, 230, 530, 300,            // west along the top: rollers
       470, 340, 390, 320, 330, 250,            // a left-right flick
       250, 220, 190, 280, 200, 380,            // the west hairpin
-      270, 430, 360, 460, 430, 520,            // rollers
-      460, 600, 500, 680, 530, 740,            // finish jump, finish line
+      270, 430, 360, 460, 430, 520,            // a double
+      460, 600, 500, 680, 530, 740,            // finish tabletop, finish line
   };
   d.join_at = 0.3f;
   d.finish_at = 28.5f;
@@ -259,12 +255,10 @@ course_design make_hardpack_track() {
   d.half_width = 12;
   d.ground_amplitude = 4;
   d.features = {
-      {FEATURE_KICKER, 0.7f, 4.0f, 0, 0, 0},   // two kickers out of the start
-      {FEATURE_KICKER, 1.6f, 4.0f, 0, 0, 0},
-      {FEATURE_KICKER, 14.5f, 3.5f, 0, 0, 0},  // kicker west along the top
-      {FEATURE_BUMPS, 24.0f, 1.3f, 30, 0, 3},  // rollers
-      {FEATURE_KICKER, 26.5f, 4.0f, 0, 0, 0},  // two kickers to the finish
-      {FEATURE_KICKER, 27.1f, 3.5f, 0, 0, 0},
+      {FEATURE_TABLE, 1.0f, 3.0f, 40, 30, 0},  // tabletop out of the start
+      {FEATURE_BUMPS, 14.5f, 1.3f, 30, 0, 3},  // rollers west along the top
+      {FEATURE_BUMPS, 24.0f, 2.0f, 40, 0, 2},  // a double
+      {FEATURE_TABLE, 26.6f, 3.0f, 40, 20, 0},  // finish tabletop
   };
   d.flat_corners = {{28.8f, 1.0f}};
   d.hardpack = {{0.0f, 30.0f}};
