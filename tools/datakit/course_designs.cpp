@@ -12,7 +12,7 @@ course_design make_default_track() {
   d.size_shift = 8;
   d.spacing = 2.0f;
   d.loop_control = {
-      560, 765, 660, 765, 780, 765, 850, 768,  // start of the lap, first corner (left)
+      560, 765, 660, 765, 780, 765, 850, 768,  // start of the lap: whoops, first corner (left)
       848, 690, 845, 560, 845, 430, 845, 300,  // north: tabletop, double
       838, 210, 780, 170, 725, 210,            // top hairpin
       720, 300, 720, 430, 720, 560,            // south: rhythm section
@@ -39,6 +39,7 @@ course_design make_default_track() {
   d.half_width = 12;
   d.ground_amplitude = 5;
   d.features = {
+      {FEATURE_BUMPS, 1.3f, 0.7f, 24, 0, 4},    // whoops on the stretch out of the start
       {FEATURE_TABLE, 4.4f, 3.5f, 40, 40, 0},   // tabletop
       {FEATURE_BUMPS, 6.2f, 3.0f, 45, 0, 2},    // double
       {FEATURE_BUMPS, 10.8f, 1.5f, 34, 0, 5},   // rhythm section
@@ -50,6 +51,7 @@ course_design make_default_track() {
   d.flat_corners = {{38.4f, 1.2f}};
   d.off_camber = {{19.8f, 21.2f}};
   d.sand = {{25.6f, 27.8f}};
+  d.rut_spacing = 70;
   d.loop_gates = 14;
   d.straight_gates = 2;
   return d;

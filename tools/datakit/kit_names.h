@@ -141,5 +141,6 @@ constexpr float KIT_DUSK_FOG_DENSITY = 0.0007f;
 #define KIT_DECAL_RUTS "@decal_ruts.png"
 #define KIT_DECAL_WET "@decal_wet.png"
 #define KIT_DECAL_STONES "@decal_stones.png"
+#define KIT_DECAL_TYRES "@decal_tyres.png"
 // The up face of the sky is seen from inside with its top edge to the north
 // (-z), so its left edge lies to the east.
