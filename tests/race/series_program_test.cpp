@@ -53,8 +53,8 @@ TEST_F(series_program, an_event_stopped_at_the_tick_limit_records_the_live_stand
   program_result r = run_race_program(home.path, "--series korvath_cup.series --ticks 200");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(read_file(standings()), "1 2 3 4 5 6 7 8 9 10 \n");
-  EXPECT_NE(r.out.find("Next Event: Velmora Sands"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("- (10-)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Next Event: Practice Loop"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("999      5 | 5 (10)"), std::string::npos) << r.out;  // every event closes a round
 
   // A practice run records nothing.
   ASSERT_EQ(run_race_program(home.path, "--series korvath_cup.series --practice-event --ticks 10").status, 0);

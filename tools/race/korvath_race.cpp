@@ -183,7 +183,8 @@ void count_incidents() {
     }
     c.colliding = colliding;
     c.crashed = crashed;
-    if (!crashed && !wheel_touches(b, 0) && !wheel_touches(b, 1)) {
+    // Airtime counts from the gate drop: the bikes settle onto the pad before it.
+    if (sim_tick >= race_start_tick && !crashed && !wheel_touches(b, 0) && !wheel_touches(b, 1)) {
       c.air_ticks++;
       const size_t lap = (size_t)laps_completed(s);
       if (c.air_by_lap.size() <= lap) c.air_by_lap.resize(lap + 1, 0);
