@@ -12,8 +12,8 @@
 namespace {
 
 constexpr float PI = 3.14159265358979f;
-// Kickers: the slope at the lip, the speed they are ridden at (a flight of
-// about a second) and how far before the face that speed is reached.
+// Kickers: the usual slope at the lip, the speed they are ridden at (a
+// flight of about a second) and how far before the face that speed is reached.
 constexpr float KICKER_LIP_SLOPE = 0.3f;
 constexpr float KICKER_SPEED = 50.0f;
 constexpr float KICKER_RUN_IN = 60.0f;
@@ -191,14 +191,17 @@ float max_speed_between(const course_path *p, float s0, float s1) {
 }
 
 // A kicker: a face curving up to a lip at `height` (the slope there about
-// 17 degrees), a deck at the lip's height, then a landing that falls as
+// 17 degrees unless the design sets its own), a deck at the lip's height, then a landing that falls as
 // steeply as the face rose. The deck is sized from the speed at the lip so
 // that a rider at full speed flies past its end onto the landing and a slower
 // one lands on the deck; never shorter than the design's `top`.
-void add_kicker(const feature_design &f, const course_path *loop, float s0, std::vector<float> *add,
+void add_kicker(const course_design &d, const feature_design &f, const course_path *loop, float s0,
+                std::vector<float> *add,
                 std::vector<float> *cap, std::vector<range_design> *spans) {
-  const float lip_slope = KICKER_LIP_SLOPE, h = f.height, face = 2 * h / lip_slope;
-  const float v = std::min(KICKER_SPEED, max_speed_between(loop, s0, s0 + face));
+  const float lip_slope = d.kicker_lip_slope > 0 ? d.kicker_lip_slope : KICKER_LIP_SLOPE;
+  const float speed = d.kicker_speed > 0 ? d.kicker_speed : KICKER_SPEED;
+  const float h = f.height, face = 2 * h / lip_slope;
+  const float v = std::min(speed, max_speed_between(loop, s0, s0 + face));
   const float theta = std::atan(lip_slope);
   const float reach = v * v * std::sin(2 * theta) / GRAVITY;  // back to lip height
   const float deck = std::max(f.top, 0.7f * reach);
@@ -208,7 +211,7 @@ void add_kicker(const feature_design &f, const course_path *loop, float s0, std:
   for (int i = 0; i < n; i++) {
     float x = loop_delta(loop, s0, loop->pts[i].s);
     // Ridden at the kicker's speed from a little before the face to the landing.
-    if (x > -KICKER_RUN_IN && x < face + deck + landing) (*cap)[i] = std::min((*cap)[i], KICKER_SPEED);
+    if (x > -KICKER_RUN_IN && x < face + deck + landing) (*cap)[i] = std::min((*cap)[i], speed);
     if (x < 0 || x > face + deck + landing) continue;
     float y;
     if (x < face)
@@ -232,7 +235,7 @@ void add_features(const course_design *d, course_path *loop, const std::vector<d
   for (const feature_design &f : d->features) {
     float s0 = s_at_param(dt, ds, f.at);
     if (f.kind == FEATURE_KICKER) {
-      add_kicker(f, loop, s0, &add, cap, spans);
+      add_kicker(*d, f, loop, s0, &add, cap, spans);
       continue;
     }
     float len = f.length;

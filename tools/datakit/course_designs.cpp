@@ -96,7 +96,7 @@ course_design make_sand_track() {
   d.spacing = 2.0f;
   d.loop_control = {
       560, 765, 680, 765, 800, 765, 870, 730,            // whoops, a sweeping left
-      885, 640, 880, 530, 860, 420,                      // north: whoops
+      885, 640, 880, 530, 860, 420,                      // north: rollers
       820, 330, 740, 300, 660, 330,                      // the top hairpin
       630, 420, 640, 520, 610, 600,                      // south: whoops
       540, 625, 470, 590, 450, 480, 455, 370,            // right, north: kicker
@@ -130,6 +130,8 @@ course_design make_sand_track() {
   d.straight_gates = 2;
   d.bank_scale = 1.5f;
   d.tree_density = 0.5f;
+  d.kicker_lip_slope = 0.32f;
+  d.kicker_speed = 51;
   return d;
 }
 
@@ -177,6 +179,8 @@ course_design make_stadium_track() {
   d.bank_scale = 1.6f;
   d.start_height = 6;
   d.tree_density = 0.3f;
+  d.kicker_lip_slope = 0.31f;
+  d.kicker_speed = 51;
   return d;
 }
 

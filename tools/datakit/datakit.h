@@ -83,6 +83,8 @@ struct course_design {
   float tree_density;      // trees against the usual count
   float rut_spacing;       // ft between rut decals along the whole loop (0: corners only)
   float wave_scale;        // ground wavelengths against the usual 350..900 ft
+  float kicker_lip_slope;  // slope at a kicker's lip (0: the kit's 0.3)
+  float kicker_speed;      // ft/s a kicker is ridden at (0: the kit's 50)
 };
 
 // The light a design asks for (the kit's daylight unless it sets its own).
