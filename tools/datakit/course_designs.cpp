@@ -130,8 +130,6 @@ course_design make_sand_track() {
   d.straight_gates = 2;
   d.bank_scale = 1.5f;
   d.tree_density = 0.5f;
-  d.kicker_lip_slope = 0.32f;
-  d.kicker_speed = 51;
   return d;
 }
 
