@@ -245,7 +245,7 @@ course_design make_hardpack_track() {
       470, 340, 390, 320, 330, 250,            // a left-right flick
       250, 220, 190, 280, 200, 380,            // the west hairpin
       270, 430, 360, 460, 430, 520,            // a double
-      460, 600, 500, 680, 530, 740,            // finish tabletop, finish line
+      460, 600, 500, 680, 530, 740,            // finish kicker, finish line
   };
   d.join_at = 0.3f;
   d.finish_at = 28.5f;
@@ -262,7 +262,7 @@ course_design make_hardpack_track() {
       {FEATURE_TABLE, 1.0f, 3.0f, 40, 30, 0},  // tabletop out of the start
       {FEATURE_BUMPS, 14.5f, 1.3f, 30, 0, 3},  // rollers west along the top
       {FEATURE_BUMPS, 24.0f, 2.0f, 40, 0, 2},  // a double
-      {FEATURE_TABLE, 26.6f, 3.0f, 40, 20, 0},  // finish tabletop
+      {FEATURE_KICKER, 26.6f, 4.0f, 0, 0, 0},  // finish kicker
   };
   d.flat_corners = {{28.8f, 1.0f}};
   d.hardpack = {{0.0f, 30.0f}};

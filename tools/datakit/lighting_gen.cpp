@@ -1,6 +1,7 @@
 // The kit's "lighting": the same sun and ambient the shading was made with,
-// the default sky faces named explicitly, a light haze, and one lens flare on
-// the sun whose elements line up from the sun through the view's centre.
+// the sky faces named explicitly (the daylight sky or the dusk one), a haze,
+// and one lens flare on the sun whose elements line up from the sun through
+// the view's centre.
 #include <cstring>
 
 #include "datakit.h"
@@ -39,9 +40,8 @@ void lighting_generate(lighting_record *out, std::vector<lens_flare_record> *fla
   memcpy(out->sun_color, light->sun_color, sizeof out->sun_color);
   memcpy(out->ambient, light->ambient, sizeof out->ambient);
   memcpy(out->global_ambient, light->global_ambient, sizeof out->global_ambient);
-  static const char *const sky[SKY_FACES] = {KIT_SKY_N, KIT_SKY_E, KIT_SKY_S, KIT_SKY_W, KIT_SKY_U};
-  for (int k = 0; k < SKY_FACES; k++) out->sky[k] = sky[k];
-  out->sky_env = KIT_SKY_ENV;
+  for (int k = 0; k < SKY_FACES; k++) out->sky[k] = light->sky[k];
+  out->sky_env = light->sky_env;
 
   // b places an element along the line from the view's centre (0) to the sun (1).
   static const flare_element_record elements[] = {
