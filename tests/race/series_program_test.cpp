@@ -44,7 +44,7 @@ struct series_program : ::testing::Test {
 TEST_F(series_program, an_event_stopped_at_the_tick_limit_records_the_live_standings) {
   program_result list = run_race_program(home.path, "--list-series");
   ASSERT_EQ(list.status, 0) << list.out;
-  EXPECT_NE(list.out.find("korvath_cup.series \"Korvath Cup\" skill Amateur, 9 opponents, 3 events, 0 completed"),
+  EXPECT_NE(list.out.find("korvath_cup.series \"Korvath Cup\" skill Amateur, 9 opponents, 6 events, 0 completed"),
             std::string::npos)
       << list.out;
 
@@ -53,8 +53,8 @@ TEST_F(series_program, an_event_stopped_at_the_tick_limit_records_the_live_stand
   program_result r = run_race_program(home.path, "--series korvath_cup.series --ticks 200");
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(read_file(standings()), "1 2 3 4 5 6 7 8 9 10 \n");
-  EXPECT_NE(r.out.find("Next Event: Dozavurozu Moto 2"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("- (10-)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Next Event: Practice Loop"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("999      5 | 5 (10)"), std::string::npos) << r.out;  // every event closes a round
 
   // A practice run records nothing.
   ASSERT_EQ(run_race_program(home.path, "--series korvath_cup.series --practice-event --ticks 10").status, 0);
@@ -62,14 +62,15 @@ TEST_F(series_program, an_event_stopped_at_the_tick_limit_records_the_live_stand
 }
 
 TEST_F(series_program, a_complete_series_is_refused_until_reset) {
-  write_file(standings(), "1 2 3 4 5 6 7 8 9 10 \n10 9 8 7 6 5 4 3 2 1 \n1 2 3 4 5 6 7 8 9 10 \n");
-  EXPECT_NE(run_race_program(home.path, "--list-series").out.find("3 events, 3 completed"), std::string::npos);
+  write_file(standings(), "1 2 3 4 5 6 7 8 9 10 \n10 9 8 7 6 5 4 3 2 1 \n1 2 3 4 5 6 7 8 9 10 \n"
+                          "10 9 8 7 6 5 4 3 2 1 \n1 2 3 4 5 6 7 8 9 10 \n10 9 8 7 6 5 4 3 2 1 \n");
+  EXPECT_NE(run_race_program(home.path, "--list-series").out.find("6 events, 6 completed"), std::string::npos);
   EXPECT_EQ(run_race_program(home.path, "--series korvath_cup.series --ticks 10").status, 1);
   EXPECT_EQ(run_race_program(home.path, "--series nowhere.series").status, 1);
   EXPECT_EQ(run_race_program(home.path, "--series korvath_cup.series --laps 2").status, 2);
   ASSERT_EQ(run_race_program(home.path, "--series korvath_cup.series --reset-series").status, 0);
   EXPECT_EQ(read_file(standings()), "");
-  EXPECT_NE(run_race_program(home.path, "--list-series").out.find("3 events, 0 completed"), std::string::npos);
+  EXPECT_NE(run_race_program(home.path, "--list-series").out.find("6 events, 0 completed"), std::string::npos);
 }
 
 TEST_F(series_program, a_bad_series_in_the_personal_folder_is_skipped_with_a_log_line) {

@@ -106,7 +106,7 @@ TEST(DatakitProgram, RefusesAMissingArgument) {
   EXPECT_NE(std::system(cmd.c_str()), 0);
 }
 
-// Both tracks load with the game's terrain code, the centre lines lie on the
+// Every track loads with the game's terrain code, the centre lines lie on the
 // designed bed, and the track's surfaces are where the design puts them.
 TEST_F(Kit, TracksLoadAndFollowTheirBed) {
   for (int i = 0; i < course_design_count(); i++) {
@@ -123,11 +123,14 @@ TEST_F(Kit, TracksLoadAndFollowTheirBed) {
     for (const course_path *p : {&b.c.loop, &b.c.straight}) {
       for (float s = 0; s < p->length; s += 5) {
         path_sample q = course_sample_at(p, s);
-        ASSERT_NEAR(height_at(q.x, q.z), course_bed_height(p, s, 0), 0.05f) << "s " << s;
+        // A kicker's lip is a crease the 2 ft grid can only round off.
+        const float crease = std::fabs(course_bed_height(p, s + 2, 0) - 2 * course_bed_height(p, s, 0) +
+                                       course_bed_height(p, s - 2, 0));
+        ASSERT_NEAR(height_at(q.x, q.z), course_bed_height(p, s, 0), 0.05f + 0.5f * crease) << "s " << s;
         int surface = surface_at(q.x, q.z);
         // Tiles are 4 ft: leave the edges of flagged stretches alone.
         if (course_sample_at(p, s - 4).flags != q.flags || course_sample_at(p, s + 4).flags != q.flags) continue;
-        checked++;
+        if (!(q.flags & (SAMPLE_HARDPACK | SAMPLE_SAND))) checked++;
         if (q.flags & SAMPLE_HARDPACK)
           EXPECT_EQ(surface, SURF_HARDPACK) << "s " << s;
         else if (q.flags & SAMPLE_SAND)
@@ -138,7 +141,9 @@ TEST_F(Kit, TracksLoadAndFollowTheirBed) {
           EXPECT_EQ(surface, SURF_BERM) << "s " << s;  // only a berm's raised outside may differ
       }
     }
-    EXPECT_GT(dirt, checked / 2);
+    if (checked) {  // a loop all of sand or hard-pack has no plain stretch
+      EXPECT_GT(dirt, checked / 2);
+    }
     // Off the course: grass.
     int far = surface_at(4, 4);
     EXPECT_TRUE(far == SURF_GRASS || far == SURF_GRASS_ALT);
@@ -175,7 +180,8 @@ TEST_F(Kit, DefaultCourseLayout) {
   EXPECT_EQ(read_file(track(b.c.design) + "/" + KIT_DESC_FILE), std::string(b.c.design->title) + "\n");
 }
 
-// At design speed the bed never curves enough to lift the bike off.
+// At design speed the bed never curves enough to lift the bike off, except
+// on the kickers, which are built to be flown.
 TEST_F(Kit, BedIsRideableAtDesignSpeed) {
   for (int i = 0; i < course_design_count(); i++) {
     built b = build(course_design_at(i));
@@ -187,7 +193,12 @@ TEST_F(Kit, BedIsRideableAtDesignSpeed) {
         float k = (course_bed_height(p, s + h, 0) - 2 * course_bed_height(p, s, 0) + course_bed_height(p, s - h, 0)) /
                   (h * h);
         float v = course_sample_at(p, s).speed;
-        ASSERT_LT(std::fabs(k) * v * v, RIDEABLE_ACCEL) << b.c.design->name << " s " << s;
+        bool flown = false;  // kickers are meant to be jumped
+        for (const range_design &r : b.c.kicker_spans)
+          if (p == &b.c.loop && s >= r.from - h && s <= r.to + h) flown = true;
+        if (!flown) {
+          ASSERT_LT(std::fabs(k) * v * v, RIDEABLE_ACCEL) << b.c.design->name << " s " << s;
+        }
         if (course_bed_height(p, s, 0) - course_bed_height(p, s - 40, 0) > 2) has_feature = true;
       }
     }

@@ -113,19 +113,21 @@ TEST_F(KitTracks, LoadWithEveryObjectAndNoWarning) {
         EXPECT_LT(track_flaggers.items[k].gates[0], d->loop_gates);
       }
 
-      // Lighting: the kit sun, a direction flare on it, the haze.
-      float len = std::sqrt(KIT_SUN_VECTOR[0] * KIT_SUN_VECTOR[0] + KIT_SUN_VECTOR[1] * KIT_SUN_VECTOR[1] +
-                            KIT_SUN_VECTOR[2] * KIT_SUN_VECTOR[2]);
+      // Lighting: the track's sun (the kit's daylight unless it has its
+      // own), a direction flare on it, the haze.
+      const kit_light *light = design_light(d);
+      const float *sun = light->sun_vector;
+      float len = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
       for (int k = 0; k < 3; k++) {
-        EXPECT_NEAR(track_lighting.sun_vector[k], KIT_SUN_VECTOR[k] / len, 1e-5f);
-        EXPECT_FLOAT_EQ(track_lighting.sun_color[k], KIT_SUN_COLOR[k]);
-        EXPECT_FLOAT_EQ(track_lighting.ambient[k], KIT_AMBIENT[k]);
+        EXPECT_NEAR(track_lighting.sun_vector[k], sun[k] / len, 1e-5f);
+        EXPECT_FLOAT_EQ(track_lighting.sun_color[k], light->sun_color[k]);
+        EXPECT_FLOAT_EQ(track_lighting.ambient[k], light->ambient[k]);
       }
       ASSERT_EQ(track_lighting.flare_count, 1);
       EXPECT_EQ(track_lighting.flares[0].kind, FLARE_VECTOR);
       EXPECT_GE(track_lighting.flares[0].element_count, 1);
-      for (int k = 0; k < 3; k++) EXPECT_FLOAT_EQ(track_lighting.flares[0].position[k], KIT_SUN_VECTOR[k]);
-      EXPECT_FLOAT_EQ(track_lighting.fog_density, KIT_FOG_DENSITY);
+      for (int k = 0; k < 3; k++) EXPECT_FLOAT_EQ(track_lighting.flares[0].position[k], sun[k]);
+      EXPECT_FLOAT_EQ(track_lighting.fog_density, light->fog_density);
 
       // Shadows: shipped, and the start pad in full sun.
       ASSERT_TRUE(file_exists(kit(std::string(d->name) + "/" + KIT_SHADOWS_FILE)));

@@ -29,12 +29,16 @@ TEST(series_gen, default_series_resolves_every_track_and_rider) {
   data_close(s);
   EXPECT_STREQ(x.title, "Korvath Cup");
   EXPECT_EQ(x.skill, 1);
-  ASSERT_EQ(x.event_count, 3);
+  // One event per track, each closing its own round.
+  ASSERT_EQ(x.event_count, course_design_count());
+  std::set<int32_t> tracks_used;
+  for (int i = 0; i < x.event_count; i++) {
+    tracks_used.insert(x.events[i].track);
+    EXPECT_EQ(x.events[i].round_points[0], 50);
+    EXPECT_EQ(x.events[i].round_points[1], 45);
+  }
+  EXPECT_EQ((int)tracks_used.size(), course_design_count());
   EXPECT_STREQ(folders[x.events[0].track], "dozavurozu");
-  EXPECT_EQ(x.events[0].round_points[0], 0);  // two motos make round 1
-  EXPECT_EQ(x.events[1].round_points[0], 50);
-  EXPECT_EQ(x.events[1].round_points[1], 45);
-  EXPECT_EQ(x.events[2].round_points[0], 50);
   EXPECT_EQ(x.events[0].moto_points[4], 16);
   EXPECT_EQ(x.events[0].moto_points[19], 1);
   EXPECT_EQ(x.events[0].moto_points[20], 0);

@@ -12,6 +12,11 @@
 namespace {
 
 constexpr float PI = 3.14159265358979f;
+// Kickers: the usual slope at the lip, the speed they are ridden at (a
+// flight of about a second) and how far before the face that speed is reached.
+constexpr float KICKER_LIP_SLOPE = 0.3f;
+constexpr float KICKER_SPEED = 50.0f;
+constexpr float KICKER_RUN_IN = 60.0f;
 
 struct curve_eval {
   double x, z, dx, dz, ddx, ddz;
@@ -152,7 +157,7 @@ bool in_range(float s, float from, float to) {
 
 // Speeds capped by lateral grip and top speed, then limited by acceleration
 // forwards and braking backwards. A closed path is swept twice around.
-void design_speeds(course_path *p, float start_speed, float end_speed) {
+void design_speeds(course_path *p, float start_speed, float end_speed, const std::vector<float> *cap = nullptr) {
   int n = (int)p->pts.size();
   std::vector<float> kap(n);
   for (int i = 0; i < n; i++) kap[i] = p->pts[i].kappa;
@@ -161,6 +166,7 @@ void design_speeds(course_path *p, float start_speed, float end_speed) {
   for (int i = 0; i < n; i++) {
     float k = std::fabs(kap[i]);
     v[i] = k > 1e-6f ? std::min(DESIGN_TOP_SPEED, std::sqrt(DESIGN_LATERAL / k)) : DESIGN_TOP_SPEED;
+    if (cap) v[i] = std::min(v[i], (*cap)[i]);
   }
   int rounds = p->closed ? 2 : 1;
   if (!p->closed) v[0] = std::min(v[0], start_speed);
@@ -184,16 +190,54 @@ float max_speed_between(const course_path *p, float s0, float s1) {
   return v;
 }
 
+// A kicker: a face curving up to a lip at `height` (the slope there about
+// 17 degrees unless the design sets its own), a deck at the lip's height, then a landing that falls as
+// steeply as the face rose. The deck is sized from the speed at the lip so
+// that a rider at full speed flies past its end onto the landing and a slower
+// one lands on the deck; never shorter than the design's `top`.
+void add_kicker(const course_design &d, const feature_design &f, const course_path *loop, float s0,
+                std::vector<float> *add,
+                std::vector<float> *cap, std::vector<range_design> *spans) {
+  const float lip_slope = d.kicker_lip_slope > 0 ? d.kicker_lip_slope : KICKER_LIP_SLOPE;
+  const float speed = d.kicker_speed > 0 ? d.kicker_speed : KICKER_SPEED;
+  const float h = f.height, face = 2 * h / lip_slope;
+  const float v = std::min(speed, max_speed_between(loop, s0, s0 + face));
+  const float theta = std::atan(lip_slope);
+  const float reach = v * v * std::sin(2 * theta) / GRAVITY;  // back to lip height
+  const float deck = std::max(f.top, 0.7f * reach);
+  const float landing = std::max(f.length, PI * h / (2 * lip_slope));
+  spans->push_back({s0, std::fmod(s0 + face + deck + landing, loop->length)});
+  const int n = (int)loop->pts.size();
+  for (int i = 0; i < n; i++) {
+    float x = loop_delta(loop, s0, loop->pts[i].s);
+    // Ridden at the kicker's speed from a little before the face to the landing.
+    if (x > -KICKER_RUN_IN && x < face + deck + landing) (*cap)[i] = std::min((*cap)[i], speed);
+    if (x < 0 || x > face + deck + landing) continue;
+    float y;
+    if (x < face)
+      y = h * (x / face) * (x / face);
+    else if (x < face + deck)
+      y = h;
+    else
+      y = h * 0.5f * (1 + std::cos(PI * (x - face - deck) / landing));
+    (*add)[i] += y;
+  }
+}
+
 // Adds the features to the loop's bed. Each is stretched until its largest
 // bed curvature times the design speed squared stays under the rideable limit
 // (with a margin for the ground it sits on).
 void add_features(const course_design *d, course_path *loop, const std::vector<double> &dt,
-                  const std::vector<double> &ds) {
+                  const std::vector<double> &ds, std::vector<float> *cap, std::vector<range_design> *spans) {
   const float limit = 0.85f * RIDEABLE_ACCEL;
   int n = (int)loop->pts.size();
   std::vector<float> add(n, 0.0f);
   for (const feature_design &f : d->features) {
     float s0 = s_at_param(dt, ds, f.at);
+    if (f.kind == FEATURE_KICKER) {
+      add_kicker(*d, f, loop, s0, &add, cap, spans);
+      continue;
+    }
     float len = f.length;
     float extent = 0;
     for (int iter = 0; iter < 4; iter++) {
@@ -244,7 +288,8 @@ void add_banks(const course_design *d, course_path *p, const std::vector<double>
     } else {
       m = 0.0f;  // the start straight stays level for the start
     }
-    bank[i] = m * std::clamp(20.0f * kap[i], -0.3f, 0.3f);
+    const float scale = d->bank_scale > 0 ? d->bank_scale : 1.0f;
+    bank[i] = m * scale * std::clamp(20.0f * kap[i], -0.3f, 0.3f);
   }
   smooth(p, &bank, 15);
   for (int i = 0; i < n; i++) p->pts[i].bank = bank[i];
@@ -342,7 +387,7 @@ bool course_build(const course_design *d, course *c) {
   auto unit = [&rng]() { return (float)((rng() >> 8) * (1.0 / 16777216.0)); };
   for (int k = 0; k < 4; k++) {
     float a = unit() * 2 * PI;
-    float wavelength = 350.0f + 550.0f * unit();
+    float wavelength = (350.0f + 550.0f * unit()) * (d->wave_scale > 0 ? d->wave_scale : 1.0f);
     c->wave[k][0] = std::cos(a), c->wave[k][1] = std::sin(a);
     c->wave[k][2] = 2 * PI / wavelength;
     c->wave[k][3] = unit() * 2 * PI;
@@ -378,14 +423,13 @@ bool course_build(const course_design *d, course *c) {
     float f = smoothstep01((u - pad_length) / funnel);
     q.half_width = d->pad_half_width + (d->half_width - d->pad_half_width) * f;
     if (u < pad_length + funnel) q.flags |= SAMPLE_HARDPACK;
+    // Past the funnel the straight has the loop's surface at the join.
+    else q.flags |= j.flags & (SAMPLE_SAND | SAMPLE_HARDPACK);
   }
 
-  // Speeds: the loop on its own, the straight from rest into the loop's speed.
+  // Speeds: the loop on its own (the features are shaped for them), the
+  // straight from rest into the loop's speed once that is final.
   design_speeds(&c->loop, 0, 0);
-  // The join's speed is known only now that the loop has its speeds.
-  design_speeds(&c->straight, 0, course_sample_at(&c->loop, c->join_s).speed);
-  for (path_sample &q : c->straight.pts)
-    if (q.s <= c->start_line_s) q.speed = 0;
 
   // Bed: the ground smoothed along the loop, level with the pad around the
   // join so the straight merges flat; the pad itself is level at 0.
@@ -401,9 +445,23 @@ bool course_build(const course_design *d, course *c) {
     float w = smoothstep01((dist - flat_half) / blend);
     c->loop.pts[i].bed = w * base[i];
   }
-  add_features(d, &c->loop, dt, ds);
+  // Kickers are flown at a set speed: the loop's speeds are capped over them
+  // and braking and acceleration limits run again.
+  std::vector<float> cap(n, DESIGN_TOP_SPEED);
+  c->kicker_spans.clear();
+  add_features(d, &c->loop, dt, ds, &cap, &c->kicker_spans);
+  design_speeds(&c->loop, 0, 0, &cap);
+  design_speeds(&c->straight, 0, course_sample_at(&c->loop, c->join_s).speed);
+  for (path_sample &q : c->straight.pts)
+    if (q.s <= c->start_line_s) q.speed = 0;
   add_banks(d, &c->loop, &dt, &ds, c->join_s, flat_half);
-  for (path_sample &q : c->straight.pts) q.bed = 0, q.bank = 0;
+  // A tall start: the pad stands start_height up and the straight rides down
+  // off it after the pad, gently enough to stay on the ground.
+  const float drop = std::max(60.0f, 18.0f * d->start_height);
+  for (path_sample &q : c->straight.pts) {
+    float u = q.s - c->start_line_s;
+    q.bed = d->start_height * (1 - smoothstep01((u - pad_length) / drop)), q.bank = 0;
+  }
 
   if (c->loop.length < 200 || c->straight.length < 50) {
     fprintf(stderr, "kv_datakit: %s: course too short\n", d->name);

@@ -1,4 +1,4 @@
-// The kit's two tracks as design parameters. Loop positions are spline
+// The kit's tracks as design parameters. Loop positions are spline
 // parameters of the control polygon (parameter i lies near control point i).
 #include "datakit.h"
 #include "kit_names.h"
@@ -12,7 +12,7 @@ course_design make_default_track() {
   d.size_shift = 8;
   d.spacing = 2.0f;
   d.loop_control = {
-      560, 765, 660, 765, 780, 765, 850, 768,  // start of the lap, first corner (left)
+      560, 765, 660, 765, 780, 765, 850, 768,  // start of the lap: whoops, first corner (left)
       848, 690, 845, 560, 845, 430, 845, 300,  // north: tabletop, double
       838, 210, 780, 170, 725, 210,            // top hairpin
       720, 300, 720, 430, 720, 560,            // south: rhythm section
@@ -39,6 +39,7 @@ course_design make_default_track() {
   d.half_width = 12;
   d.ground_amplitude = 5;
   d.features = {
+      {FEATURE_BUMPS, 1.3f, 0.7f, 24, 0, 4},    // whoops on the stretch out of the start
       {FEATURE_TABLE, 4.4f, 3.5f, 40, 40, 0},   // tabletop
       {FEATURE_BUMPS, 6.2f, 3.0f, 45, 0, 2},    // double
       {FEATURE_BUMPS, 10.8f, 1.5f, 34, 0, 5},   // rhythm section
@@ -50,6 +51,7 @@ course_design make_default_track() {
   d.flat_corners = {{38.4f, 1.2f}};
   d.off_camber = {{19.8f, 21.2f}};
   d.sand = {{25.6f, 27.8f}};
+  d.rut_spacing = 70;
   d.loop_gates = 14;
   d.straight_gates = 2;
   return d;
@@ -84,14 +86,202 @@ course_design make_practice_track() {
   return d;
 }
 
+// Sand: one long loop of deep sand with wide berms, whoop sections on three
+// stretches and a kicker on each long straight.
+course_design make_sand_track() {
+  course_design d = {};
+  d.name = KIT_SAND_TRACK;
+  d.title = "Velmora Sands";
+  d.size_shift = 8;
+  d.spacing = 2.0f;
+  d.loop_control = {
+      560, 765, 680, 765, 800, 765, 870, 730,            // whoops, a sweeping left
+      885, 640, 880, 530, 860, 420,                      // north: rollers
+      820, 330, 740, 300, 660, 330,                      // the top hairpin
+      630, 420, 640, 520, 610, 600,                      // south: whoops
+      540, 625, 470, 590, 450, 480, 455, 370,            // right, north: kicker
+      420, 270, 340, 230, 260, 250,                      // the north-west sweeper
+      205, 320, 195, 430, 205, 530,                      // down the west side: whoops
+      250, 600, 330, 635, 410, 665, 480, 700, 530, 740,  // kicker, finish line
+      548, 758,
+  };
+  d.join_at = 0.3f;
+  d.finish_at = 26.4f;
+  d.start_x = 200;
+  d.start_z = 780;
+  d.start_positions = 40;
+  d.start_spacing = 4.5f;
+  d.pad_half_width = 93;
+  d.straight_length = 250;
+  d.funnel_length = 160;
+  d.half_width = 14;
+  d.ground_amplitude = 3;
+  d.features = {
+      {FEATURE_BUMPS, 0.9f, 1.0f, 16, 0, 4},    // rollers out of the start
+      {FEATURE_BUMPS, 5.2f, 1.0f, 16, 0, 4},    // north rollers
+      {FEATURE_BUMPS, 10.2f, 1.1f, 16, 0, 8},   // whoops south
+      {FEATURE_KICKER, 15.3f, 4.0f, 0, 0, 0},   // kicker north
+      {FEATURE_BUMPS, 20.5f, 1.0f, 16, 0, 8},   // west whoops
+      {FEATURE_KICKER, 24.3f, 4.0f, 0, 0, 0},   // kicker towards the finish
+  };
+  d.flat_corners = {{26.9f, 1.2f}};
+  d.sand = {{0.0f, 29.0f}};
+  d.loop_gates = 14;
+  d.straight_gates = 2;
+  d.bank_scale = 1.5f;
+  d.tree_density = 0.5f;
+  return d;
+}
+
+// The stadium at dusk: four tight rows joined by banked hairpins, a jump on
+// each row, a triple out of the start and a start pad raised above the floor.
+course_design make_stadium_track() {
+  course_design d = {};
+  d.name = KIT_STADIUM_TRACK;
+  d.title = "Tarnhollow Stadium";
+  d.size_shift = 8;
+  d.spacing = 2.0f;
+  d.loop_control = {
+      560, 765, 650, 765, 730, 760, 780, 720,            // start of the lap, a left
+      785, 660, 750, 615, 660, 610, 560, 610, 470, 605,  // first row west: kicker
+      425, 570, 430, 520, 480, 490,                      // right
+      580, 485, 680, 485, 745, 460,                      // second row east: kicker
+      770, 410, 740, 365, 660, 355, 560, 355, 440, 355,  // third row west: kicker, rollers
+      360, 380, 320, 450, 320, 540,                      // down the west side: whoops
+      340, 610, 390, 660, 460, 700, 520, 738, 548, 758,  // to the finish
+  };
+  d.join_at = 0.3f;
+  d.finish_at = 25.9f;
+  d.start_x = 200;
+  d.start_z = 780;
+  d.start_positions = 40;
+  d.start_spacing = 4.5f;
+  d.pad_half_width = 93;
+  d.straight_length = 230;
+  d.funnel_length = 150;
+  d.half_width = 11;
+  d.ground_amplitude = 1;
+  d.features = {
+      {FEATURE_BUMPS, 0.7f, 2.0f, 30, 0, 3},   // triple out of the start
+      {FEATURE_KICKER, 6.0f, 4.0f, 0, 0, 0},   // first row
+      {FEATURE_KICKER, 11.5f, 4.0f, 0, 0, 0},  // second row
+      {FEATURE_KICKER, 17.0f, 4.0f, 0, 0, 0},  // third row
+      {FEATURE_BUMPS, 18.5f, 1.5f, 28, 0, 3},  // rollers
+      {FEATURE_BUMPS, 21.0f, 0.9f, 16, 0, 4},  // whoops
+      {FEATURE_KICKER, 24.4f, 3.5f, 0, 0, 0},  // finish jump
+  };
+  d.flat_corners = {{26.2f, 1.0f}};
+  d.loop_gates = 12;
+  d.straight_gates = 2;
+  d.light = kit_dusk();
+  d.bank_scale = 1.6f;
+  d.start_height = 6;
+  d.tree_density = 0.3f;
+  d.kicker_lip_slope = 0.31f;
+  d.kicker_speed = 51;
+  return d;
+}
+
+// The hillside: the course climbs and falls over short hills, with off-camber
+// turns across the slopes, a step-up plateau and kickers that drop away.
+course_design make_hillside_track() {
+  course_design d = {};
+  d.name = KIT_HILLSIDE_TRACK;
+  d.title = "Brakken Hillside";
+  d.size_shift = 8;
+  d.spacing = 2.0f;
+  d.loop_control = {
+      560, 765, 680, 765, 790, 770, 860, 720,  // start of the lap, a left
+      870, 620, 820, 540, 740, 500,            // up the hill: step-up plateau
+      700, 420, 740, 330, 820, 280,            // off-camber right
+      850, 200, 800, 150, 700, 160,            // the top hairpin, kicker
+      600, 200, 520, 260, 440, 230,            // across the brow: tabletop
+      340, 180, 250, 200, 200, 280,            // down the far side
+      230, 370, 320, 410, 400, 460,            // off-camber left, a double
+      420, 550, 380, 620, 400, 690,            // down to the finish
+      470, 720, 530, 745,
+  };
+  d.join_at = 0.3f;
+  d.finish_at = 25.0f;
+  d.start_x = 200;
+  d.start_z = 780;
+  d.start_positions = 40;
+  d.start_spacing = 4.5f;
+  d.pad_half_width = 93;
+  d.straight_length = 250;
+  d.funnel_length = 160;
+  d.half_width = 12;
+  d.ground_amplitude = 12;
+  d.features = {
+      {FEATURE_TABLE, 4.3f, 3.5f, 40, 70, 0},   // step-up plateau, step down off it
+      {FEATURE_KICKER, 11.9f, 4.5f, 0, 0, 0},  // top stretch
+      {FEATURE_TABLE, 14.7f, 3.0f, 40, 20, 0}, // across the brow
+      {FEATURE_BUMPS, 17.8f, 1.2f, 30, 0, 3},  // rollers down the far side
+      {FEATURE_BUMPS, 21.0f, 1.5f, 36, 0, 2},  // a double after the off-camber
+  };
+  d.flat_corners = {{25.3f, 1.2f}};
+  d.off_camber = {{7.6f, 8.8f}, {18.6f, 19.8f}};
+  d.loop_gates = 14;
+  d.straight_gates = 2;
+  d.wave_scale = 0.7f;
+  d.tree_density = 1.2f;
+  return d;
+}
+
+// Hard-pack with ruts: a dry, grippy loop worn into grooves all round, grass
+// right up to its edges and trees standing close.
+course_design make_hardpack_track() {
+  course_design d = {};
+  d.name = KIT_HARDPACK_TRACK;
+  d.title = "Quarrow Hardpack";
+  d.size_shift = 8;
+  d.spacing = 2.0f;
+  d.loop_control = {
+      560, 765, 680, 765, 790, 765, 860, 740,  // start of the lap, a left
+      880, 660, 850, 580, 780, 560, 700, 560,  // around and back west
+      640, 520, 650, 440, 720, 400, 820, 400,  // an S, east
+      870, 340, 860, 250, 790, 190,            // north
+      680, 190, 580, 230, 530, 300,            // west along the top: rollers
+      470, 340, 390, 320, 330, 250,            // a left-right flick
+      250, 220, 190, 280, 200, 380,            // the west hairpin
+      270, 430, 360, 460, 430, 520,            // a double
+      460, 600, 500, 680, 530, 740,            // finish kicker, finish line
+  };
+  d.join_at = 0.3f;
+  d.finish_at = 28.5f;
+  d.start_x = 200;
+  d.start_z = 780;
+  d.start_positions = 40;
+  d.start_spacing = 4.5f;
+  d.pad_half_width = 93;
+  d.straight_length = 250;
+  d.funnel_length = 160;
+  d.half_width = 12;
+  d.ground_amplitude = 4;
+  d.features = {
+      {FEATURE_TABLE, 1.0f, 3.0f, 40, 30, 0},  // tabletop out of the start
+      {FEATURE_BUMPS, 14.5f, 1.3f, 30, 0, 3},  // rollers west along the top
+      {FEATURE_BUMPS, 24.0f, 2.0f, 40, 0, 2},  // a double
+      {FEATURE_KICKER, 26.6f, 4.0f, 0, 0, 0},  // finish kicker
+  };
+  d.flat_corners = {{28.8f, 1.0f}};
+  d.hardpack = {{0.0f, 30.0f}};
+  d.loop_gates = 14;
+  d.straight_gates = 2;
+  d.tree_density = 2.5f;
+  d.rut_spacing = 40;
+  return d;
+}
+
 const course_design &design(int i) {
-  static const course_design designs[2] = {make_default_track(), make_practice_track()};
+  static const course_design designs[6] = {make_default_track(), make_practice_track(), make_sand_track(),
+                                           make_stadium_track(), make_hillside_track(), make_hardpack_track()};
   return designs[i];
 }
 
 }  // namespace
 
-int course_design_count() { return 2; }
+int course_design_count() { return 6; }
 
 const course_design *course_design_at(int i) {
   if (i < 0 || i >= course_design_count()) return nullptr;

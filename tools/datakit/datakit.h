@@ -18,12 +18,14 @@
 
 // --- design -------------------------------------------------------------------
 
-enum feature_kind { FEATURE_TABLE, FEATURE_BUMPS };
+enum feature_kind { FEATURE_TABLE, FEATURE_BUMPS, FEATURE_KICKER };
 
 // A vertical feature of the loop's bed. Position is given as a spline
 // parameter of the loop's control polygon so that features follow layout edits.
 // Lengths are minimums: they are stretched until the feature is rideable at
-// the design speed.
+// the design speed. A kicker is the exception, a jump meant to be flown: a
+// steep face to a lip at `height`, a gap of `top` ft at half height, then a
+// landing down to the ground over `length` ft; its face is not stretched.
 struct feature_design {
   feature_kind kind;
   float at;       // loop spline parameter of the feature's start
@@ -37,6 +39,21 @@ struct feature_design {
 struct range_design {
   float from, to;
 };
+
+// The sun and sky of a track: the "lighting" file and the generated shading
+// and shadows use the same values.
+struct kit_light {
+  float sun_vector[3];  // towards the sun
+  float sun_color[3], ambient[3], global_ambient[3];
+  float fog_color[3];
+  float fog_density;
+  const char *sky[5];  // sky box faces: north, east, south, west, up
+  const char *sky_env;
+};
+// The stadium's dusk.
+const kit_light *kit_dusk();
+// The kit's daylight (kit_names.h).
+const kit_light *kit_daylight();
 
 struct course_design {
   const char *name;    // track folder
@@ -59,7 +76,19 @@ struct course_design {
   std::vector<range_design> flat_corners, off_camber, sand, hardpack;
   int loop_gates;  // checkpoints on the loop, the finish line included
   int straight_gates;
+  // Character (zero keeps the kit's usual course).
+  const kit_light *light;  // nullptr: the kit's daylight
+  float bank_scale;        // berm height against the usual
+  float start_height;      // the pad stands this high, the straight rides down from it
+  float tree_density;      // trees against the usual count
+  float rut_spacing;       // ft between rut decals along the whole loop (0: corners only)
+  float wave_scale;        // ground wavelengths against the usual 350..900 ft
+  float kicker_lip_slope;  // slope at a kicker's lip (0: the kit's 0.3)
+  float kicker_speed;      // ft/s a kicker is ridden at (0: the kit's 50)
 };
+
+// The light a design asks for (the kit's daylight unless it sets its own).
+const kit_light *design_light(const course_design *d);
 
 // --- centre lines ----------------------------------------------------------------
 
@@ -112,6 +141,9 @@ struct course {
   float ground_offset;  // subtracted from the raw ground
   uint32_t seed;
   float wave[4][4];     // ground waves: direction x, z, wave number, phase
+  // Loop arc lengths (from, to) of the kickers, face to landing: flown, so
+  // exempt from the rideable-bed rule.
+  std::vector<range_design> kicker_spans;
 };
 
 // Nearest point of a path to (x, z): arc length, signed lateral offset
@@ -170,11 +202,11 @@ struct tileinfo_surface;
 int tileinfo_table(tileinfo_surface *out);
 // shadows.pgm values (row = z): the kit sun ray-cast over the heights, 255
 // fully lit, 0 in full shadow, with a soft edge.
-void shadows_generate(const terrain_grid *t, std::vector<unsigned char> *grey);
+void shadows_generate(const terrain_grid *t, std::vector<unsigned char> *grey, const kit_light *light = nullptr);
 // shadingx2.ppm pixels (RGB, row = z) from the heights, the kit sun and the
 // shadows.pgm values (nullptr: no shadows), as the game re-shades a sample.
 void shading_generate(const terrain_grid *t, const std::vector<unsigned char> *shadows,
-                      std::vector<unsigned char> *rgb);
+                      std::vector<unsigned char> *rgb, const kit_light *light = nullptr);
 // map.png pixels: MAP_SIDE^2 RGBA, column = x / extent, row = z / extent with
 // the top row at z = 0; the track on a transparent ground.
 constexpr int MAP_SIDE = 256;
@@ -194,7 +226,9 @@ struct kit_objects {
 // shape clear of the track.
 void objects_generate(const course *c, kit_objects *out);
 // The kit's lighting; `flares` holds the one flare on the sun that out points to.
-void lighting_generate(lighting_record *out, std::vector<lens_flare_record> *flares);
+// nullptr light: the kit's daylight.
+void lighting_generate(lighting_record *out, std::vector<lens_flare_record> *flares,
+                       const kit_light *light = nullptr);
 
 struct timing_file;
 void gates_generate(const course *c, timing_file *out);

@@ -32,7 +32,7 @@ void gates_generate(const course *c, timing_file *g) {
   for (int i = 0; i < d->start_positions; i++) {
     timing_file_start &s = g->starts[i];
     s.position[0] = d->start_x;
-    s.position[1] = 0;  // the pad is level at height 0
+    s.position[1] = d->start_height;  // the pad is level
     s.position[2] = d->start_z + (i - (d->start_positions - 1) * 0.5f) * d->start_spacing;
     s.heading = -1.5707964f;
   }

@@ -349,6 +349,32 @@ kit_picture stones_picture() {
   return p;
 }
 
+// Tyre marks: three knobby tread prints along t, weaving a little and
+// crossing, darker where the knobs bit in, fading at the ends.
+kit_picture tyres_picture() {
+  const int W = 64, H = 256;
+  uint32_t s = name_seed(KIT_DECAL_TYRES);
+  kit_picture p = picture_make(W, H, 4, 60, 44, 30, 0);
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < W; x++) {
+      float t = (y + 0.5f) / H, fade = smoothstep01(t / 0.15f) * smoothstep01((1 - t) / 0.15f);
+      float a = 0;
+      for (int k = 0; k < 3; k++) {
+        float cx = 14 + 18 * k + 7 * std::sin(t * (3 + k) + 1.7f * k) + 3 * (noise_periodic(s + k, t * 6, 0, 6) - 0.5f);
+        float d = std::fabs(x + 0.5f - cx);
+        if (d > 3.5f) continue;
+        // Knobs: rows of blocks every 5 texels, staggered across the print.
+        float row = std::fmod(y + (x + 0.5f < cx ? 0.0f : 2.5f) + 11 * k, 5.0f);
+        float knob = row < 2.6f ? 1.0f : 0.45f;
+        a = std::max(a, 0.6f * knob * (1 - smoothstep01((d - 2.5f) / 1.0f)));
+      }
+      a *= fade * (0.75f + 0.5f * noise_periodic(s + 7, x / 4.0f, y / 4.0f, 64));
+      unsigned char *q = picture_at(&p, x, y);
+      q[3] = (unsigned char)std::lround(std::clamp(a, 0.0f, 1.0f) * 255);
+    }
+  return p;
+}
+
 }  // namespace
 
 kit_picture ground_tile(const char *name) {
@@ -382,6 +408,8 @@ bool ground_write(const std::string &root) {
   if (!picture_write_png(path, ruts_picture(), nullptr)) return fail(path);
   path = kit_file(root, KIT_DECAL_WET);
   if (!picture_write_png(path, wet_picture(), nullptr)) return fail(path);
+  path = kit_file(root, KIT_DECAL_TYRES);
+  if (!picture_write_png(path, tyres_picture(), nullptr)) return fail(path);
   path = kit_file(root, KIT_DECAL_STONES);
   if (!picture_write_png(path, stones_picture(), nullptr)) return fail(path);
   return true;
@@ -411,6 +439,27 @@ void decals_generate(const course *c, std::vector<kit_decal> *out) {
     float side = q.kappa > 0 ? -1.0f : 1.0f;  // positive kappa turns left; the rider's right is (-tz, tx)
     float off = side * 0.35f * q.half_width;
     out->push_back({q.x - q.tz * off, q.z + q.tx * off, std::atan2(q.tx, q.tz), 14, 0.4f, KIT_DECAL_RUTS});
+  }
+  // A rutted track: groove sets all round the loop on the riding lines,
+  // swinging a little from side to side.
+  if (d->rut_spacing > 0)
+    for (float s = 0; s < loop.length; s += d->rut_spacing) {
+      path_sample q = course_sample_at(&loop, s);
+      float off = (hash01(c->seed, (int)(s / d->rut_spacing), 11) - 0.5f) * 0.9f * q.half_width;
+      out->push_back({q.x - q.tz * off, q.z + q.tx * off, std::atan2(q.tx, q.tz), 12, 0.45f, KIT_DECAL_RUTS});
+    }
+  // Tyre marks all round the loop, where the lines run, and scattered stones
+  // at the edges: detail at riding height on every stretch.
+  for (float s = 10; s < loop.length; s += 26) {
+    const int k = (int)(s / 26);
+    path_sample q = course_sample_at(&loop, s);
+    float off = (hash01(c->seed, k, 12) - 0.5f) * 1.2f * q.half_width;
+    float turn = (hash01(c->seed, k, 13) - 0.5f) * 0.3f;
+    out->push_back({q.x - q.tz * off, q.z + q.tx * off, std::atan2(q.tx, q.tz) + turn, 10, 0.25f, KIT_DECAL_TYRES});
+    if (k % 4 == 2) {
+      float edge = (hash01(c->seed, k, 14) < 0.5f ? -1.0f : 1.0f) * 0.85f * q.half_width;
+      out->push_back({q.x - q.tz * edge, q.z + q.tx * edge, 2 * PI * hash01(c->seed, k, 15), 4, 1.0f, KIT_DECAL_STONES});
+    }
   }
   // Wet patches and stones at seeded places along the loop, near its edges.
   for (int k = 0; k < 6; k++) {

@@ -10,6 +10,10 @@
 // Track folders. "dozavurozu" is the start-up default track.
 #define KIT_DEFAULT_TRACK "dozavurozu"
 #define KIT_PRACTICE_TRACK "practice"
+#define KIT_SAND_TRACK "velmora"
+#define KIT_STADIUM_TRACK "tarnhollow"
+#define KIT_HILLSIDE_TRACK "brakken"
+#define KIT_HARDPACK_TRACK "quarrow"
 
 // Files inside a track folder.
 #define KIT_TERRAIN_FILE "terrain.hf"
@@ -65,6 +69,13 @@ constexpr float KIT_ARCH_HALF_SPAN = 16.5f;
 #define KIT_SKY_W "@sky-w.ppm"
 #define KIT_SKY_U "@sky-u.ppm"
 #define KIT_SKY_ENV "@sky-env.ppm"
+// The dusk sky of the stadium track.
+#define KIT_DUSK_SKY_N "@sky-dusk-n.ppm"
+#define KIT_DUSK_SKY_E "@sky-dusk-e.ppm"
+#define KIT_DUSK_SKY_S "@sky-dusk-s.ppm"
+#define KIT_DUSK_SKY_W "@sky-dusk-w.ppm"
+#define KIT_DUSK_SKY_U "@sky-dusk-u.ppm"
+#define KIT_DUSK_SKY_ENV "@sky-dusk-env.ppm"
 #define KIT_FLARE_SUN_PICTURE "@flare_sun.png"
 #define KIT_FLARE_RING_PICTURE "@flare_ring.png"
 #define KIT_FLARE_SPOT_PICTURE "@flare_spot.png"
@@ -106,6 +117,14 @@ constexpr float KIT_GLOBAL_AMBIENT[3] = {0.2f, 0.2f, 0.22f};
 // A light haze: exp(-density * distance) of the view is left at 1000 ft.
 constexpr float KIT_FOG_COLOR[3] = {0.72f, 0.76f, 0.82f};
 constexpr float KIT_FOG_DENSITY = 0.0004f;
+// Dusk: a low sun in the west-south-west, warm and weak, a cool blue ambient
+// (the sky overhead) and a warm haze that closes in sooner.
+constexpr float KIT_DUSK_SUN_VECTOR[3] = {-0.8f, 0.2f, 0.3f};
+constexpr float KIT_DUSK_SUN_COLOR[3] = {0.85f, 0.55f, 0.32f};
+constexpr float KIT_DUSK_AMBIENT[3] = {0.36f, 0.36f, 0.48f};
+constexpr float KIT_DUSK_GLOBAL_AMBIENT[3] = {0.14f, 0.13f, 0.18f};
+constexpr float KIT_DUSK_FOG_COLOR[3] = {0.78f, 0.55f, 0.44f};
+constexpr float KIT_DUSK_FOG_DENSITY = 0.0007f;
 
 // Glyph sheets and interface pictures. A leading "!" keeps a picture from
 // being scaled down by the texture-detail setting.
@@ -122,5 +141,6 @@ constexpr float KIT_FOG_DENSITY = 0.0004f;
 #define KIT_DECAL_RUTS "@decal_ruts.png"
 #define KIT_DECAL_WET "@decal_wet.png"
 #define KIT_DECAL_STONES "@decal_stones.png"
+#define KIT_DECAL_TYRES "@decal_tyres.png"
 // The up face of the sky is seen from inside with its top edge to the north
 // (-z), so its left edge lies to the east.

@@ -128,7 +128,8 @@ void trees(const placer &pl, std::vector<billboard_record> *out) {
   std::mt19937 rng(name_seed((std::string(c.design->name) + "/" KIT_BILLBOARDS_FILE).c_str()));
   auto unit = [&rng]() { return (float)((rng() >> 8) * (1.0 / 16777216.0)); };
   const float area = (pl.hi - pl.lo) * (pl.hi - pl.lo);
-  const int wanted = std::max(8, (int)(area / 9000.0f));
+  const float density = c.design->tree_density > 0 ? c.design->tree_density : 1.0f;
+  const int wanted = std::max(8, (int)(density * area / 9000.0f));
   const size_t first = out->size();
   for (int attempt = 0; attempt < 40 * wanted && (int)(out->size() - first) < wanted; attempt++) {
     float x = pl.lo + (pl.hi - pl.lo) * unit(), z = pl.lo + (pl.hi - pl.lo) * unit();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "data/data.h"
+#include "datakit.h"
 #include "robot/roster.h"
 
 const char KIT_SERIES_FILE[] = "korvath_cup.series";
@@ -49,18 +50,15 @@ std::string series_text() {
       found++;
     }
   }
-  std::string s = "\"Korvath Cup\"\n" + std::to_string(found) + " Amateur\n" + numbers + "\n3\n";
-  struct {
-    const char *name, *track;
-    int minutes, laps;
-    bool closes;
-  } events[] = {{"Dozavurozu Moto 1", "Dozavurozu Valley MX", 0, 3, false},
-                {"Dozavurozu Moto 2", "Dozavurozu Valley MX", 0, 3, true},
-                {"Practice Loop Final", "Practice Loop", 0, 4, true}};
-  for (const auto &e : events) {
-    s += std::string("\"") + e.name + "\" \"" + e.track + "\"\n";
-    s += std::to_string(e.minutes) + " " + std::to_string(e.laps) + "\n";
-    s += moto_points() + round_points(e.closes);
+  // One event per track, each a one-moto round, the kit's tracks in order.
+  const int events = course_design_count();
+  std::string s = "\"Korvath Cup\"\n" + std::to_string(found) + " Amateur\n" + numbers + "\n" + std::to_string(events) + "\n";
+  for (int i = 0; i < events; i++) {
+    const course_design *d = course_design_at(i);
+    const int laps = d->start_positions < 20 ? 4 : 3;  // the short practice loop runs a lap more
+    s += std::string("\"") + d->title + "\" \"" + d->title + "\"\n";
+    s += "0 " + std::to_string(laps) + "\n";
+    s += moto_points() + round_points(true);
   }
   return s;
 }

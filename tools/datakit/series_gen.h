@@ -1,6 +1,7 @@
 // The game's default points series, "korvath_cup.series", written at the top
 // of the staging tree: nine opponents drawn from all three racing
-// personalities of the built-in roster, a two-moto round, then a one-moto one.
+// personalities of the built-in roster, one single-moto round on every track
+// of the kit in the kit's order.
 #pragma once
 #include <string>
 

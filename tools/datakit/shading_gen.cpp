@@ -9,10 +9,11 @@
 #include "kit_names.h"
 
 void shading_generate(const terrain_grid *t, const std::vector<unsigned char> *shadows,
-                      std::vector<unsigned char> *rgb) {
+                      std::vector<unsigned char> *rgb, const kit_light *light) {
+  if (!light) light = kit_daylight();
   const int n = t->side;
   const int ring[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}};
-  float sun[3] = {KIT_SUN_VECTOR[0], KIT_SUN_VECTOR[1], KIT_SUN_VECTOR[2]};
+  float sun[3] = {light->sun_vector[0], light->sun_vector[1], light->sun_vector[2]};
   float sl = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
   for (float &v : sun) v /= sl;
   rgb->assign((size_t)n * n * 3, 0);
@@ -44,7 +45,7 @@ void shading_generate(const terrain_grid *t, const std::vector<unsigned char> *s
       if (shadows) l *= (*shadows)[(size_t)j * n + i] / 255.0f;
       unsigned char *out = &(*rgb)[((size_t)j * n + i) * 3];
       for (int q = 0; q < 3; q++) {
-        float v = std::round((KIT_SUN_COLOR[q] * l + KIT_AMBIENT[q]) * 0.5f * 255.0f);
+        float v = std::round((light->sun_color[q] * l + light->ambient[q]) * 0.5f * 255.0f);
         out[q] = (unsigned char)std::clamp(v, 0.0f, 255.0f);
       }
     }

@@ -24,9 +24,10 @@ float height_in_samples(const terrain_grid *t, float u, float v) {
 
 }  // namespace
 
-void shadows_generate(const terrain_grid *t, std::vector<unsigned char> *grey) {
+void shadows_generate(const terrain_grid *t, std::vector<unsigned char> *grey, const kit_light *light) {
+  if (!light) light = kit_daylight();
   const int n = t->side;
-  const float sx = KIT_SUN_VECTOR[0], sy = KIT_SUN_VECTOR[1], sz = KIT_SUN_VECTOR[2];
+  const float sx = light->sun_vector[0], sy = light->sun_vector[1], sz = light->sun_vector[2];
   const float horizontal = std::sqrt(sx * sx + sz * sz);
   grey->assign((size_t)n * n, 255);
   if (horizontal <= 0 || sy <= 0) return;  // a sun overhead (or below) casts no terrain shadow here

@@ -40,11 +40,30 @@ float hill_top(vec3 d) {
   return -0.005f + 0.045f * fbm_periodic(SEED + 3, az * 24, 0.5f, 24, 4) - 0.012f;
 }
 
-sky_rgb sky_at(vec3 d) {
-  const sky_rgb haze = {KIT_FOG_COLOR[0] * 255, KIT_FOG_COLOR[1] * 255, KIT_FOG_COLOR[2] * 255};
-  const sky_rgb zenith = {38, 86, 168};
+// One sky's colours and sun; the daylight sky and the dusk sky share the rest.
+struct sky_look {
+  const char *faces[5];  // north, east, south, west, up
+  const char *env;
+  vec3 sun;              // towards the sun
+  sky_rgb haze, zenith, cloud, glow, hills_near, hills_far;
+};
+
+const sky_look DAY = {{KIT_SKY_N, KIT_SKY_E, KIT_SKY_S, KIT_SKY_W, KIT_SKY_U}, KIT_SKY_ENV,
+                      {KIT_SUN_VECTOR[0], KIT_SUN_VECTOR[1], KIT_SUN_VECTOR[2]},
+                      {KIT_FOG_COLOR[0] * 255, KIT_FOG_COLOR[1] * 255, KIT_FOG_COLOR[2] * 255},
+                      {38, 86, 168}, {246, 246, 250}, {255, 250, 236}, {128, 146, 130}, {96, 112, 76}};
+// Dusk: the sun low in the west-south-west, an orange band along the horizon
+// under a deep blue, clouds lit pink from below, hills dark against it.
+const sky_look DUSK = {{KIT_DUSK_SKY_N, KIT_DUSK_SKY_E, KIT_DUSK_SKY_S, KIT_DUSK_SKY_W, KIT_DUSK_SKY_U}, KIT_DUSK_SKY_ENV,
+                       {KIT_DUSK_SUN_VECTOR[0], KIT_DUSK_SUN_VECTOR[1], KIT_DUSK_SUN_VECTOR[2]},
+                       {KIT_DUSK_FOG_COLOR[0] * 255, KIT_DUSK_FOG_COLOR[1] * 255, KIT_DUSK_FOG_COLOR[2] * 255},
+                       {26, 34, 84}, {214, 150, 150}, {255, 196, 110}, {84, 70, 78}, {44, 44, 40}};
+
+sky_rgb sky_at(const sky_look &look, vec3 d) {
+  const sky_rgb haze = look.haze;
+  const sky_rgb zenith = look.zenith;
   float el = std::asin(std::clamp(d.y, -1.0f, 1.0f));
-  vec3 sun = norm({KIT_SUN_VECTOR[0], KIT_SUN_VECTOR[1], KIT_SUN_VECTOR[2]});
+  vec3 sun = norm(look.sun);
   float sun_angle = std::acos(std::clamp(dot(d, sun), -1.0f, 1.0f));
   sky_rgb c;
   float top = hill_top(d);
@@ -58,19 +77,19 @@ sky_rgb sky_at(vec3 d) {
       float cover = smoothstep01((n - 0.52f) / 0.16f) * smoothstep01((d.y - 0.03f) / 0.15f);
       cover *= smoothstep01((sun_angle - 0.2f) / 0.15f);
       float shade = 0.82f + 0.18f * fbm_periodic(SEED + 2, px * 3 + 9, pz * 3 + 9, 768, 3);
-      c = mix(c, {246 * shade, 246 * shade, 250 * shade}, 0.85f * cover);
+      c = mix(c, {look.cloud.r * shade, look.cloud.g * shade, look.cloud.b * shade}, 0.85f * cover);
     }
   } else {
     // Hills: bluish-green and hazy just under their line, greener further down.
     float depth = std::clamp((top - el) / 0.2f, 0.0f, 1.0f);
-    sky_rgb hills = mix({128, 146, 130}, {96, 112, 76}, depth);
+    sky_rgb hills = mix(look.hills_near, look.hills_far, depth);
     float tex = fbm_periodic(SEED + 4, (std::atan2(d.x, -d.z) / (2 * PI) + 0.5f) * 96, el * 40 + 50, 96, 3);
     hills = mix(hills, {hills.r * 0.85f, hills.g * 0.9f, hills.b * 0.85f}, tex);
     c = mix(haze, hills, 0.35f + 0.4f * depth);
   }
   // The sun: a white disc and a glow that keeps it above 223 on coarse levels.
   float glow = std::exp(-sun_angle / 0.12f);
-  c = mix(c, {255, 250, 236}, std::min(1.0f, 1.2f * glow));
+  c = mix(c, look.glow, std::min(1.0f, 1.2f * glow));
   if (sun_angle < 0.07f) c = {255, 255, 255};
   // Never exactly the clear colour, so a missed pixel shows.
   if (std::lround(c.r) == 50 && std::lround(c.g) == 153 && std::lround(c.b) == 204) c.b += 1;
@@ -119,10 +138,7 @@ kit_picture flare(int kind) {
   return p;
 }
 
-}  // namespace
-
-
-kit_picture sky_face(int face) {
+kit_picture sky_face_of(const sky_look &look, int face) {
   kit_picture p = picture_make(FACE, FACE, 3, 0, 0, 0, 255);
   const face_def &f = FACES[face];
   for (int j = 0; j < FACE; j++)
@@ -131,15 +147,21 @@ kit_picture sky_face(int face) {
       float X = 2 * a - 1, Y = 1 - 2 * b;
       vec3 d = norm({f.centre.x + X * f.right.x + Y * f.up.x, f.centre.y + X * f.right.y + Y * f.up.y,
                      f.centre.z + X * f.right.z + Y * f.up.z});
-      put(&p, i, j, sky_at(d));
+      put(&p, i, j, sky_at(look, d));
     }
   return p;
 }
 
-bool sky_write(const std::string &root) {
+}  // namespace
+
+kit_picture sky_face(int face) { return sky_face_of(DAY, face); }
+
+namespace {
+
+bool sky_look_write(const std::string &root, const sky_look &look) {
   for (int k = 0; k < 5; k++) {
-    std::string path = kit_file(root, FACES[k].name);
-    if (!picture_write_ppm(path, sky_face(k))) return fail(path);
+    std::string path = kit_file(root, look.faces[k]);
+    if (!picture_write_ppm(path, sky_face_of(look, k))) return fail(path);
   }
   // Angular map: radius from the centre grows with the angle from straight up.
   kit_picture env = picture_make(ENV, ENV, 3, 0, 0, 0, 255);
@@ -148,12 +170,19 @@ bool sky_write(const std::string &root) {
       float dx = (i + 0.5f) / ENV - 0.5f, dz = (j + 0.5f) / ENV - 0.5f, r = std::hypot(dx, dz);
       float th = std::min(r, 0.5f) * 2 * PI;
       vec3 d = r > 0 ? vec3{std::sin(th) * dx / r, std::cos(th), std::sin(th) * dz / r} : vec3{0, 1, 0};
-      sky_rgb c = sky_at(d);
-      if (d.y < -0.05f) c = mix(c, {96, 100, 70}, std::min(1.0f, (-d.y - 0.05f) * 4));  // the ground below
+      sky_rgb c = sky_at(look, d);
+      if (d.y < -0.05f) c = mix(c, look.hills_far, std::min(1.0f, (-d.y - 0.05f) * 4));  // the ground below
       put(&env, i, j, c);
     }
-  std::string path = kit_file(root, KIT_SKY_ENV);
-  if (!picture_write_ppm(path, env)) return fail(path);
+  std::string path = kit_file(root, look.env);
+  return picture_write_ppm(path, env) || fail(path);
+}
+
+}  // namespace
+
+bool sky_write(const std::string &root) {
+  if (!sky_look_write(root, DAY) || !sky_look_write(root, DUSK)) return false;
+  std::string path;
   const char *flares[3] = {KIT_FLARE_SUN_PICTURE, KIT_FLARE_RING_PICTURE, KIT_FLARE_SPOT_PICTURE};
   for (int k = 0; k < 3; k++) {
     path = kit_file(root, flares[k]);

@@ -42,12 +42,12 @@ bool write_track(const std::string &root, const course_design *d) {
   if (!write_terrain_raw(path.c_str(), t.size_shift, t.spacing, lo, hi, samples.data())) return fail(path);
 
   std::vector<unsigned char> shadows;
-  shadows_generate(&t, &shadows);
+  shadows_generate(&t, &shadows, design_light(d));
   path = dir + KIT_SHADOWS_FILE;
   if (!write_pgm(path.c_str(), shadows.data(), t.side, t.side)) return fail(path);
 
   std::vector<unsigned char> shading;
-  shading_generate(&t, &shadows, &shading);
+  shading_generate(&t, &shadows, &shading, design_light(d));
   path = dir + KIT_SHADING_FILE;
   if (!write_shading(path.c_str(), shading.data(), t.side, false)) return fail(path);
 
@@ -83,7 +83,7 @@ bool write_track(const std::string &root, const course_design *d) {
 
   lighting_record light;
   std::vector<lens_flare_record> flares;
-  lighting_generate(&light, &flares);
+  lighting_generate(&light, &flares, design_light(d));
   path = dir + KIT_LIGHTING_FILE;
   if (!lighting_write(path.c_str(), &light)) return fail(path);
 

@@ -121,6 +121,8 @@ struct incident_counts {
   bool colliding, crashed;
   std::vector<int32_t> crash_ticks;  // tick each crash began
   int32_t place, gates;              // standings place and gates passed at the last look
+  int32_t air_ticks;                 // both wheels off the ground, riding (not crashed)
+  std::vector<int32_t> air_by_lap;   // the same per lap, lap 1 first
 };
 incident_counts incidents[BIKE_SLOT_COUNT];
 // Race-wide: crashes by the nearest gate, crashes beside a finished rider,
@@ -196,6 +198,13 @@ void count_incidents() {
     }
     c.colliding = colliding;
     c.crashed = crashed;
+    // Airtime counts from the gate drop: the bikes settle onto the pad before it.
+    if (sim_tick >= race_start_tick && !crashed && !wheel_touches(b, 0) && !wheel_touches(b, 1)) {
+      c.air_ticks++;
+      const size_t lap = (size_t)laps_completed(s);
+      if (c.air_by_lap.size() <= lap) c.air_by_lap.resize(lap + 1, 0);
+      c.air_by_lap[lap]++;
+    }
     // Places gained when crossing a gate: a pass shows at the next gate.
     const int32_t gates = race_timing.bikes[s].gates_passed, place = standings_index(s);
     if (gates != c.gates && c.gates > 0 && place < c.place) {
@@ -358,15 +367,27 @@ void print_results() {
     if (!b) continue;
     int place = standings_index(s);
     const dReal *p = dBodyGetPosition(b->chassis);
-    printf("slot %d %s #%s %s: gates %d, laps %d, position %d%s, at (%.2f, %.2f), collisions %d, crashes %d", s,
-           kind_name(bike_slot_kind(s)), b->rider_number, b->spec.name, (int)race_timing.bikes[s].gates_passed,
+    printf("slot %d %s #%s %s: gates %d, laps %d, position %d%s, at (%.2f, %.2f), collisions %d, crashes %d, air %.1f s",
+           s, kind_name(bike_slot_kind(s)), b->rider_number, b->spec.name, (int)race_timing.bikes[s].gates_passed,
            (int)laps_completed(s), place < race_timing.standings_count ? place + 1 : 0,
-           rider_finished(s) ? ", finished" : "", p[0], p[2], incidents[s].collisions, incidents[s].crashes);
+           rider_finished(s) ? ", finished" : "", p[0], p[2], incidents[s].collisions, incidents[s].crashes,
+           incidents[s].air_ticks * TICK_LENGTH);
     if (bike_slot_kind(s) == BIKE_ROBOT)
       printf(", pace %.3f (bike %.3f)", robot_pace(b, robot_states[s].personality),
              bike_pace(bike_power_to_mass(b->spec, b->total_mass)));
     printf("\n");
     for (int lap = 1; lap <= laps_completed(s); lap++) printf("  lap %d %.3f s\n", lap, lap_time(s, lap));
+    // Airtime per completed lap and its share of the lap; "c" marks a clean lap.
+    const std::vector<int32_t> &air = incidents[s].air_by_lap;
+    if (laps_completed(s) > 0) {
+      printf("  air by lap:");
+      for (int lap = 1; lap <= laps_completed(s); lap++) {
+        const double t = lap_time(s, lap), a = (size_t)lap - 1 < air.size() ? air[lap - 1] * TICK_LENGTH : 0.0;
+        float clean_t;
+        printf(" %.1f s (%.1f %%)%s", a, t > 0 ? 100 * a / t : 0.0, lap >= 2 && clean_lap(s, lap, &clean_t) ? " c" : "");
+      }
+      printf("\n");
+    }
   }
 }
 
@@ -499,7 +520,7 @@ int main(int argc, char **argv) {
   if (status) return status == 1 ? 0 : 2;
   const bool series_mode = o.list_series || !o.series.empty();
   int32_t lineup[LINEUP_GATES];
-  if (!race_options_lineup(o, lineup) && !series_mode && o.connect.empty()) {
+  if (!race_options_lineup(o, lineup) && !series_mode && !o.list_tracks && o.connect.empty()) {
     fprintf(stderr, "korvath-race: nobody in the lineup (use --robots, --lineup, --script or --test-rider)\n");
     return 2;
   }
@@ -523,6 +544,14 @@ int main(int argc, char **argv) {
     if (!script_load_text(text.c_str(), time_from_seconds(0))) return 2;
   }
 
+  if (o.list_tracks) {
+    if (!track_list_build()) {
+      fprintf(stderr, "korvath-race: no tracks found\n");
+      return finish(1);
+    }
+    for (int i = 0; i < track_list.count; i++) printf("%s \"%s\"\n", track_list.names[i], track_list.display[i]);
+    return finish(0);
+  }
   if (!o.connect.empty()) return finish(bot_client_run(o));
   session_world_create();
   session_clear_slots();

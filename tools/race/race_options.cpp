@@ -154,6 +154,7 @@ static int opt_races(void *t, const char *v) {
   return OPTION_APPLIED;
 }
 static int opt_list_series(void *t, const char *) { return ro(t)->list_series = true, OPTION_APPLIED; }
+static int opt_list_tracks(void *t, const char *) { return ro(t)->list_tracks = true, OPTION_APPLIED; }
 static int opt_series(void *t, const char *v) {
   if (!v || !*v) return OPTION_BAD_VALUE;
   ro(t)->series = v;
@@ -231,6 +232,8 @@ static const option_row ROWS[] = {
     {"--no-learning", nullptr, OPTION_FLAG, nullptr, "learn nothing (line statistics stay as loaded)",
      opt_no_learning},
     {"--races", nullptr, OPTION_VALUE, "N", "N races back to back, each seeded by the last one's ticks", opt_races},
+    {"--list-tracks", nullptr, OPTION_FLAG, nullptr, "list the track folders with their titles and exit",
+     opt_list_tracks},
     {"--list-series", nullptr, OPTION_FLAG, nullptr, "list the points series and exit", opt_list_series},
     {"--series", nullptr, OPTION_VALUE, "NAME", "run the series' next event (the player is gate-picked)",
      opt_series},

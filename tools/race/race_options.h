@@ -32,6 +32,7 @@ struct race_tool_options {
   bool field_given = false;  // --laps, --minutes, --skill, --robots or --lineup
   // Points series.
   bool list_series = false;
+  bool list_tracks = false;  // print each track folder with its title and exit
   std::string series;      // data name, "" for none
   int events = 1;          // events run back to back
   bool practice_event = false;
