@@ -6,6 +6,7 @@
 #include <new>
 
 #include "app/command_line.h"
+#include "app/frame_stats.h"
 #include "game/game_tick.h"
 #include "sim/world.h"
 #include "app/main_loop.h"
@@ -150,7 +151,9 @@ static int program_run(int argc, char **argv, const char *release_digest) {
     main_loop_begin(run_opts.has_server);
     log_printf("Main loop started\n");
     script_restart_clock(input_time());
+    if (run_opts.has_frame_stats) frame_stats_open(run_opts.frame_stats);
     main_loop_run();
+    frame_stats_close();
     log_printf("Main loop ended after %lld frames, %d ticks\n", (long long)loop.frames, (int)sim_tick);
   }
   shutdown_all();
