@@ -10,6 +10,7 @@
 #include "game/game_tick.h"
 #include "sim/world.h"
 #include "app/main_loop.h"
+#include "app/menu.h"
 #include "base/message_log.h"
 #include "base/run_options.h"
 #include "config/run_options_derive.h"
@@ -144,7 +145,11 @@ static int program_run(int argc, char **argv, const char *release_digest) {
     // 23.-24. A robot rides on the title screen unless a demo plays.
     session_clear_slots();
     if (!demo) lineup_set(0, GATE_ROBOT);
-    if (run_opts.has_track) race_setup_startup(run_opts.track, demo);
+    // A demo races its own riders; a named track races the configured lineup.
+    if (run_opts.has_track && demo)
+      race_setup_startup(run_opts.track, demo);
+    else if (run_opts.has_track && !configured_race_start(run_opts.track))
+      post_messagef("Can't set up a race on '%s'", run_opts.track);
 
     // 25.
     net_wiring_start();
