@@ -174,7 +174,8 @@ void run_view(benchmark::State &state, int which) {
     // Six seconds after the drop: the pack bunched at the first turn.
     while (sim_tick < drop_tick + 6 * 128) game_tick();
   }
-  for (int i = 0; i < 4; i++) race_frame(which, which != VIEW_START);  // composed ground, loaded textures
+  // Composed ground and loaded textures: the frames measured are the steady ones.
+  for (int i = 0; i < 24; i++) race_frame(which, which != VIEW_START);
   const double base_wall = gl_baseline::baseline_seconds(8, true);
   double c0 = cpu_now();
   gl_baseline::baseline_seconds(8, true);
