@@ -2,7 +2,8 @@
 // order: statistics, flaggers and picture animations; the ground's update;
 // projection and camera rotation; the sky box as the clear; fog; the ground;
 // light 0; bikes; statues; billboards and particles; faded bikes; the
-// robots' lines ("--super-debug"); lens flares.
+// robots' lines ("--super-debug"); lens flares. Over a ground the sky comes
+// right after it, into the pixels it left (render/draw_shortcuts.h).
 //
 // The ground (render/ground.h) is updated and drawn while `world_ground_drawn`
 // is set. Any camera works (the editor's too). The pass owns the
