@@ -1,7 +1,7 @@
 // Ways the world pass skips work that would not show: the sky drawn after
 // the ground into the pixels it left, bikes out of view skipped, opaque bikes
 // drawn nearest first (the depth test then turns hidden parts away before
-// shading), billboards beside the view skipped. Each leaves the picture as it
+// shading), billboards and statues beside the view skipped. Each leaves the picture as it
 // was; all are on, and tests turn them off to compare. Main thread only.
 #pragma once
 
@@ -10,5 +10,6 @@ struct draw_shortcuts_record {
   bool bikes_culled;
   bool bikes_nearest_first;
   bool billboards_culled;
+  bool statues_culled;
 };
 extern draw_shortcuts_record draw_shortcuts;

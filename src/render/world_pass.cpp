@@ -4,6 +4,7 @@
 #include <ode/ode.h>
 
 #include <cmath>
+#include <unordered_map>
 
 #include "base/run_options.h"
 #include "config/settings.h"
@@ -30,7 +31,7 @@
 #include "track/track_load.h"
 
 bool world_ground_drawn;
-draw_shortcuts_record draw_shortcuts = {true, true, true, true};
+draw_shortcuts_record draw_shortcuts = {true, true, true, true, true};
 
 static const float CLEAR_COLOUR[3] = {0.196078f, 0.6f, 0.8f};
 
@@ -175,6 +176,21 @@ static void face_camera(statue &st, const float camera[3], double d2) {
   for (int k = 0; k < 9; k++) st.orientation[k] = o[k];
 }
 
+// The farthest vertex of a model's meshes from its origin (rigid models: the
+// rest pose), kept by model id.
+static float model_radius(const model *m) {
+  static std::unordered_map<uint32_t, float> known;
+  auto found = known.find(m->id);
+  if (found != known.end()) return found->second;
+  float r2 = 0;
+  for (const model_mesh *mesh = m; mesh; mesh = mesh->next)
+    for (int v = 0; v < mesh->vertex_count; v++) {
+      const float *q = mesh->positions + v * 3;
+      r2 = std::fmax(r2, q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+    }
+  return known[m->id] = std::sqrt(r2);
+}
+
 static void draw_statues(const float camera[3], const float rotation[9]) {
   const float white[4] = {1, 1, 1, 1};
   glMaterialfv(GL_FRONT, GL_AMBIENT, white);
@@ -202,6 +218,7 @@ static void draw_statues(const float camera[3], const float rotation[9]) {
       for (int k = 0; k < 3; k++) d2 += (double)(p[k] - camera[k]) * (p[k] - camera[k]);
       if (!statue_in_detail(d2, settings.model_detail.value)) continue;
       if (pass == 0) face_camera(st, camera, d2);
+      if (draw_shortcuts.statues_culled && !sphere_in_view(p, model_radius(m))) continue;
       float matrix[16];
       statue_matrix(st, matrix);
       glPushMatrix();

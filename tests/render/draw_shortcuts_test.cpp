@@ -112,7 +112,7 @@ struct shortcuts_draw : ::testing::Test {
     session_clear_slots();
   }
   void TearDown() override {
-    draw_shortcuts = {true, true, true, true};
+    draw_shortcuts = {true, true, true, true, true};
     session_shutdown();
     controls_release();
     race_events_install(&loop_race_events);  // as wired
@@ -128,7 +128,7 @@ struct shortcuts_draw : ::testing::Test {
     ASSERT_TRUE(race_setup(a));
   }
   std::vector<unsigned char> draw(const camera_record &c, const world_view &v, bool shortcuts) {
-    draw_shortcuts = {shortcuts, shortcuts, shortcuts, shortcuts};
+    draw_shortcuts = {shortcuts, shortcuts, shortcuts, shortcuts, shortcuts};
     set_projection(W, H);
     world_pass(c.position, c.rotation, v);
     glFinish();
