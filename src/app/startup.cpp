@@ -30,6 +30,7 @@
 #include "platform/log.h"
 #include "platform/script.h"
 #include "platform/video.h"
+#include "race/lineup.h"
 #include "race/race_session.h"
 #include "render/frame.h"
 #include "game/demo_seek.h"
@@ -148,8 +149,11 @@ static int program_run(int argc, char **argv, const char *release_digest) {
     // A demo races its own riders; a named track races the configured lineup.
     if (run_opts.has_track && demo)
       race_setup_startup(run_opts.track, demo);
-    else if (run_opts.has_track && !configured_race_start(run_opts.track))
-      post_messagef("Can't set up a race on '%s'", run_opts.track);
+    else if (run_opts.has_track) {
+      // The warp's next races rotate on from the configured lineup.
+      for (int g = 0; g < LINEUP_GATES; g++) lineup_set(g, settings.gates[g].selected);
+      if (!configured_race_start(run_opts.track)) post_messagef("Can't set up a race on '%s'", run_opts.track);
+    }
 
     // 25.
     net_wiring_start();

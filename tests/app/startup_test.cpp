@@ -131,7 +131,11 @@ TEST_F(startup_fixture, a_named_track_races_the_configured_lineup) {
                               "KOBA_OPTIONS=[video:headless][script:" + home.file("quit.txt") + "]"},
                              home.path);
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  const std::string text = read_file(log);
+  // The first race only: the warp's next one rotates the lineup a gate on.
+  const std::string all = read_file(log);
+  const size_t first = all.find("Race set up on");
+  ASSERT_NE(first, std::string::npos) << all;
+  const std::string text = all.substr(0, all.find("Race set up on", first + 1));
   EXPECT_TRUE(contains(text, "Slot 0 completed lap 1 in ")) << text;
   EXPECT_TRUE(contains(text, "Slot 5 completed lap 1 in ")) << text;
   for (int slot : {1, 2, 19}) EXPECT_FALSE(contains(text, "Slot " + std::to_string(slot) + " completed")) << slot;
