@@ -136,7 +136,7 @@ void BM_lines_save_full_store(benchmark::State &state) {
   bench_world w(0);
   fill_store();
   for (auto _ : state)
-    if (!data_save_safely("@bench/lines_amateur", [](data_stream *s, void *) { return lines_write(s); }, nullptr))
+    if (!data_save_safely("@bench/lines_amateur", "riding lines", [](data_stream *s, void *) { return lines_write(s); }, nullptr))
       state.SkipWithError("save failed");
 }
 

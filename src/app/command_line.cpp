@@ -211,6 +211,10 @@ static int opt_open_home(void *, const char *) {
   return 0;
 }
 static int opt_glfinish(void *t, const char *) { return opts(t)->glfinish = true, OPTION_APPLIED; }
+static int opt_frame_stats(void *t, const char *v) {
+  copy_text(opts(t)->frame_stats, v, &opts(t)->has_frame_stats);
+  return OPTION_APPLIED;
+}
 
 // Tried in this order for each argument. The first value-taking row also
 // takes a lone "--" (end of options), so flags come before it.
@@ -259,6 +263,8 @@ static const option_row ROWS[] = {
     {"--chase-center", nullptr, OPTION_VALUE, "X,Y,Z", "the point the chase camera circles", opt_chase_center},
     {"--open-home", nullptr, OPTION_FLAG, nullptr, "open the personal folder and exit", opt_open_home},
     {"--glfinish", nullptr, OPTION_FLAG, nullptr, "wait for the graphics card every frame", opt_glfinish},
+    {"--frame-stats", nullptr, OPTION_VALUE, "FILE", "write a line of timings and counts a frame into FILE",
+     opt_frame_stats},
 };
 
 const option_table KORVATH_OPTIONS = {"korvath", "[options] [DEMO.kvdemo]", ROWS, (int32_t)(sizeof ROWS / sizeof ROWS[0])};

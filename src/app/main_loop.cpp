@@ -1,4 +1,5 @@
 #include "app/main_loop.h"
+#include "app/frame_stats.h"
 #include "base/kv_math.h"
 
 #include <cmath>
@@ -152,6 +153,8 @@ static void handle_mouse() {
   }
 }
 
+static int32_t pass_ticks;  // ticks run in this pass, for the frame statistics
+
 static void run_tick(double now) {
   report_current = false;
   loop.sim_time += settings.tick_length;
@@ -191,6 +194,7 @@ static void run_tick(double now) {
   if (!track_is_loaded()) loop.view_mode = VIEW_EMPTY;
   if (!loop.paused && loop.view_mode != VIEW_EMPTY && !(net_session_active() && !net_server_has_tick())) {
     game_tick();
+    pass_ticks++;
     report_current = true;
     if (sound_recording() && !sound_record_tick())
       post_messagef("Can't write \"%s\", recording stopped", run_opts.record_audio);
@@ -225,6 +229,8 @@ void main_loop_pass() {
   if (loop.view_mode != VIEW_EMPTY) terrain_frame_update();
   message_log_expire(loop.clock);
   loop.frames++;
+  frame_stats_pass(pass_ticks);
+  pass_ticks = 0;
 }
 
 void main_loop_run() {

@@ -34,5 +34,10 @@ void menu_draw();
 // the current screen and page, strictly contains (x, y); -1 otherwise (also
 // for a screen or page that has not been drawn since it changed).
 int menu_hit_test(int screen, int32_t x, int32_t y);
+// The race New Race -> Start begins: the configured gates, laps, time limit,
+// robot skill and demo recording, on `track` (nullptr: the "Track" choice);
+// then the lineup moves along by "--rotate-lineup". False when the set-up
+// fails.
+bool configured_race_start(const char *track);
 // The network session asks this: "Bike Setup" or the chooser list open.
 bool menu_rider_screen_open();

@@ -59,20 +59,25 @@ static void close_connection() {
 
 static int32_t configured_time_limit() { return (int32_t)(settings.minutes.value * 60 / settings.tick_length); }
 
-// A failed start leaves the menu closed over whatever the set-up left.
-static void start_race() {
+bool configured_race_start(const char *track) {
   close_connection();
   int32_t lineup[LINEUP_GATES];
   for (int g = 0; g < LINEUP_GATES; g++) lineup[g] = settings.gates[g].selected;  // the choice is the value
-  loop.menu_state = -1;
   race_setup_args a = {lineup, false, settings.record.selected == 1, configured_time_limit(),
-                       (int32_t)settings.laps.value, settings.skill.selected, nullptr, nullptr, false, 0};
-  race_setup(a);
+                       (int32_t)settings.laps.value, settings.skill.selected, track, nullptr, false, 0};
+  bool started = race_setup(a);
   if (run_opts.rotate_lineup) {
     for (int g = 0; g < LINEUP_GATES; g++) lineup[g] = settings.gates[g].selected;
     lineup_rotate(lineup, run_opts.rotate_lineup);
     for (int g = 0; g < LINEUP_GATES; g++) settings.gates[g].selected = lineup[g];
   }
+  return started;
+}
+
+// A failed start leaves the menu closed over whatever the set-up left.
+static void start_race() {
+  loop.menu_state = -1;
+  configured_race_start(nullptr);
 }
 
 static void start_time_trial() {

@@ -6,9 +6,11 @@
 #include <new>
 
 #include "app/command_line.h"
+#include "app/frame_stats.h"
 #include "game/game_tick.h"
 #include "sim/world.h"
 #include "app/main_loop.h"
+#include "app/menu.h"
 #include "base/message_log.h"
 #include "base/run_options.h"
 #include "config/run_options_derive.h"
@@ -28,6 +30,7 @@
 #include "platform/log.h"
 #include "platform/script.h"
 #include "platform/video.h"
+#include "race/lineup.h"
 #include "race/race_session.h"
 #include "render/frame.h"
 #include "game/demo_seek.h"
@@ -143,14 +146,23 @@ static int program_run(int argc, char **argv, const char *release_digest) {
     // 23.-24. A robot rides on the title screen unless a demo plays.
     session_clear_slots();
     if (!demo) lineup_set(0, GATE_ROBOT);
-    if (run_opts.has_track) race_setup_startup(run_opts.track, demo);
+    // A demo races its own riders; a named track races the configured lineup.
+    if (run_opts.has_track && demo)
+      race_setup_startup(run_opts.track, demo);
+    else if (run_opts.has_track) {
+      // The warp's next races rotate on from the configured lineup.
+      for (int g = 0; g < LINEUP_GATES; g++) lineup_set(g, settings.gates[g].selected);
+      if (!configured_race_start(run_opts.track)) post_messagef("Can't set up a race on '%s'", run_opts.track);
+    }
 
     // 25.
     net_wiring_start();
     main_loop_begin(run_opts.has_server);
     log_printf("Main loop started\n");
     script_restart_clock(input_time());
+    if (run_opts.has_frame_stats) frame_stats_open(run_opts.frame_stats);
     main_loop_run();
+    frame_stats_close();
     log_printf("Main loop ended after %lld frames, %d ticks\n", (long long)loop.frames, (int)sim_tick);
   }
   shutdown_all();

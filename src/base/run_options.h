@@ -47,6 +47,8 @@ struct run_options {
   int32_t draw_fps, draw_time, draw_ping, draw_render_stats;
   bool accurate_skip;
   bool open_home;
+  bool has_frame_stats;
+  char frame_stats[RUN_TEXT_CAPACITY];  // a line a frame goes here
 };
 
 extern run_options run_opts;

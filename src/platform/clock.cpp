@@ -74,3 +74,6 @@ void sleep_seconds(double s) {
 }
 
 double thread_cpu_seconds() { return posix_thread_cpu_seconds(); }
+double process_cpu_seconds() { return posix_process_cpu_seconds(); }
+double precise_seconds() { return posix_precise_seconds(); }
+bool process_memory(int64_t *resident, int64_t *peak) { return posix_process_memory(resident, peak); }

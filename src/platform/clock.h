@@ -24,6 +24,14 @@ void sleep_seconds(double s);            // sleep_until for a length in seconds
 // CPU seconds the calling thread has used (never the fake clock): for
 // profiles that must not count other programs' time on a loaded machine.
 double thread_cpu_seconds();
+// CPU seconds of the whole process, every thread (never the fake clock).
+double process_cpu_seconds();
+// The monotonic clock at full resolution (never the fake clock): for
+// measuring, not for pacing.
+double precise_seconds();
+// The process's resident memory now and at its peak, in bytes; false (both 0)
+// where the system doesn't say.
+bool process_memory(int64_t *resident, int64_t *peak);
 
 struct clock_ops {
   kv_time (*now)();

@@ -7,6 +7,8 @@
 
 #include "config/settings.h"
 #include "render/bike_visuals.h"
+#include "render/camera.h"
+#include "render/draw_shortcuts.h"
 #include "render/render_stats.h"
 #include "render/shader_programs.h"
 #include "render/texture.h"
@@ -167,9 +169,36 @@ static void set_fade(float alpha) {
 
 static float rider_last_axes[BIKE_SLOT_COUNT][4][3];
 
+// A sphere around the bike and its rider wherever the crash has thrown him:
+// the chassis in the middle, out to the farthest body and a limb's reach.
+static void bike_bounds(const bike *b, float centre[3], float *radius) {
+  const dReal *c = dBodyGetPosition(b->chassis);
+  for (int k = 0; k < 3; k++) centre[k] = (float)c[k];
+  float reach = 0;
+  const dBodyID bodies[3] = {b->front_wheel, b->rear_wheel, b->rider};
+  for (dBodyID body : bodies) {
+    if (!body) continue;
+    const dReal *p = dBodyGetPosition(body);
+    float d2 = 0;
+    for (int k = 0; k < 3; k++) d2 += ((float)p[k] - centre[k]) * ((float)p[k] - centre[k]);
+    reach = std::fmax(reach, std::sqrt(d2));
+  }
+  *radius = reach + 5;
+}
+
 void bike_draw(const bike *b, int mode, float alpha, const float camera_rotation[9], uint32_t sky_env) {
   const bike_visuals *v = (const bike_visuals *)b->visuals;
   if (!v) return;
+  float centre[3], radius;
+  bike_bounds(b, centre, &radius);
+  if (draw_shortcuts.bikes_culled && !sphere_in_view(centre, radius)) {
+    // The limbs' bend memory still follows the ride, so the rider looks the
+    // same when he comes back into view as if he had been drawn throughout.
+    float scratch[RIDER_BONE_COUNT * BONE_FLOATS];
+    rider_bones(b, rider_last_axes[b->slot >= 0 && b->slot < BIKE_SLOT_COUNT ? b->slot : 0], scratch);
+    return;
+  }
+  render_stats.bikes++;
   bool first_person = mode == BIKE_DRAW_FIRST_PERSON;
   bool hide_rider = first_person && settings.hide_rider.selected == 1;
   set_fade(alpha);

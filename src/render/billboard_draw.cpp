@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "config/settings.h"
+#include "render/camera.h"
+#include "render/draw_shortcuts.h"
 #include "render/frame.h"
 #include "render/render_stats.h"
 #include "render/texture.h"
@@ -131,6 +133,17 @@ void billboards_draw(const float camera_position[3], const float camera_rotation
   int pool = track_loaded() ? PARTICLE_BILLBOARDS : 0;
   if (pool > billboards.count) pool = billboards.count;
   billboard_collect(billboards.items, billboards.count, pool, camera_position, backward, &order, &keys);
+  if (draw_shortcuts.billboards_culled) {
+    size_t kept = 0;
+    for (size_t i = 0; i < order.size(); i++) {
+      const billboard &b = billboards.items[order[i]];
+      float half_width = b.size * b.aspect / 2, half_height = b.size / 2;
+      const float centre[3] = {b.x, b.y + half_height, b.z};
+      if (!sphere_in_view(centre, std::sqrt(half_width * half_width + half_height * half_height))) continue;
+      order[kept] = order[i], keys[kept] = keys[i], kept++;
+    }
+    order.resize(kept), keys.resize(kept);
+  }
   billboard_radix_sort(&order, &keys);
   float r[2];
   billboard_right(backward, right_axis, r);

@@ -44,6 +44,25 @@ void set_projection(int width, int height) {
   glMatrixMode(GL_MODELVIEW);
 }
 
+bool sphere_in_frustum(const float position[3], const float rotation[9], float tan_x, float tan_y,
+                       const float centre[3], float radius) {
+  float d[3] = {centre[0] - position[0], centre[1] - position[1], centre[2] - position[2]};
+  // Columns of the rotation: right, up, backward.
+  float x = d[0] * rotation[0] + d[1] * rotation[3] + d[2] * rotation[6];
+  float y = d[0] * rotation[1] + d[1] * rotation[4] + d[2] * rotation[7];
+  float z = -(d[0] * rotation[2] + d[1] * rotation[5] + d[2] * rotation[8]);  // ahead
+  if (z < 0.25f - radius || z > 5000 + radius) return false;
+  // A side plane through the eye with normal (1, 0, -t) / sqrt(1 + t^2).
+  if (std::fabs(x) - tan_x * z > radius * std::sqrt(1 + tan_x * tan_x)) return false;
+  if (std::fabs(y) - tan_y * z > radius * std::sqrt(1 + tan_y * tan_y)) return false;
+  return true;
+}
+
+bool sphere_in_view(const float centre[3], float radius) {
+  return sphere_in_frustum(scene_camera.position, scene_camera.rotation, projection.tan_x, projection.tan_y, centre,
+                           radius);
+}
+
 // --- helpers -------------------------------------------------------------------------
 
 static void body_point(dBodyID body, const float p[3], float out[3]) {

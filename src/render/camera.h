@@ -55,6 +55,14 @@ void camera_orbit(const bike *b, const float center[3], float yaw, float distanc
 // +-pi/2 looks straight up or down); velocity 0.
 void camera_trackside(const float position[3], float yaw, float pitch, camera_record *c);
 
+// Whether a sphere may show in a view from `position` with `rotation` and the
+// extents tan_x, tan_y (the frustum's sides, near 0.25, far 5000); false only
+// when it lies wholly outside one side.
+bool sphere_in_frustum(const float position[3], const float rotation[9], float tan_x, float tan_y,
+                       const float centre[3], float radius);
+// The same for the camera and projection of the frame being drawn.
+bool sphere_in_view(const float centre[3], float radius);
+
 // --- pieces without bikes (tests) --------------------------------------------------
 // The chase view direction on the ground from the heading and the horizontal
 // velocity (both x, z); `last` is kept when neither gives a direction.

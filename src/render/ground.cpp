@@ -238,8 +238,7 @@ static void emit_fan(int d, int a, int b, int start, int count) {
   ground.fans++;
   ground.fan_vertices += nv - 1;
   if (nv < 3) return;
-  render_stats.triangles += nv - 2;
-  render_stats.vertices += nv;
+  render_stats.ground_triangles += nv - 2;
   if (run_opts.no_vertex_arrays) {
     glBegin(GL_TRIANGLE_FAN);
     for (int k = 0; k < nv; k++) {

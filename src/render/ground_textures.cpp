@@ -19,6 +19,7 @@
 #include "platform/video.h"
 #include "render/gl_caps.h"
 #include "render/ground.h"
+#include "render/render_stats.h"
 #include "render/texture.h"
 #include "track/heightfield.h"
 #include "track/lighting.h"
@@ -117,6 +118,7 @@ static void draw_decals(int x0, int z0, int n) {
       for (pieces = 2; d.size / pieces > 256 && pieces < GROUND_MAX_DECALS_PIECES; pieces *= 2) {
       }
     glBindTexture(GL_TEXTURE_2D, d.texture);
+    render_stats.decals++;
     glBegin(GL_QUADS);
     for (int pj = 0; pj < pieces; pj++)
       for (int pi = 0; pi < pieces; pi++) {

@@ -445,8 +445,8 @@ void overlay_draw(const overlay_input &in) {
     static const char *const formats[STAT_LINES] = {
         "Ground polygons - %d max=%d", "Model polygons - %d max=%d",    "Billboards - %d max=%d",
         "Decals - %d max=%d",          "Texture Changes - %d max=%d", "Shader Changes - %d max=%d"};
-    // Counts not produced yet read 0.
-    const int32_t counts[STAT_LINES] = {0, (int32_t)render_stats.triangles, 0, 0, render_stats.texture_binds,
+    const int32_t counts[STAT_LINES] = {(int32_t)render_stats.ground_triangles, (int32_t)render_stats.triangles,
+                                        render_stats.billboards, render_stats.decals, render_stats.texture_binds,
                                         shaders.shader_changes};
     for (int i = 0; i < STAT_LINES; i++) {
       if (counts[i] > stat_maxima[i]) stat_maxima[i] = counts[i];

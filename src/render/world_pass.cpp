@@ -4,6 +4,7 @@
 #include <ode/ode.h>
 
 #include <cmath>
+#include <unordered_map>
 
 #include "base/run_options.h"
 #include "config/settings.h"
@@ -13,6 +14,7 @@
 #include "render/bike_draw.h"
 #include "render/border_draw.h"
 #include "render/camera.h"
+#include "render/draw_shortcuts.h"
 #include "render/flares.h"
 #include "render/frame.h"
 #include "render/gl_caps.h"
@@ -30,6 +32,7 @@
 #include "track/track_load.h"
 
 bool world_ground_drawn;
+draw_shortcuts_record draw_shortcuts = {true, true, true, true, true};
 
 static const float CLEAR_COLOUR[3] = {0.196078f, 0.6f, 0.8f};
 
@@ -124,15 +127,31 @@ static float bike_fade(int slot, const world_view &view, const bike *player) {
   return ghost_fade((float)std::sqrt(d2), (float)settings.ghost_fade_distance.value);
 }
 
-static void draw_bikes(const world_view &view, const float rotation[9], bool faded_pass) {
+// Opaque bikes go nearest first, so the depth test turns away the hidden
+// parts of the bikes behind before they are shaded; the faded ones keep the
+// slot order they blend in.
+static void draw_bikes(const world_view &view, const float camera[3], const float rotation[9], bool faded_pass) {
   const bike *player = player_bike();
+  int order[BIKE_SLOT_COUNT], count = 0;
+  float fades[BIKE_SLOT_COUNT];
+  double d2[BIKE_SLOT_COUNT];
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
     const bike *b = bike_slot_bike(s);
     if (!b) continue;
     float fade = bike_fade(s, view, player);
     if (fade <= 0 || (fade < 1) != faded_pass) continue;
+    const dReal *p = dBodyGetPosition(b->chassis);
+    double d = 0;
+    for (int k = 0; k < 3; k++) d += (p[k] - camera[k]) * (p[k] - camera[k]);
+    fades[s] = fade, d2[s] = faded_pass || !draw_shortcuts.bikes_nearest_first ? 0 : d;
+    int at = count++;
+    while (at > 0 && d2[order[at - 1]] > d2[s]) order[at] = order[at - 1], at--;
+    order[at] = s;
+  }
+  for (int i = 0; i < count; i++) {
+    int s = order[i];
     int mode = s != view.viewed_slot ? BIKE_DRAW_NORMAL : view.first_person ? BIKE_DRAW_FIRST_PERSON : BIKE_DRAW_VIEWED;
-    bike_draw(b, mode, fade, rotation, track_lighting.sky_env);
+    bike_draw(bike_slot_bike(s), mode, fades[s], rotation, track_lighting.sky_env);
   }
 }
 
@@ -156,6 +175,21 @@ static void face_camera(statue &st, const float camera[3], double d2) {
   // Columns x, y, z: x = y cross z.
   const float o[9] = {zz, 0, zx, 0, 1, 0, -zx, 0, zz};
   for (int k = 0; k < 9; k++) st.orientation[k] = o[k];
+}
+
+// The farthest vertex of a model's meshes from its origin (rigid models: the
+// rest pose), kept by model id.
+static float model_radius(const model *m) {
+  static std::unordered_map<uint32_t, float> known;
+  auto found = known.find(m->id);
+  if (found != known.end()) return found->second;
+  float r2 = 0;
+  for (const model_mesh *mesh = m; mesh; mesh = mesh->next)
+    for (int v = 0; v < mesh->vertex_count; v++) {
+      const float *q = mesh->positions + v * 3;
+      r2 = std::fmax(r2, q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+    }
+  return known[m->id] = std::sqrt(r2);
 }
 
 static void draw_statues(const float camera[3], const float rotation[9]) {
@@ -185,6 +219,7 @@ static void draw_statues(const float camera[3], const float rotation[9]) {
       for (int k = 0; k < 3; k++) d2 += (double)(p[k] - camera[k]) * (p[k] - camera[k]);
       if (!statue_in_detail(d2, settings.model_detail.value)) continue;
       if (pass == 0) face_camera(st, camera, d2);
+      if (draw_shortcuts.statues_culled && !sphere_in_view(p, model_radius(m))) continue;
       float matrix[16];
       statue_matrix(st, matrix);
       glPushMatrix();
@@ -237,18 +272,23 @@ void world_pass(const float camera_position[3], const float camera_rotation[9], 
   glDepthFunc(GL_ALWAYS);
   glDisable(GL_ALPHA_TEST);
 
-  // 4. The sky doubles as the clear.
+  // 4. The sky doubles as the clear. Over a ground it comes after it (step
+  // 6), filling only the pixels the ground left: a sky drawn first would be
+  // painted over for most of the view, and on a software rasteriser every
+  // covered pixel costs as much as a shown one.
+  const bool sky_after_ground = draw_shortcuts.sky_after_ground && !run_opts.flat_shading && world_ground_drawn;
   if (run_opts.flat_shading) {
     glClearColor(CLEAR_COLOUR[0], CLEAR_COLOUR[1], CLEAR_COLOUR[2], 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else if (sky_after_ground) {
+    glDepthMask(GL_TRUE);  // the clear and the ground's depth need it
+    glClear(GL_DEPTH_BUFFER_BIT);
   } else {
     // Without a ground the view below the sky box would keep old pixels:
     // the fog colour stands in for the distant ground.
-    if (!world_ground_drawn) {
-      const float *f = track_lighting.fog_color;
-      glClearColor(f[0], f[1], f[2], 0);
-      glClear(GL_COLOR_BUFFER_BIT);
-    }
+    const float *f = track_lighting.fog_color;
+    glClearColor(f[0], f[1], f[2], 0);
+    glClear(GL_COLOR_BUFFER_BIT);
     draw_sky();
   }
 
@@ -269,12 +309,23 @@ void world_pass(const float camera_position[3], const float camera_rotation[9], 
     glDepthFunc(GL_LEQUAL);
     border_fence_draw(camera_position);
   }
+  if (sky_after_ground) {
+    // At the far plane's depth, the sky passes only where the ground left the
+    // cleared depth: the same pixels as the sky drawn first and painted over.
+    glPushMatrix();
+    glLoadMatrixf(rotation);
+    glDepthRange(1, 1);
+    draw_sky();
+    glDepthRange(0, 1);
+    glPopMatrix();
+    set_fog();
+  }
 
   // 7. Light 0.
   set_light();
 
   // 8-9. Bikes, statues.
-  draw_bikes(view, camera_rotation, false);
+  draw_bikes(view, camera_position, camera_rotation, false);
   draw_statues(camera_position, camera_rotation);
   glDisable(GL_ALPHA_TEST);
   glDisable(GL_LIGHTING);
@@ -285,7 +336,7 @@ void world_pass(const float camera_position[3], const float camera_rotation[9], 
 
   // 11. Partly faded bikes.
   glEnable(GL_LIGHTING);
-  draw_bikes(view, camera_rotation, true);
+  draw_bikes(view, camera_position, camera_rotation, true);
   glDisable(GL_LIGHTING);
 
   // 12. Back to the fixed-function pipeline; the robots' lines.

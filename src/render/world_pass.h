@@ -3,7 +3,8 @@
 // projection and camera rotation; the sky box as the clear; fog; the ground
 // (with the ground beyond the square under it and the fence at its edge);
 // light 0; bikes; statues; billboards and particles; faded bikes; the
-// robots' lines ("--super-debug"); lens flares.
+// robots' lines ("--super-debug"); lens flares. Over a ground the sky comes
+// right after it, into the pixels it left (render/draw_shortcuts.h).
 //
 // The ground (render/ground.h) is updated and drawn while `world_ground_drawn`
 // is set. Any camera works (the editor's too). The pass owns the

@@ -31,6 +31,10 @@ static void ode_message(int number, const char *format, va_list ap) {
   log_printf("ODE message %d: %s\n", number, text);
 }
 
+// Bytes of step working memory reserved up front, well above what a full
+// field in a pack asks for.
+static const unsigned STEP_MEMORY_RESERVE = 8u << 20;
+
 bool sim_world_create() {
   if (sim.physics_world) return false;
   if (!ode_initialised) {
@@ -40,6 +44,11 @@ bool sim_world_create() {
   }
   sim.physics_world = dWorldCreate();
   if (!sim.physics_world) return false;
+  // The step's working memory is reserved once, large enough for a full
+  // field and its contacts, so steps don't grow and copy it as the pack
+  // closes up. Where the memory lies doesn't change what the step computes.
+  dWorldStepReserveInfo reserve = {sizeof(dWorldStepReserveInfo), 1.5f, STEP_MEMORY_RESERVE};
+  dWorldSetStepMemoryReservationPolicy(sim.physics_world, &reserve);
   dWorldSetGravity(sim.physics_world, 0, -GRAVITY, 0);
   sim.contact_group = dJointGroupCreate(0);
   sim_tick = 0;

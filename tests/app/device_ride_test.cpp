@@ -107,6 +107,11 @@ TEST(device_ride, a_held_x_throttles_64_ticks_and_tab_cycles_the_view) {
   temp_dir home, root;
   make_game_root(root.path, {});
   std::string log = home.file("run.log");
+  // A robot alone in gate 1: the view keys cycle the views of a robot's race.
+  std::string config;
+  for (int g = 0; g < 40; g++)
+    config += "slot" + std::string(g < 10 ? "0" : "") + std::to_string(g) + (g == 0 ? "=Robot\n" : "=Empty\n");
+  write_file(home.file("Korvath/config"), config);
   scoped_env kv("KV_HOME", root.path.c_str()), personal("HOME", home.path.c_str()),
       xdg("XDG_DATA_HOME", home.path.c_str()), logfile("KOBA_LOGFILE", log.c_str());
   data_reset();  // roots found by an earlier test would hide this game root

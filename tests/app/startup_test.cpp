@@ -115,9 +115,15 @@ TEST_F(startup_fixture, default_track_of_the_kit_loads_and_runs_without_warnings
 
 namespace {
 
-// The title-screen robot rides the default course: with warp, laps go by in seconds.
-TEST_F(startup_fixture, title_screen_robot_rides_laps) {
+// "--track" races the configured lineup, as New Race -> Start does: the
+// robots in gates 1 and 6 ride the default course; with warp, laps go by in
+// seconds.
+TEST_F(startup_fixture, a_named_track_races_the_configured_lineup) {
   make_game_root(root.path, {});
+  std::string config;
+  for (int g = 0; g < 40; g++)
+    config += "slot" + std::string(g < 10 ? "0" : "") + std::to_string(g) + (g == 0 || g == 5 ? "=Robot\n" : "=Empty\n");
+  write_file(home.file("Korvath/config"), config);
   write_file(home.file("quit.txt"), "8 quit\n");
   std::string log = home.file("run.log");
   run_result r = run_korvath({"--track", "dozavurozu", "--debug", "--warp"},
@@ -125,7 +131,14 @@ TEST_F(startup_fixture, title_screen_robot_rides_laps) {
                               "KOBA_OPTIONS=[video:headless][script:" + home.file("quit.txt") + "]"},
                              home.path);
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(contains(read_file(log), "Slot 0 completed lap 1 in ")) << read_file(log);
+  // The first race only: the warp's next one rotates the lineup a gate on.
+  const std::string all = read_file(log);
+  const size_t first = all.find("Race set up on");
+  ASSERT_NE(first, std::string::npos) << all;
+  const std::string text = all.substr(0, all.find("Race set up on", first + 1));
+  EXPECT_TRUE(contains(text, "Slot 0 completed lap 1 in ")) << text;
+  EXPECT_TRUE(contains(text, "Slot 5 completed lap 1 in ")) << text;
+  for (int slot : {1, 2, 19}) EXPECT_FALSE(contains(text, "Slot " + std::to_string(slot) + " completed")) << slot;
 }
 
 }  // namespace

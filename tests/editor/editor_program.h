@@ -21,7 +21,12 @@ struct editor_program : ::testing::Test {
   std::string start = "3.0 tap esc\n3.5 char 9\n4.0 move 400 180\n";
   void SetUp() override {
     make_game_root(root.path, {});
-    write_file(home.file("Korvath/config"), "video_mode=Windowed\nxres=640\nyres=360\n");
+    // A robot alone in gate 1 ("--track" races the configured lineup): the
+    // view key cycles a robot's views, the editor among them.
+    std::string config = "video_mode=Windowed\nxres=640\nyres=360\n";
+    for (int g = 0; g < 40; g++)
+      config += "slot" + std::string(g < 10 ? "0" : "") + std::to_string(g) + (g == 0 ? "=Robot\n" : "=Empty\n");
+    write_file(home.file("Korvath/config"), config);
     personal = home.file("Korvath/practice/");
   }
   void TearDown() override {

@@ -83,23 +83,29 @@ int check_meshes(const std::vector<parsed_mesh> &meshes, float lo[3], float hi[3
 }  // namespace
 
 // Wheels: the tyre's outer radius is the bike's major + minor tyre radius, the
-// axle along x, centred on the origin.
+// axle along x, centred on the origin, at every level of detail; each coarser
+// level has fewer triangles.
 TEST(KitModels, WheelsMatchTheirTyres) {
   temp_dir dir;
   scoped_env home("XDG_DATA_HOME", dir.path.c_str());
   ASSERT_TRUE(wheels_models_write(dir.path + "/"));
   const bike_spec *s = bike_spec_at(0);
   for (bool front : {true, false}) {
-    SCOPED_TRACE(front ? "front" : "rear");
-    std::vector<parsed_mesh> meshes;
-    ASSERT_TRUE(parse_jm1(read_file(kit_file(dir.path + "/", front ? "@front_wheel.jm" : "@rear_wheel.jm")), &meshes));
-    float lo[3], hi[3];
-    int triangles = check_meshes(meshes, lo, hi);
-    float outer = front ? s->front_major_radius + s->front_minor_radius : s->rear_major_radius + s->rear_minor_radius;
-    EXPECT_NEAR(hi[1], outer, 0.02f);
-    EXPECT_NEAR(-lo[2], outer, 0.02f);
-    EXPECT_LT(hi[0], 0.5f);  // narrow along the axle
-    EXPECT_LE(triangles, 1200);
+    int finer = 1 << 30;
+    for (int lod = 0; lod < WHEEL_LODS; lod++) {
+      SCOPED_TRACE(wheel_model_name(front, lod));
+      std::vector<parsed_mesh> meshes;
+      ASSERT_TRUE(parse_jm1(read_file(kit_file(dir.path + "/", wheel_model_name(front, lod))), &meshes));
+      float lo[3], hi[3];
+      int triangles = check_meshes(meshes, lo, hi);
+      float outer = front ? s->front_major_radius + s->front_minor_radius : s->rear_major_radius + s->rear_minor_radius;
+      EXPECT_NEAR(hi[1], outer, 0.02f);
+      EXPECT_NEAR(-lo[2], outer, 0.02f);
+      EXPECT_LT(hi[0], 0.5f);  // narrow along the axle
+      EXPECT_LE(triangles, 1200);
+      EXPECT_LT(triangles, finer);
+      finer = triangles;
+    }
   }
 }
 

@@ -30,7 +30,10 @@ struct jm_mesh;
 void statue_models(const char *name, std::vector<jm_mesh> *out);
 // Wheel models, axle along x.
 bool wheels_models_write(const std::string &root);
-void wheel_models(bool front, std::vector<jm_mesh> *out);
+// Levels of detail: 0 full, 1 "_lod5", 2 "_lod7".
+enum { WHEEL_LODS = 3 };
+void wheel_models(bool front, int lod, std::vector<jm_mesh> *out);
+const char *wheel_model_name(bool front, int lod);
 // Bike part models per graphics prefix with "_lod5" and "_lod7" variants:
 // part 0..5 (frame, fork upper, fork lower, swing-arm, side plates, front
 // plate), lod 0..2; the name is the data name written.

@@ -1,7 +1,10 @@
 // Wheel models: a knobby tyre (a torus of the bikes' major and minor tyre radius,
 // so its outer radius is their sum), the rim, spokes as a two-sided alpha
 // cut-out disc, the hub and, on the front wheel, the brake disc. The axle
-// runs along x through the origin; texture regions from bike_atlas.h.
+// runs along x through the origin; texture regions from bike_atlas.h. Each
+// wheel comes with "_lod5" and "_lod7" variants of fewer segments: a wheel is
+// two fifths of a bike's triangles, and from 32 feet on its roundness shows
+// in a handful of pixels.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -84,46 +87,63 @@ void ring_along_x(jm_mesh *m, float y0, float y1, float r0, float r1, int segmen
     for (int k : {0, 2, 1}) m->triangles.push_back(base + ring.triangles[t + k]);
 }
 
-void wheel(float major, float minor, bool brake_disc, std::vector<jm_mesh> *out) {
+// Segments per level of detail: tyre around and across, rim and spokes, brake
+// disc, hub.
+struct wheel_detail {
+  int around, across, rim, disc, hub;
+};
+constexpr wheel_detail WHEEL_DETAIL[WHEEL_LODS] = {{32, 8, 24, 16, 12}, {16, 6, 16, 12, 8}, {12, 4, 12, 8, 6}};
+
+void wheel(float major, float minor, bool brake_disc, int lod, std::vector<jm_mesh> *out) {
   out->clear();
+  const wheel_detail &d = WHEEL_DETAIL[lod];
   jm_mesh rubber, metal;
   rubber.shininess = 6, rubber.specular[0] = rubber.specular[1] = rubber.specular[2] = 0.08f;
   metal.shininess = 48, metal.specular[0] = metal.specular[1] = metal.specular[2] = 0.7f;
-  tyre(&rubber, major, minor, 32, 8);
+  tyre(&rubber, major, minor, d.around, d.across);
   float rim = major - minor * 0.85f;
-  ring_along_x(&metal, -0.12f, 0.12f, rim - 0.06f, rim, 24, region("rim"));
+  ring_along_x(&metal, -0.12f, 0.12f, rim - 0.06f, rim, d.rim, region("rim"));
   for (float x : {0.0f}) {
-    disc(&metal, x, 0.12f, rim - 0.04f, 24, true, region("spokes"));  // two-sided cut-out
-    disc(&metal, x, 0.12f, rim - 0.04f, 24, false, region("spokes"));
+    disc(&metal, x, 0.12f, rim - 0.04f, d.rim, true, region("spokes"));  // two-sided cut-out
+    disc(&metal, x, 0.12f, rim - 0.04f, d.rim, false, region("spokes"));
   }
   if (brake_disc) {
-    disc(&metal, -0.2f, 0.12f, 0.42f, 16, true, region("disc"));
-    disc(&metal, -0.2f, 0.12f, 0.42f, 16, false, region("disc"));
+    disc(&metal, -0.2f, 0.12f, 0.42f, d.disc, true, region("disc"));
+    disc(&metal, -0.2f, 0.12f, 0.42f, d.disc, false, region("disc"));
   }
-  ring_along_x(&metal, -0.3f, 0.3f, 0.05f, 0.14f, 12, region("hub"));
+  ring_along_x(&metal, -0.3f, 0.3f, 0.05f, 0.14f, d.hub, region("hub"));
   out->push_back(rubber);
   out->push_back(metal);
 }
 
 }  // namespace
 
-void wheel_models(bool front, std::vector<jm_mesh> *out) {
+void wheel_models(bool front, int lod, std::vector<jm_mesh> *out) {
   const bike_spec *s = bike_spec_at(0);  // every bike shares the wheels
+  if (lod < 0 || lod >= WHEEL_LODS) lod = 0;
   if (front)
-    wheel(s->front_major_radius, s->front_minor_radius, true, out);
+    wheel(s->front_major_radius, s->front_minor_radius, true, lod, out);
   else
-    wheel(s->rear_major_radius, s->rear_minor_radius, false, out);
+    wheel(s->rear_major_radius, s->rear_minor_radius, false, lod, out);
+}
+
+const char *wheel_model_name(bool front, int lod) {
+  static const char *const NAMES[2][WHEEL_LODS] = {
+      {"@rear_wheel.jm", "@rear_wheel_lod5.jm", "@rear_wheel_lod7.jm"},
+      {"@front_wheel.jm", "@front_wheel_lod5.jm", "@front_wheel_lod7.jm"}};
+  return NAMES[front ? 1 : 0][lod < 0 || lod >= WHEEL_LODS ? 0 : lod];
 }
 
 bool wheels_models_write(const std::string &root) {
-  for (bool front : {true, false}) {
-    std::vector<jm_mesh> meshes;
-    wheel_models(front, &meshes);
-    std::string path = kit_file(root, front ? "@front_wheel.jm" : "@rear_wheel.jm");
-    if (!jm_write(path, meshes, 0, nullptr)) {
-      fprintf(stderr, "kv_datakit: can't write %s\n", path.c_str());
-      return false;
+  for (bool front : {true, false})
+    for (int lod = 0; lod < WHEEL_LODS; lod++) {
+      std::vector<jm_mesh> meshes;
+      wheel_models(front, lod, &meshes);
+      std::string path = kit_file(root, wheel_model_name(front, lod));
+      if (!jm_write(path, meshes, 0, nullptr)) {
+        fprintf(stderr, "kv_datakit: can't write %s\n", path.c_str());
+        return false;
+      }
     }
-  }
   return true;
 }

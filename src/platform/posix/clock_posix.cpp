@@ -1,6 +1,8 @@
 // The system clock: CLOCK_MONOTONIC read at millisecond resolution, which is
 // what the log prefix and the event stamps are defined on.
 #include <sched.h>
+#include <stdio.h>
+#include <string.h>
 #include <time.h>
 
 #include "platform/clock.h"
@@ -40,4 +42,31 @@ double posix_thread_cpu_seconds() {
   timespec t;
   if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
   return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+double posix_process_cpu_seconds() {
+  timespec t;
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return 0;
+  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+double posix_precise_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+// Linux reports both in /proc/self/status, in kB.
+bool posix_process_memory(int64_t *resident, int64_t *peak) {
+  *resident = *peak = 0;
+  FILE *f = fopen("/proc/self/status", "r");
+  if (!f) return false;
+  char line[256];
+  long long kb;
+  while (fgets(line, sizeof line, f)) {
+    if (strncmp(line, "VmRSS:", 6) == 0 && sscanf(line + 6, "%lld", &kb) == 1) *resident = (int64_t)kb * 1024;
+    if (strncmp(line, "VmHWM:", 6) == 0 && sscanf(line + 6, "%lld", &kb) == 1) *peak = (int64_t)kb * 1024;
+  }
+  fclose(f);
+  return *resident > 0;
 }

@@ -1,0 +1,84 @@
+#include "app/frame_stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "base/message_log.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+#include "render/render_stats.h"
+
+namespace {
+
+struct frame_stats_state {
+  FILE *file;
+  double last_wall, last_cpu;
+  std::vector<double> times;
+};
+frame_stats_state fs;
+
+double megabytes(int64_t bytes) { return (double)bytes / (1024.0 * 1024.0); }
+
+}  // namespace
+
+frame_summary frame_summary_of(double *times, int64_t count) {
+  frame_summary s = {};
+  if (count <= 0) return s;
+  std::sort(times, times + count);
+  s.frames = count;
+  for (int64_t i = 0; i < count; i++) s.seconds += times[i];
+  s.fps = s.seconds > 0 ? (double)count / s.seconds : 0;
+  s.median = count % 2 ? times[count / 2] : 0.5 * (times[count / 2 - 1] + times[count / 2]);
+  // Nearest rank: the smallest time at least 95 % of the frames don't exceed.
+  int64_t rank = (int64_t)std::ceil(0.95 * (double)count);
+  s.p95 = times[std::clamp<int64_t>(rank, 1, count) - 1];
+  s.longest = times[count - 1];
+  return s;
+}
+
+bool frame_stats_open(const char *path) {
+  frame_stats_close();
+  fs.file = fopen(path, "w");
+  if (!fs.file) {
+    post_messagef("Can't write \"%s\"", path);
+    return false;
+  }
+  fprintf(fs.file, "# frame wall_ms cpu_ms ticks bikes triangles draw_calls texture_binds rss_mb\n");
+  fs.times.clear();
+  fs.times.reserve(1 << 16);
+  fs.last_wall = precise_seconds();
+  fs.last_cpu = process_cpu_seconds();
+  return true;
+}
+
+bool frame_stats_active() { return fs.file != nullptr; }
+
+void frame_stats_pass(int32_t ticks) {
+  if (!fs.file) return;
+  double wall = precise_seconds(), cpu = process_cpu_seconds();
+  double dw = wall - fs.last_wall, dc = cpu - fs.last_cpu;
+  fs.last_wall = wall, fs.last_cpu = cpu;
+  fs.times.push_back(dw);
+  int64_t resident = 0, peak = 0;
+  process_memory(&resident, &peak);
+  fprintf(fs.file, "%lld %.3f %.3f %d %d %lld %d %d %.1f\n", (long long)fs.times.size(), 1e3 * dw, 1e3 * dc,
+          (int)ticks, (int)render_stats.bikes, (long long)(render_stats.triangles + render_stats.ground_triangles),
+          (int)render_stats.draw_calls, (int)render_stats.texture_binds, megabytes(resident));
+}
+
+void frame_stats_close() {
+  if (!fs.file) return;
+  frame_summary s = frame_summary_of(fs.times.data(), (int64_t)fs.times.size());
+  int64_t resident = 0, peak = 0;
+  process_memory(&resident, &peak);
+  char line[256];
+  snprintf(line, sizeof line,
+           "frames %lld, %.2f fps, median %.3f ms, 95th percentile %.3f ms, longest %.3f ms, peak memory %.1f MB",
+           (long long)s.frames, s.fps, 1e3 * s.median, 1e3 * s.p95, 1e3 * s.longest, megabytes(peak));
+  fprintf(fs.file, "# %s\n", line);
+  fclose(fs.file);
+  fs.file = nullptr;
+  fs.times.clear();
+  log_printf("Frame statistics: %s\n", line);
+}

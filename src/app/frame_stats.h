@@ -1,0 +1,26 @@
+// The per-frame record `--frame-stats FILE` writes: one line a pass of the
+// main loop (wall time, process CPU, ticks run, bikes drawn, triangles, draw
+// calls, texture binds, resident memory), and at the end a summary (frames,
+// frames a second, median and 95th-percentile frame time, the longest frame,
+// peak memory). Times are measured between successive passes, so a pass's
+// line covers drawing, sound and its ticks. Main thread only.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+// Opens FILE and writes its heading; false (and a message) when it can't.
+bool frame_stats_open(const char *path);
+bool frame_stats_active();
+// The end of one pass: `ticks` run in it, the render statistics of its frame.
+void frame_stats_pass(int32_t ticks);
+// Writes the summary (also to the log) and closes the file.
+void frame_stats_close();
+
+// The summary over frame times in seconds (sorted in place).
+struct frame_summary {
+  int64_t frames;
+  double seconds;       // the frames' total
+  double fps;           // frames / seconds
+  double median, p95, longest;
+};
+frame_summary frame_summary_of(double *times, int64_t count);

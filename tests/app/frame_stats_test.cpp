@@ -1,0 +1,90 @@
+// The frame statistics file: the summary's median and 95th percentile over
+// frame times, and the file's heading, one line a pass with the pass's ticks
+// and drawing counts, and the summary at the end.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/frame_stats.h"
+#include "render/render_stats.h"
+#include "support/test_env.h"
+
+namespace {
+
+TEST(frame_summary, median_and_95th_percentile_by_nearest_rank) {
+  struct {
+    std::vector<double> times;
+    double median, p95, longest;
+  } rows[] = {
+      {{0.010}, 0.010, 0.010, 0.010},
+      {{0.030, 0.010}, 0.020, 0.030, 0.030},  // even count: the middle two's mean
+      {{0.005, 0.020, 0.010}, 0.010, 0.020, 0.020},
+      // 20 frames: the 19th smallest is the 95th percentile, the one slow frame isn't.
+      {{0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01,
+        0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.01, 0.02, 0.50},
+       0.01, 0.02, 0.50},
+  };
+  for (auto &r : rows) {
+    frame_summary s = frame_summary_of(r.times.data(), (int64_t)r.times.size());
+    EXPECT_EQ(s.frames, (int64_t)r.times.size());
+    EXPECT_DOUBLE_EQ(s.median, r.median);
+    EXPECT_DOUBLE_EQ(s.p95, r.p95);
+    EXPECT_DOUBLE_EQ(s.longest, r.longest);
+    EXPECT_NEAR(s.fps, (double)s.frames / s.seconds, 1e-9);
+  }
+  EXPECT_EQ(frame_summary_of(nullptr, 0).frames, 0);
+}
+
+TEST(frame_stats, a_line_a_pass_then_the_summary) {
+  temp_dir dir;
+  const std::string path = dir.file("frames.txt");
+  ASSERT_TRUE(frame_stats_open(path.c_str()));
+  EXPECT_TRUE(frame_stats_active());
+  render_stats_reset();
+  render_stats.bikes = 7, render_stats.triangles = 100, render_stats.ground_triangles = 50;
+  render_stats.draw_calls = 9, render_stats.texture_binds = 4;
+  frame_stats_pass(2);
+  frame_stats_pass(3);
+  frame_stats_close();
+  EXPECT_FALSE(frame_stats_active());
+  frame_stats_pass(1);  // closed: nothing more is written
+
+  std::istringstream in(read_file(path));
+  std::string heading, summary, line;
+  std::vector<std::string> lines;
+  ASSERT_TRUE(std::getline(in, heading));
+  EXPECT_EQ(heading.rfind("# frame wall_ms cpu_ms ticks bikes triangles draw_calls texture_binds", 0), 0u);
+  while (std::getline(in, line)) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  for (int i = 0; i < 2; i++) {
+    long long frame, triangles;
+    double wall, cpu, rss;
+    int ticks, bikes, calls, binds;
+    ASSERT_EQ(sscanf(lines[i].c_str(), "%lld %lf %lf %d %d %lld %d %d %lf", &frame, &wall, &cpu, &ticks, &bikes,
+                     &triangles, &calls, &binds, &rss),
+              9)
+        << lines[i];
+    EXPECT_EQ(frame, i + 1);
+    EXPECT_GE(wall, 0);
+    EXPECT_GE(cpu, 0);
+    EXPECT_EQ(ticks, 2 + i);
+    EXPECT_EQ(bikes, 7);
+    EXPECT_EQ(triangles, 150);
+    EXPECT_EQ(calls, 9);
+    EXPECT_EQ(binds, 4);
+    EXPECT_GT(rss, 0);
+  }
+  EXPECT_EQ(lines[2].rfind("# frames 2, ", 0), 0u) << lines[2];
+  EXPECT_NE(lines[2].find("95th percentile"), std::string::npos);
+  EXPECT_NE(lines[2].find("peak memory"), std::string::npos);
+}
+
+TEST(frame_stats, a_file_that_cant_be_written_is_refused) {
+  temp_dir dir;
+  EXPECT_FALSE(frame_stats_open(dir.file("no/such/folder/frames.txt").c_str()));
+  EXPECT_FALSE(frame_stats_active());
+}
+
+}  // namespace
