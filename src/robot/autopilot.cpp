@@ -29,6 +29,10 @@ constexpr double H = 1.0 / 128;
 constexpr double ANTICIPATED_BRAKING = 16;  // ft/s^2, well inside what the tyres give
 constexpr double FINISHED_CLEAR = 10;       // ft off its line where a finished robot slows down
 constexpr double WAIT_LIMIT = 20;           // s a robot waits in a queue before it recovers
+// Ticks a traffic plan is reused. Bikes move a few inches between plans; the
+// slots take turns (staggered by slot number) so each tick plans for a share
+// of the field. With a bike close ahead the plan is made every other tick.
+constexpr int32_t PLAN_EVERY = 8, PLAN_EVERY_CLOSE = 4;
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 double clamp01(double v) { return clampd(v, 0, 1); }
@@ -312,7 +316,13 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   // robot races: its hard cap to three quarters of the speed of any bike
   // whose footprint it touches brakes a leaning bike into a fall in a bunch.
   // Braking for a bike still forgets the followed lines, as that rule did.
-  const traffic_view traffic = traffic_plan(r, slot, at, v);
+  const bool close = r.plan.blocker >= 0 && r.plan.speed_limit < v + 6;
+  const int32_t every = close ? PLAN_EVERY_CLOSE : PLAN_EVERY;
+  if (sim_tick - r.plan_tick >= every || (sim_tick + slot) % every == 0) {
+    r.plan = traffic_plan(r, slot, at, v);
+    r.plan_tick = sim_tick;
+  }
+  const traffic_view traffic = r.plan;
   // Held up in a queue is not lost: no recovery (which rides straight for
   // the path, through the queue) while the robot waits behind a bike for up
   // to WAIT_LIMIT seconds.
@@ -392,12 +402,19 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   double max_rate = PI / k;
 
   // Friction and camber.
-  double mu = ground_friction(b->wheels[0].point[0], b->wheels[0].point[2]);
-  for (int i = 0; i <= 4; i++) {
-    line_point q = robot_path_at(&r, at + ahead - i);
-    mu = std::fmin(mu, ground_friction(q.x, q.z));
+  // The ground is read with the traffic plan: over a few ticks the bike
+  // moves a couple of feet, well within a tile and the camber's slope.
+  if (r.plan_tick == sim_tick || r.ground_tick < 0) {
+    double mu = ground_friction(b->wheels[0].point[0], b->wheels[0].point[2]);
+    for (int i = 0; i <= 4; i++) {
+      line_point q = robot_path_at(&r, at + ahead - i);
+      mu = std::fmin(mu, ground_friction(q.x, q.z));
+    }
+    r.ground_allowed = (float)std::fmin(std::atan(mu), 1.1780972);
+    r.ground_camber = (float)ground_camber(b, f);
+    r.ground_tick = sim_tick;
   }
-  const double camber = ground_camber(b, f), allowed = std::fmin(std::atan(mu), 1.1780972);
+  const double camber = r.ground_camber, allowed = r.ground_allowed;
   if (std::fabs(desired - camber) > allowed) {
     desired = camber + (desired > camber ? allowed : -allowed);
     target = std::fmin(target, std::sqrt(std::tan(std::fabs(desired)) * k * std::fabs(R) * G));
@@ -589,6 +606,10 @@ void autopilot_reset(int slot, int personality) {
   r.personality = personality;
   r.last_limit_tick = -1000000;
   r.waiting_since = -1;
+  r.plan = traffic_view{0, 1e300, -1};
+  r.plan_tick = -1000000;
+  r.ground_tick = -1;
+  traffic_snapshot_forget();
 }
 
 void autopilot_set_name(int slot, const char *name) {

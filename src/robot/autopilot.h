@@ -13,6 +13,7 @@
 #include "base/game_clock.h"
 
 #include "robot/lines.h"
+#include "robot/traffic.h"
 
 struct bike;
 
@@ -39,6 +40,10 @@ struct robot_state {
   float lateral;          // ft right of the path the bike rides (traffic, parking)
   float pace;             // share of the lines' speeds ridden (robot/pace.h), 0 = not set yet
   int32_t waiting_since;  // tick a wait behind another bike began, -1 when not waiting
+  traffic_view plan;      // the last traffic plan, reused for a few ticks
+  int32_t plan_tick;      // tick it was made, -1000000 when none
+  float ground_camber, ground_allowed;  // read with the plan (radians)
+  int32_t ground_tick;    // tick they were read, -1 none
 };
 
 extern robot_state robot_states[SLOT_COUNT];
