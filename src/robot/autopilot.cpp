@@ -609,6 +609,7 @@ void autopilot_reset(int slot, int personality) {
   r.plan = traffic_view{0, 1e300, -1};
   r.plan_tick = -1000000;
   r.ground_tick = -1;
+  r.skill = -1;
   traffic_snapshot_forget();
 }
 
@@ -621,10 +622,25 @@ void autopilot_clear_all() {
   for (int s = 0; s < SLOT_COUNT; s++) autopilot_reset(s, 0);
 }
 
+void autopilot_set_skill(int slot, int skill) {
+  if (slot < 0 || slot >= SLOT_COUNT) return;
+  robot_states[slot].skill = skill >= 0 && skill < SKILL_COUNT ? skill : -1;
+}
+
+static void step(int slot, bike *b, robot_state &r);
+
 void autopilot_step(int slot) {
   bike *b = bike_slot_bike(slot);
   if (!b || slot < 0 || slot >= SLOT_COUNT) return;
   robot_state &r = robot_states[slot];
+  // A robot of another skill than the race's rides that skill's lines.
+  const int race_skill = lines.skill;
+  const bool other = r.skill >= 0 && lines_use_skill(r.skill);
+  step(slot, b, r);
+  if (other) lines_use_skill(race_skill);
+}
+
+static void step(int slot, bike *b, robot_state &r) {
   if (r.personality <= 0) r.personality = PERSONALITY_VASK;
   const bike_frame f = frame_of(b);
   progress(r, f);

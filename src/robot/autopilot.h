@@ -44,6 +44,7 @@ struct robot_state {
   int32_t plan_tick;      // tick it was made, -1000000 when none
   float ground_camber, ground_allowed;  // read with the plan (radians)
   int32_t ground_tick;    // tick they were read, -1 none
+  int32_t skill;          // lines ridden: 0..2, -1 the race's
 };
 
 extern robot_state robot_states[SLOT_COUNT];
@@ -51,6 +52,9 @@ extern robot_state robot_states[SLOT_COUNT];
 // Clears the slot's robot state (path freed) and sets its personality
 // (0 for a human bike). Call when the bike is reset or created.
 void autopilot_reset(int slot, int personality);
+// The skill whose lines the slot's robot rides (-1: the race's); set after
+// the reset.
+void autopilot_set_skill(int slot, int skill);
 // Sets the personality by name ("tester" in practice mode); an unknown name
 // logs and uses "vask".
 void autopilot_set_name(int slot, const char *name);
