@@ -27,6 +27,10 @@ namespace {
 constexpr double G = 32;
 constexpr double H = 1.0 / 128;
 constexpr double ANTICIPATED_BRAKING = 16;  // ft/s^2, well inside what the tyres give
+constexpr double ATTACK_BRAKING = 22;       // ft/s^2: later braking while attacking
+// Held up this long behind a slower bike (after the first lap's start), a
+// robot attacks it for ATTACK_SECONDS.
+constexpr double HELD_SECONDS = 1.0, ATTACK_SECONDS = 5.0, ATTACK_AFTER_DROP = 20.0;
 constexpr double FINISHED_CLEAR = 10;       // ft off its line where a finished robot slows down
 constexpr double WAIT_LIMIT = 20;           // s a robot waits in a queue before it recovers
 // Ticks a traffic plan is reused. Bikes move a few inches between plans; the
@@ -238,7 +242,7 @@ double holding_steer(const bike *b) { return steer_toward_angle(b, neutral_steer
 
 // Brake for what is coming rather than for where the bike is: no faster
 // than a steady deceleration allows to reach each of the next points' speed.
-static double anticipated_speed(const robot_state &r, double at) {
+static double anticipated_speed(const robot_state &r, double at, double braking) {
   double target = std::fabs(robot_path_at(&r, at).speed);
   double dist = 0;
   line_point prev = robot_path_at(&r, at);
@@ -246,7 +250,7 @@ static double anticipated_speed(const robot_state &r, double at) {
     const line_point &q = r.path[i];
     dist += std::hypot(q.x - prev.x, q.z - prev.z);
     prev = q;
-    target = std::fmin(target, std::sqrt(q.speed * q.speed + 2 * ANTICIPATED_BRAKING * dist));
+    target = std::fmin(target, std::sqrt(q.speed * q.speed + 2 * braking * dist));
   }
   return target;
 }
@@ -309,7 +313,12 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   const double v = f.speed, theta = bike_lean_angle(b);
   const double at = robot_path_locate(&r, f.pos[0], f.pos[2]);
   if (r.pace <= 0) r.pace = (float)robot_pace(b, r.personality);
-  double target = anticipated_speed(r, at) * r.pace;
+  // Form varies section by section; attacking, the robot rides past its pace.
+  const bool attacking = sim_tick < r.attack_until;
+  const int32_t section = robot_gates_passed(slot);
+  double pace = r.pace * section_form(atoi(b->rider_number), section, race_start_tick);
+  pace = std::fmin(pace, attacking ? PACE_MAX * ATTACK_PACE : PACE_MAX);
+  double target = anticipated_speed(r, at, attacking ? ATTACK_BRAKING : ANTICIPATED_BRAKING) * pace;
   double jump_time;
   const int32_t jump_index = jump_ahead(r, f, at, v, &jump_time);
   // The pack rule replaces the single-obstacle footprint rule while the
@@ -326,6 +335,15 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   // Held up in a queue is not lost: no recovery (which rides straight for
   // the path, through the queue) while the robot waits behind a bike for up
   // to WAIT_LIMIT seconds.
+  // Caught a slower bike: after a second held up behind it, attack.
+  if (traffic.blocker >= 0 && traffic.speed_limit < target - 1 && !robot_slot_finished(slot) &&
+      (sim_tick - race_start_tick) * H > ATTACK_AFTER_DROP) {
+    if (r.held_since < 0) r.held_since = sim_tick;
+    if ((sim_tick - r.held_since) * H > HELD_SECONDS && !attacking)
+      r.attack_until = sim_tick + (int32_t)(ATTACK_SECONDS / H);
+  } else {
+    r.held_since = -1;
+  }
   if (traffic.blocker >= 0 && traffic.speed_limit < v + 2) {
     if (r.waiting_since < 0) r.waiting_since = sim_tick;
     if ((sim_tick - r.waiting_since) * H < WAIT_LIMIT)
@@ -610,6 +628,8 @@ void autopilot_reset(int slot, int personality) {
   r.plan_tick = -1000000;
   r.ground_tick = -1;
   r.skill = -1;
+  r.held_since = -1;
+  r.attack_until = -1;
   traffic_snapshot_forget();
 }
 

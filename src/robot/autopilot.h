@@ -45,6 +45,8 @@ struct robot_state {
   float ground_camber, ground_allowed;  // read with the plan (radians)
   int32_t ground_tick;    // tick they were read, -1 none
   int32_t skill;          // lines ridden: 0..2, -1 the race's
+  int32_t held_since;     // tick it began to be held up by a slower bike, -1 not held
+  int32_t attack_until;   // tick; attacking the bike it caught until then
 };
 
 extern robot_state robot_states[SLOT_COUNT];
