@@ -62,7 +62,7 @@ bike_frame frame_of(const bike *b) {
 // Forward and lateral (right positive) offsets of a ground point from the bike.
 void offsets(const bike_frame &f, double x, double z, double *forward, double *lateral) {
   double dx = x - f.pos[0], dz = z - f.pos[2];
-  double fx = f.fwd[0], fz = f.fwd[2], len = std::hypot(fx, fz);
+  double fx = f.fwd[0], fz = f.fwd[2], len = std::sqrt(fx * fx + fz * fz);
   if (len <= 1e-9) fx = 0, fz = -1, len = 1;
   fx /= len, fz /= len;
   *forward = dx * fx + dz * fz;
@@ -160,7 +160,7 @@ bool start_procedure(robot_state &r, bike *b, const bike_frame &f) {
 void progress(robot_state &r, const bike_frame &f) {
   if (r.path_index >= r.path_count) return;
   const line_point &p = r.path[r.path_index];
-  const double dx = p.x - f.pos[0], dz = p.z - f.pos[2], d = std::hypot(dx, dz);
+  const double dx = p.x - f.pos[0], dz = p.z - f.pos[2], d = std::sqrt(dx * dx + dz * dz);
   const double reach = r.mode == 3 ? 30 : 60;
   if (d > reach) return;
   if (d > 4 && r.path_index > 0) {
@@ -227,7 +227,7 @@ float ground_friction(double x, double z) {
 // itself: the wheel's contact normal tilts with the tyre and would follow the
 // bike's own lean.
 double ground_camber(const bike *b, const bike_frame &f) {
-  double rx = f.right[0], rz = f.right[2], len = std::hypot(rx, rz);
+  double rx = f.right[0], rz = f.right[2], len = std::sqrt(rx * rx + rz * rz);
   if (len <= 1e-6) return 0;
   rx /= len, rz /= len;
   const dReal *w = dBodyGetPosition(b->front_wheel);
@@ -248,7 +248,7 @@ static double anticipated_speed(const robot_state &r, double at, double braking)
   line_point prev = robot_path_at(&r, at);
   for (int32_t i = (int32_t)at + 1; i < r.path_count && i <= (int32_t)at + 12; i++) {
     const line_point &q = r.path[i];
-    dist += std::hypot(q.x - prev.x, q.z - prev.z);
+    dist += std::sqrt((q.x - prev.x) * (q.x - prev.x) + (q.z - prev.z) * (q.z - prev.z));
     prev = q;
     target = std::fmin(target, std::sqrt(q.speed * q.speed + 2 * braking * dist));
   }
@@ -386,7 +386,7 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   if (r.lateral != 0) {
     // Riding beside the line: the aim point moves across the path there.
     const line_point p0 = robot_path_at(&r, at + ahead - 0.5), p1 = robot_path_at(&r, at + ahead + 0.5);
-    const double dx = p1.x - p0.x, dz = p1.z - p0.z, len = std::hypot(dx, dz);
+    const double dx = p1.x - p0.x, dz = p1.z - p0.z, len = std::sqrt(dx * dx + dz * dz);
     if (len > 1e-6) {
       aim.x = (float)(aim.x + r.lateral * -dz / len);
       aim.z = (float)(aim.z + r.lateral * dx / len);
