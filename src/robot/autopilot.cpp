@@ -27,10 +27,12 @@ namespace {
 constexpr double G = 32;
 constexpr double H = 1.0 / 128;
 constexpr double ANTICIPATED_BRAKING = 16;  // ft/s^2, well inside what the tyres give
-constexpr double ATTACK_BRAKING = 22;       // ft/s^2: later braking while attacking
+constexpr double ATTACK_BRAKING = 18;       // ft/s^2: later braking while attacking
 // Held up this long behind a slower bike (after the first lap's start), a
 // robot attacks it for ATTACK_SECONDS.
 constexpr double HELD_SECONDS = 1.0, ATTACK_SECONDS = 5.0, ATTACK_AFTER_DROP = 20.0;
+constexpr double ATTACK_LONGEST = 15.0;  // s
+constexpr double PASSED = 8.0;           // ft behind the attacker: passed
 constexpr double FINISHED_CLEAR = 10;       // ft off its line where a finished robot slows down
 constexpr double WAIT_LIMIT = 20;           // s a robot waits in a queue before it recovers
 // Ticks a traffic plan is reused. Bikes move a few inches between plans; the
@@ -316,8 +318,9 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   // Form varies section by section; attacking, the robot rides past its pace.
   const bool attacking = sim_tick < r.attack_until;
   const int32_t section = robot_gates_passed(slot);
-  double pace = r.pace * section_form(atoi(b->rider_number), section, race_start_tick);
-  pace = std::fmin(pace, attacking ? PACE_MAX * ATTACK_PACE : PACE_MAX);
+  const double attack = attacking ? ATTACK_PACE : 1.0;
+  const double pace = std::fmin(r.pace * section_form(atoi(b->rider_number), section, race_start_tick) * attack,
+                                PACE_MAX * attack);
   double target = anticipated_speed(r, at, attacking ? ATTACK_BRAKING : ANTICIPATED_BRAKING) * pace;
   double jump_time;
   const int32_t jump_index = jump_ahead(r, f, at, v, &jump_time);
@@ -339,10 +342,23 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   if (traffic.blocker >= 0 && traffic.speed_limit < target - 1 && !robot_slot_finished(slot) &&
       (sim_tick - race_start_tick) * H > ATTACK_AFTER_DROP) {
     if (r.held_since < 0) r.held_since = sim_tick;
-    if ((sim_tick - r.held_since) * H > HELD_SECONDS && !attacking)
+    if ((sim_tick - r.held_since) * H > HELD_SECONDS && !attacking) {
       r.attack_until = sim_tick + (int32_t)(ATTACK_SECONDS / H);
+      r.attacked = traffic.blocker;
+      r.attack_began = sim_tick;
+    }
   } else {
     r.held_since = -1;
+  }
+  // The attack lasts until the robot is by (at most ATTACK_LONGEST).
+  if (attacking && (sim_tick - r.attack_began) * H < ATTACK_LONGEST) {
+    if (const bike *o = bike_slot_bike(r.attacked)) {
+      const dReal *p = dBodyGetPosition(o->chassis);
+      double ahead, side;
+      offsets(f, p[0], p[2], &ahead, &side);
+      if (ahead > -PASSED && ahead < 40 && std::fabs(side) < 12)
+        r.attack_until = std::max(r.attack_until, sim_tick + 64);
+    }
   }
   if (traffic.blocker >= 0 && traffic.speed_limit < v + 2) {
     if (r.waiting_since < 0) r.waiting_since = sim_tick;
@@ -630,6 +646,8 @@ void autopilot_reset(int slot, int personality) {
   r.skill = -1;
   r.held_since = -1;
   r.attack_until = -1;
+  r.attacked = -1;
+  r.attack_began = -1;
   traffic_snapshot_forget();
 }
 

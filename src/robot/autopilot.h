@@ -47,6 +47,7 @@ struct robot_state {
   int32_t skill;          // lines ridden: 0..2, -1 the race's
   int32_t held_since;     // tick it began to be held up by a slower bike, -1 not held
   int32_t attack_until;   // tick; attacking the bike it caught until then
+  int32_t attacked, attack_began;  // that bike's slot, the tick the attack began
 };
 
 extern robot_state robot_states[SLOT_COUNT];

@@ -23,6 +23,7 @@ constexpr double OFFSET_STEP = 1.5;    // candidate offsets, ft apart
 constexpr double BRAKING = 12;         // ft/s^2 a follower plans to brake with
 constexpr double INSIDE_LATERAL = 8;  // ft/s^2 of turning that closes the inside of a bend
 constexpr double ALONGSIDE = 3.0;      // ft apart: closer than this side by side, one drops back
+constexpr double ATTACK_REACH = 20;    // ft beyond the follow gap a bike is in an attacker's way
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -97,10 +98,12 @@ double follow_gap(double speed) { return 7 + 0.25 * std::fmax(speed, 0); }
 
 // A bike ahead matters while the robot would reach it within a few seconds,
 // or while it is close.
-bool in_the_way(const other_bike &o, double v) {
+// Attacking, a robot wants by the bike it follows: that bike is in its way
+// from farther back, where the front guard would otherwise hold it.
+bool in_the_way(const other_bike &o, double v, bool attacking) {
   if (o.at.ahead < -1) return false;
   const double closing = v - o.at.speed;
-  if (o.at.ahead < follow_gap(o.at.speed) + 4) return true;
+  if (o.at.ahead < follow_gap(o.at.speed) + (attacking ? ATTACK_REACH : 4)) return true;
   return closing > 0.5 && o.at.ahead / closing < 2.5;
 }
 
@@ -271,6 +274,7 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   double best_cost = 1e300, best_offset = r.lateral;
   int best_blocker = -1;
   double best_block_ahead = 1e300;
+  const bool attacking = sim_tick < r.attack_until;
   for (double c = -TRAFFIC_MAX_OFFSET; c <= TRAFFIC_MAX_OFFSET + 1e-9; c += OFFSET_STEP) {
     // Through a fast bend the rider holds the offset it has: a change of
     // side there makes the lean swing and the bike fall.
@@ -287,7 +291,7 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
       if (std::fabs(o.at.ahead) < 6 && std::fabs(side) > 1) {
         // Alongside: never lean into it; the way away from it stays open.
         conflict = side > 0 ? c > o.at.lateral - o.width : c < o.at.lateral + o.width;
-      } else if (o.at.ahead > 0 && in_the_way(o, v)) {
+      } else if (o.at.ahead > 0 && in_the_way(o, v, attacking)) {
         const double lat_there = my_lat + (c - my_lat) * clampd(o.at.ahead / shift_length, 0, 1);
         conflict = std::fabs(o.at.lateral - lat_there) < o.width;
       }
