@@ -319,8 +319,11 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   const bool attacking = sim_tick < r.attack_until;
   const int32_t section = robot_gates_passed(slot);
   const double attack = attacking ? ATTACK_PACE : 1.0;
-  const double pace = std::fmin(r.pace * section_form(atoi(b->rider_number), section, race_start_tick) * attack,
-                                PACE_MAX * attack);
+  if (section != r.form_section) {
+    r.form = section_form(atoi(b->rider_number), section, race_start_tick);
+    r.form_section = section;
+  }
+  const double pace = std::fmin(r.pace * r.form * attack, PACE_MAX * attack);
   double target = anticipated_speed(r, at, attacking ? ATTACK_BRAKING : ANTICIPATED_BRAKING) * pace;
   double jump_time;
   const int32_t jump_index = jump_ahead(r, f, at, v, &jump_time);
@@ -648,6 +651,7 @@ void autopilot_reset(int slot, int personality) {
   r.attack_until = -1;
   r.attacked = -1;
   r.attack_began = -1;
+  r.form_section = -1;
   traffic_snapshot_forget();
 }
 

@@ -48,6 +48,8 @@ struct robot_state {
   int32_t held_since;     // tick it began to be held up by a slower bike, -1 not held
   int32_t attack_until;   // tick; attacking the bike it caught until then
   int32_t attacked, attack_began;  // that bike's slot, the tick the attack began
+  double form;            // section_form of form_section (-1: none yet)
+  int32_t form_section;
 };
 
 extern robot_state robot_states[SLOT_COUNT];
