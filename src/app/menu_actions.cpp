@@ -62,14 +62,14 @@ static int32_t configured_time_limit() { return (int32_t)(settings.minutes.value
 bool configured_race_start(const char *track) {
   close_connection();
   int32_t lineup[LINEUP_GATES];
-  for (int g = 0; g < LINEUP_GATES; g++) lineup[g] = settings.gates[g].selected;  // the choice is the value
+  for (int g = 0; g < LINEUP_GATES; g++) lineup[g] = lineup_from_choice(settings.gates[g].selected);
   race_setup_args a = {lineup, false, settings.record.selected == 1, configured_time_limit(),
                        (int32_t)settings.laps.value, settings.skill.selected, track, nullptr, false, 0};
   bool started = race_setup(a);
   if (run_opts.rotate_lineup) {
-    for (int g = 0; g < LINEUP_GATES; g++) lineup[g] = settings.gates[g].selected;
+    for (int g = 0; g < LINEUP_GATES; g++) lineup[g] = lineup_from_choice(settings.gates[g].selected);
     lineup_rotate(lineup, run_opts.rotate_lineup);
-    for (int g = 0; g < LINEUP_GATES; g++) settings.gates[g].selected = lineup[g];
+    for (int g = 0; g < LINEUP_GATES; g++) settings.gates[g].selected = lineup_choice_of(lineup[g]);
   }
   return started;
 }

@@ -151,7 +151,7 @@ static int program_run(int argc, char **argv, const char *release_digest) {
       race_setup_startup(run_opts.track, demo);
     else if (run_opts.has_track) {
       // The warp's next races rotate on from the configured lineup.
-      for (int g = 0; g < LINEUP_GATES; g++) lineup_set(g, settings.gates[g].selected);
+      for (int g = 0; g < LINEUP_GATES; g++) lineup_set(g, lineup_from_choice(settings.gates[g].selected));
       if (!configured_race_start(run_opts.track)) post_messagef("Can't set up a race on '%s'", run_opts.track);
     }
 

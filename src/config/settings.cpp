@@ -10,7 +10,9 @@ settings_record settings;
 // Fixed choice lists.
 static const char *const NO_YES[] = {"No", "Yes"};
 static const char *const SKILLS[] = {"Novice", "Amateur", "Expert"};
-static const char *const GATE_CHOICES[] = {"Empty", "Human", "Robot", "Robot (2 stroke)", "Robot (4 stroke)"};
+static const char *const GATE_CHOICES[] = {"Empty",          "Human",           "Robot",
+                                           "Robot (2 stroke)", "Robot (4 stroke)", "Robot (novice)",
+                                           "Robot (amateur)",  "Robot (expert)"};
 static const char *const BIKES[] = {
     "crf250(2009)", "kx250f(2009)", "rmz250(2009)", "yz250f(2009)", "crf250(2008)", "kx250f(2008)",
     "rmz250(2008)", "yz250f(2008)", "crf250(2007)", "kx250f(2007)", "rmz250(2007)", "yz250f(2007)",

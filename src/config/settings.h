@@ -53,7 +53,17 @@ struct binding_item {
 enum { GATE_COUNT = 40, SERVER_HISTORY_COUNT = 16, SERVER_HISTORY_SIZE = 128, BINDING_COUNT = 22 };
 
 // Choice indices of the gate items.
-enum { GATE_EMPTY = 0, GATE_HUMAN = 1, GATE_ROBOT = 2, GATE_ROBOT_2T = 3, GATE_ROBOT_4T = 4 };
+// The last three are a robot riding one skill's lines whatever the race's skill.
+enum {
+  GATE_EMPTY = 0,
+  GATE_HUMAN = 1,
+  GATE_ROBOT = 2,
+  GATE_ROBOT_2T = 3,
+  GATE_ROBOT_4T = 4,
+  GATE_ROBOT_NOVICE = 5,
+  GATE_ROBOT_AMATEUR = 6,
+  GATE_ROBOT_EXPERT = 7,
+};
 
 struct settings_record {
   double tick_length;  // 1/128 s; never changed at run time

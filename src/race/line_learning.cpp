@@ -36,6 +36,17 @@ constexpr int32_t SECOND = 128;               // ticks
 bool valid_slot(int slot) { return slot >= 0 && slot < 40; }
 int parity(int32_t s) { return (int)(s & 1); }  // s mod 2, also for s = -1
 
+// A robot's credits and fails go to the lines of its own skill: that store
+// is `lines` while this lives.
+struct skill_lines {
+  int restore;
+  bool swapped;
+  explicit skill_lines(int slot) : restore(lines.skill), swapped(lines_use_skill(robot_states[slot].skill)) {}
+  ~skill_lines() {
+    if (swapped) lines_use_skill(restore);
+  }
+};
+
 bool is_robot(int slot) { return bike_slot_kind(slot) == BIKE_ROBOT && robot_states[slot].personality != 0; }
 
 void buffer_empty(learn_buffer *b) {
@@ -204,6 +215,14 @@ int32_t learning_learn_section(int slot, int32_t j, int32_t k0, int32_t k1, int3
     learning_counters.canceled++;
     return 0;
   }
+  // Only a section ridden about as fast as the best known way through it
+  // is worth a line: a crawling lap would fill a slot robots then copy.
+  const int32_t best = best_known_time(g);
+  if (best < LINE_NO_TIME && (int64_t)t1 * 100 > (int64_t)best * (100 + LEARN_WITHIN_PERCENT)) {
+    if (debug_level >= 1) log_printf("auto pilot: %d rejected (too slow)\n", (int)g);
+    learning_counters.too_slow++;
+    return 0;
+  }
   int32_t slot_index = -1;
   for (int32_t i = 0; i < LINE_SLOTS; i++) {
     const riding_line *l = line_slot(g, i);
@@ -214,7 +233,9 @@ int32_t learning_learn_section(int slot, int32_t j, int32_t k0, int32_t k1, int3
     }
     if (l->n <= 0 && slot_index < 0) slot_index = i;
   }
-  if (slot_index < 0) slot_index = pick_line_to_evict(g);
+  // A group at its cap (or full) takes a new line only in place of its weakest.
+  if (lines_in_group(g) >= LEARN_GROUP_CAP) slot_index = -1;
+  if (slot_index < 0) slot_index = lines_in_group(g) >= LINE_SLOTS ? pick_line_to_evict(g) : pick_line_to_replace(g);
   if (slot_index < 0) return 0;  // no slot may be given up
   riding_line *old = line_slot(g, slot_index);
   if ((int64_t)line_score(old) < (int64_t)t2 * 5 / 4) {
@@ -258,6 +279,7 @@ void learning_before_crossing(int slot) {
   if (b->down_flag == 1) {
     b->down_flag = 2;
     if (robot) {
+      const skill_lines own(slot);
       learning_charge_fail(slot, section);
       const int32_t k = t.gates_passed;
       // Only when gate k - 1 exists and was crossed: a fall before the first gate charges one line.
@@ -284,6 +306,7 @@ void learning_after_crossing(int slot, int32_t previous_gates_passed, bool was_d
   const int32_t S = segment_index(u);
   const int32_t k2 = u, k1 = previous_line_gate(k2), k0 = k1 < 0 ? -1 : previous_line_gate(k1);
   if (robot) {
+    const skill_lines own(slot);
     robot_arrival(slot, b, S, k0, k1, k2);
     return;
   }

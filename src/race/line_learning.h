@@ -3,7 +3,9 @@
 // riding line for its group (kept when new and fast enough to displace the
 // weakest line). Robots report on the lines they follow: a clean arrival at
 // the next line gate credits a run with its times, going down or arriving
-// off the line charges a fail.
+// off the line charges a fail. A section is learned only when its time is
+// within LEARN_WITHIN_PERCENT of the best known for it, and a group grows
+// only to LEARN_GROUP_CAP lines.
 //
 // Per-slot records (two recording buffers, doubling from 16 points, and two
 // taint flags) live in `learn_states`; the bike's down_flag holds the down
@@ -17,6 +19,11 @@
 enum {
   LEARN_POINT_TICKS = 32,   // one point every 0.25 s
   LEARN_BUFFER_START = 16,
+  // Learning fills empty slots only while a group holds fewer lines; then a
+  // new line must replace the weakest, so the lines file stays bounded.
+  LEARN_GROUP_CAP = 12,
+  // A section is learned only within 10 % of the group's best known time.
+  LEARN_WITHIN_PERCENT = 10,
 };
 
 struct learn_buffer {

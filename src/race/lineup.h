@@ -19,7 +19,20 @@ enum {
   LINEUP_ROBOT_4T = 4,  // ... "250"
   LINEUP_DEMO = 5,      // the bike a played demo describes for that slot
   LINEUP_ROBOT_NUMBER = 1000,  // + n: the personality whose rider number is n
+  // A robot value plus (skill + 1) times this rides that skill's lines
+  // (0 novice, 1 amateur, 2 expert); without it the race's skill.
+  LINEUP_SKILL_STEP = 10000,
 };
+
+// The value without its skill, and the skill it carries (-1: the race's).
+int32_t lineup_kind(int32_t value);
+int32_t lineup_skill(int32_t value);
+// A robot value riding `skill` (-1: the race's); other values unchanged.
+int32_t lineup_with_skill(int32_t value, int32_t skill);
+// New Race gate choices: 0..4 are lineup values, 5..7 a robot of skill 0..2.
+enum { LINEUP_CHOICE_SKILLED = 5, LINEUP_CHOICE_COUNT = 8 };
+int32_t lineup_from_choice(int32_t choice);
+int32_t lineup_choice_of(int32_t value);  // the choice a value shows as
 
 // The lineup of start-up and of the warp rotation (values as above).
 extern int32_t race_lineup[LINEUP_GATES];
@@ -40,7 +53,8 @@ working_lineup lineup_working(const int32_t *lineup, bool demo_playing);
 // The choice of gate i moves to gate (i + count) mod 40 (any count).
 void lineup_rotate(int32_t *lineup, int count);
 
-// A lineup value a robot takes its personality for (2, 3, 4, 1000 + n).
+// A lineup value a robot takes its personality for (2, 3, 4, 1000 + n, each
+// with or without a skill).
 bool lineup_is_robot(int32_t value);
 
 // The shuffled personality order and how many entries were taken.

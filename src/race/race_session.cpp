@@ -51,6 +51,7 @@ void session_world_create() {
 
 void session_shutdown() {
   series_record();
+  lines_release_skills(track_loaded() && run_opts.learn_lines);
   if (track_loaded() && run_opts.learn_lines) lines_save(track_state.folder);
   lines_clear();
   race_release_bikes();

@@ -149,8 +149,10 @@ void create_field(const working_lineup &w, bool playing, const demo_rider *rider
       bike_enable(b);
     int32_t p = race_session.slot_personality[j];
     autopilot_reset(j, kind == BIKE_ROBOT && robot_roster_at(p) ? robot_roster_at(p)->personality : 0);
-    if (kind == BIKE_ROBOT)
+    if (kind == BIKE_ROBOT) {
       autopilot_set_name(j, run_opts.practice_mode ? "tester" : personality_name(robot_roster_at(p)->personality));
+      autopilot_set_skill(j, lineup_skill(w.gates[j]));
+    }
   }
 }
 
@@ -231,6 +233,7 @@ bool race_setup(const race_setup_args &a) {
   // 3.-4.
   caption("Remembering lines...");
   if (track_loaded()) {
+    lines_release_skills(run_opts.learn_lines);
     if (run_opts.learn_lines) lines_save(track_state.folder);
     lines_clear();
   }
@@ -272,6 +275,9 @@ bool race_setup(const race_setup_args &a) {
 
   // 9.
   lines_load(track_state.folder, a.skill);
+  for (int j = 0; j < LINEUP_GATES; j++)
+    if (lineup_is_robot(w.gates[j]) && lineup_skill(w.gates[j]) >= 0)
+      lines_load_skill(track_state.folder, lineup_skill(w.gates[j]));
   caption("Analyzing lines...");
 
   // 10.-12.

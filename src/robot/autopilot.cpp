@@ -27,8 +27,18 @@ namespace {
 constexpr double G = 32;
 constexpr double H = 1.0 / 128;
 constexpr double ANTICIPATED_BRAKING = 16;  // ft/s^2, well inside what the tyres give
+constexpr double ATTACK_BRAKING = 18;       // ft/s^2: later braking while attacking
+// Held up this long behind a slower bike (after the first lap's start), a
+// robot attacks it for ATTACK_SECONDS.
+constexpr double HELD_SECONDS = 1.0, ATTACK_SECONDS = 5.0, ATTACK_AFTER_DROP = 20.0;
+constexpr double ATTACK_LONGEST = 15.0;  // s
+constexpr double PASSED = 8.0;           // ft behind the attacker: passed
 constexpr double FINISHED_CLEAR = 10;       // ft off its line where a finished robot slows down
 constexpr double WAIT_LIMIT = 20;           // s a robot waits in a queue before it recovers
+// Ticks a traffic plan is reused. Bikes move a few inches between plans; the
+// slots take turns (staggered by slot number) so each tick plans for a share
+// of the field. With a bike close ahead the plan is made every other tick.
+constexpr int32_t PLAN_EVERY = 8, PLAN_EVERY_CLOSE = 4;
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 double clamp01(double v) { return clampd(v, 0, 1); }
@@ -54,7 +64,7 @@ bike_frame frame_of(const bike *b) {
 // Forward and lateral (right positive) offsets of a ground point from the bike.
 void offsets(const bike_frame &f, double x, double z, double *forward, double *lateral) {
   double dx = x - f.pos[0], dz = z - f.pos[2];
-  double fx = f.fwd[0], fz = f.fwd[2], len = std::hypot(fx, fz);
+  double fx = f.fwd[0], fz = f.fwd[2], len = std::sqrt(fx * fx + fz * fz);
   if (len <= 1e-9) fx = 0, fz = -1, len = 1;
   fx /= len, fz /= len;
   *forward = dx * fx + dz * fz;
@@ -152,7 +162,7 @@ bool start_procedure(robot_state &r, bike *b, const bike_frame &f) {
 void progress(robot_state &r, const bike_frame &f) {
   if (r.path_index >= r.path_count) return;
   const line_point &p = r.path[r.path_index];
-  const double dx = p.x - f.pos[0], dz = p.z - f.pos[2], d = std::hypot(dx, dz);
+  const double dx = p.x - f.pos[0], dz = p.z - f.pos[2], d = std::sqrt(dx * dx + dz * dz);
   const double reach = r.mode == 3 ? 30 : 60;
   if (d > reach) return;
   if (d > 4 && r.path_index > 0) {
@@ -219,7 +229,7 @@ float ground_friction(double x, double z) {
 // itself: the wheel's contact normal tilts with the tyre and would follow the
 // bike's own lean.
 double ground_camber(const bike *b, const bike_frame &f) {
-  double rx = f.right[0], rz = f.right[2], len = std::hypot(rx, rz);
+  double rx = f.right[0], rz = f.right[2], len = std::sqrt(rx * rx + rz * rz);
   if (len <= 1e-6) return 0;
   rx /= len, rz /= len;
   const dReal *w = dBodyGetPosition(b->front_wheel);
@@ -234,15 +244,15 @@ double holding_steer(const bike *b) { return steer_toward_angle(b, neutral_steer
 
 // Brake for what is coming rather than for where the bike is: no faster
 // than a steady deceleration allows to reach each of the next points' speed.
-static double anticipated_speed(const robot_state &r, double at) {
+static double anticipated_speed(const robot_state &r, double at, double braking) {
   double target = std::fabs(robot_path_at(&r, at).speed);
   double dist = 0;
   line_point prev = robot_path_at(&r, at);
   for (int32_t i = (int32_t)at + 1; i < r.path_count && i <= (int32_t)at + 12; i++) {
     const line_point &q = r.path[i];
-    dist += std::hypot(q.x - prev.x, q.z - prev.z);
+    dist += std::sqrt((q.x - prev.x) * (q.x - prev.x) + (q.z - prev.z) * (q.z - prev.z));
     prev = q;
-    target = std::fmin(target, std::sqrt(q.speed * q.speed + 2 * ANTICIPATED_BRAKING * dist));
+    target = std::fmin(target, std::sqrt(q.speed * q.speed + 2 * braking * dist));
   }
   return target;
 }
@@ -305,17 +315,54 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   const double v = f.speed, theta = bike_lean_angle(b);
   const double at = robot_path_locate(&r, f.pos[0], f.pos[2]);
   if (r.pace <= 0) r.pace = (float)robot_pace(b, r.personality);
-  double target = anticipated_speed(r, at) * r.pace;
+  // Form varies section by section; attacking, the robot rides past its pace.
+  const bool attacking = sim_tick < r.attack_until;
+  const int32_t section = robot_gates_passed(slot);
+  const double attack = attacking ? ATTACK_PACE : 1.0;
+  if (section != r.form_section) {
+    r.form = section_form(atoi(b->rider_number), section, race_start_tick);
+    r.form_section = section;
+  }
+  const double pace = std::fmin(r.pace * r.form * attack, PACE_MAX * attack);
+  double target = anticipated_speed(r, at, attacking ? ATTACK_BRAKING : ANTICIPATED_BRAKING) * pace;
   double jump_time;
   const int32_t jump_index = jump_ahead(r, f, at, v, &jump_time);
   // The pack rule replaces the single-obstacle footprint rule while the
   // robot races: its hard cap to three quarters of the speed of any bike
   // whose footprint it touches brakes a leaning bike into a fall in a bunch.
   // Braking for a bike still forgets the followed lines, as that rule did.
-  const traffic_view traffic = traffic_plan(r, slot, at, v);
+  const bool close = r.plan.blocker >= 0 && r.plan.speed_limit < v + 6;
+  const int32_t every = close ? PLAN_EVERY_CLOSE : PLAN_EVERY;
+  if (sim_tick - r.plan_tick >= every || (sim_tick + slot) % every == 0) {
+    r.plan = traffic_plan(r, slot, at, v);
+    r.plan_tick = sim_tick;
+  }
+  const traffic_view traffic = r.plan;
   // Held up in a queue is not lost: no recovery (which rides straight for
   // the path, through the queue) while the robot waits behind a bike for up
   // to WAIT_LIMIT seconds.
+  // Caught a slower bike: after a second held up behind it, attack.
+  if (traffic.blocker >= 0 && traffic.speed_limit < target - 1 && !robot_slot_finished(slot) &&
+      (sim_tick - race_start_tick) * H > ATTACK_AFTER_DROP) {
+    if (r.held_since < 0) r.held_since = sim_tick;
+    if ((sim_tick - r.held_since) * H > HELD_SECONDS && !attacking) {
+      r.attack_until = sim_tick + (int32_t)(ATTACK_SECONDS / H);
+      r.attacked = traffic.blocker;
+      r.attack_began = sim_tick;
+    }
+  } else {
+    r.held_since = -1;
+  }
+  // The attack lasts until the robot is by (at most ATTACK_LONGEST).
+  if (attacking && (sim_tick - r.attack_began) * H < ATTACK_LONGEST) {
+    if (const bike *o = bike_slot_bike(r.attacked)) {
+      const dReal *p = dBodyGetPosition(o->chassis);
+      double ahead, side;
+      offsets(f, p[0], p[2], &ahead, &side);
+      if (ahead > -PASSED && ahead < 40 && std::fabs(side) < 12)
+        r.attack_until = std::max(r.attack_until, sim_tick + 64);
+    }
+  }
   if (traffic.blocker >= 0 && traffic.speed_limit < v + 2) {
     if (r.waiting_since < 0) r.waiting_since = sim_tick;
     if ((sim_tick - r.waiting_since) * H < WAIT_LIMIT)
@@ -358,7 +405,7 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   if (r.lateral != 0) {
     // Riding beside the line: the aim point moves across the path there.
     const line_point p0 = robot_path_at(&r, at + ahead - 0.5), p1 = robot_path_at(&r, at + ahead + 0.5);
-    const double dx = p1.x - p0.x, dz = p1.z - p0.z, len = std::hypot(dx, dz);
+    const double dx = p1.x - p0.x, dz = p1.z - p0.z, len = std::sqrt(dx * dx + dz * dz);
     if (len > 1e-6) {
       aim.x = (float)(aim.x + r.lateral * -dz / len);
       aim.z = (float)(aim.z + r.lateral * dx / len);
@@ -392,12 +439,19 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   double max_rate = PI / k;
 
   // Friction and camber.
-  double mu = ground_friction(b->wheels[0].point[0], b->wheels[0].point[2]);
-  for (int i = 0; i <= 4; i++) {
-    line_point q = robot_path_at(&r, at + ahead - i);
-    mu = std::fmin(mu, ground_friction(q.x, q.z));
+  // The ground is read with the traffic plan: over a few ticks the bike
+  // moves a couple of feet, well within a tile and the camber's slope.
+  if (r.plan_tick == sim_tick || r.ground_tick < 0) {
+    double mu = ground_friction(b->wheels[0].point[0], b->wheels[0].point[2]);
+    for (int i = 0; i <= 4; i++) {
+      line_point q = robot_path_at(&r, at + ahead - i);
+      mu = std::fmin(mu, ground_friction(q.x, q.z));
+    }
+    r.ground_allowed = (float)std::fmin(std::atan(mu), 1.1780972);
+    r.ground_camber = (float)ground_camber(b, f);
+    r.ground_tick = sim_tick;
   }
-  const double camber = ground_camber(b, f), allowed = std::fmin(std::atan(mu), 1.1780972);
+  const double camber = r.ground_camber, allowed = r.ground_allowed;
   if (std::fabs(desired - camber) > allowed) {
     desired = camber + (desired > camber ? allowed : -allowed);
     target = std::fmin(target, std::sqrt(std::tan(std::fabs(desired)) * k * std::fabs(R) * G));
@@ -594,6 +648,16 @@ void autopilot_reset(int slot, int personality) {
   r.personality = personality;
   r.last_limit_tick = -1000000;
   r.waiting_since = -1;
+  r.plan = traffic_view{0, 1e300, -1};
+  r.plan_tick = -1000000;
+  r.ground_tick = -1;
+  r.skill = -1;
+  r.held_since = -1;
+  r.attack_until = -1;
+  r.attacked = -1;
+  r.attack_began = -1;
+  r.form_section = -1;
+  traffic_snapshot_forget();
 }
 
 void autopilot_set_name(int slot, const char *name) {
@@ -622,12 +686,33 @@ void autopilot_rejoin(int slot) {
   r.stall_ticks = 0;
   r.back_up_until = 0;
   r.waiting_since = -1;
+  // Set down elsewhere: plan and read the ground afresh, attack nobody.
+  r.plan_tick = -1000000;
+  r.ground_tick = -1;
+  r.held_since = -1;
+  r.attack_until = -1;
+  r.attacked = -1;
 }
+
+void autopilot_set_skill(int slot, int skill) {
+  if (slot < 0 || slot >= SLOT_COUNT) return;
+  robot_states[slot].skill = skill >= 0 && skill < SKILL_COUNT ? skill : -1;
+}
+
+static void step(int slot, bike *b, robot_state &r);
 
 void autopilot_step(int slot) {
   bike *b = bike_slot_bike(slot);
   if (!b || slot < 0 || slot >= SLOT_COUNT) return;
   robot_state &r = robot_states[slot];
+  // A robot of another skill than the race's rides that skill's lines.
+  const int race_skill = lines.skill;
+  const bool other = r.skill >= 0 && lines_use_skill(r.skill);
+  step(slot, b, r);
+  if (other) lines_use_skill(race_skill);
+}
+
+static void step(int slot, bike *b, robot_state &r) {
   if (r.personality <= 0) r.personality = PERSONALITY_VASK;
   const bike_frame f = frame_of(b);
   progress(r, f);

@@ -13,6 +13,7 @@
 #include "base/game_clock.h"
 
 #include "robot/lines.h"
+#include "robot/traffic.h"
 
 struct bike;
 
@@ -39,6 +40,16 @@ struct robot_state {
   float lateral;          // ft right of the path the bike rides (traffic, parking)
   float pace;             // share of the lines' speeds ridden (robot/pace.h), 0 = not set yet
   int32_t waiting_since;  // tick a wait behind another bike began, -1 when not waiting
+  traffic_view plan;      // the last traffic plan, reused for a few ticks
+  int32_t plan_tick;      // tick it was made, -1000000 when none
+  float ground_camber, ground_allowed;  // read with the plan (radians)
+  int32_t ground_tick;    // tick they were read, -1 none
+  int32_t skill;          // lines ridden: 0..2, -1 the race's
+  int32_t held_since;     // tick it began to be held up by a slower bike, -1 not held
+  int32_t attack_until;   // tick; attacking the bike it caught until then
+  int32_t attacked, attack_began;  // that bike's slot, the tick the attack began
+  double form;            // section_form of form_section (-1: none yet)
+  int32_t form_section;
 };
 
 extern robot_state robot_states[SLOT_COUNT];
@@ -46,6 +57,9 @@ extern robot_state robot_states[SLOT_COUNT];
 // Clears the slot's robot state (path freed) and sets its personality
 // (0 for a human bike). Call when the bike is reset or created.
 void autopilot_reset(int slot, int personality);
+// The skill whose lines the slot's robot rides (-1: the race's); set after
+// the reset.
+void autopilot_set_skill(int slot, int skill);
 // Sets the personality by name ("tester" in practice mode); an unknown name
 // logs and uses "vask".
 void autopilot_set_name(int slot, const char *name);

@@ -252,6 +252,50 @@ bool lines_save(const char *track_folder) {
   return ok;
 }
 
+// --- other skills' stores ---------------------------------------------------------
+// A mixed field rides several skills' lines at once. The store of the race's
+// skill is `lines`; the others wait here and trade places with it while one
+// of their robots steps. Each skill's store is in exactly one of the two.
+
+static line_store parked[SKILL_COUNT];
+
+static line_store no_store() { return line_store{0, 0, 0, nullptr, {nullptr, nullptr, nullptr}, -1, ""}; }
+
+bool lines_load_skill(const char *track_folder, int skill) {
+  if (skill < 0 || skill >= SKILL_COUNT || skill == lines.skill || parked[skill].group_count > 0) return false;
+  const line_store keep = lines;
+  lines = no_store();
+  const bool ok = lines_load(track_folder, skill);
+  if (ok && lines.group_count > 0) parked[skill] = lines;  // else its robots ride the race's lines
+  else lines_clear();
+  lines = keep;
+  return ok;
+}
+
+bool lines_use_skill(int skill) {
+  if (skill < 0 || skill >= SKILL_COUNT || skill == lines.skill || parked[skill].group_count <= 0) return false;
+  if (lines.skill >= 0 && lines.skill < SKILL_COUNT) parked[lines.skill] = lines;
+  lines = parked[skill];
+  parked[skill] = no_store();
+  return true;
+}
+
+bool lines_have_skill(int skill) {
+  return skill >= 0 && skill < SKILL_COUNT && (skill == lines.skill ? lines.group_count > 0 : parked[skill].group_count > 0);
+}
+
+void lines_release_skills(bool save) {
+  for (int k = 0; k < SKILL_COUNT; k++) {
+    if (k == lines.skill || parked[k].group_count <= 0) continue;
+    const line_store keep = lines;
+    lines = parked[k];
+    if (save) lines_save(nullptr);
+    lines_clear();
+    parked[k] = no_store();
+    lines = keep;
+  }
+}
+
 // --- scores and eviction -----------------------------------------------------------
 
 static int32_t saturate(int64_t v) { return v > 2147483647 ? 2147483647 : v < -2147483647 ? -2147483647 : (int32_t)v; }
@@ -274,7 +318,7 @@ static bool far_from_others(const line_group &g, int32_t i) {
   return true;
 }
 
-int32_t pick_line_to_evict(int32_t group) {
+static int32_t weakest_line(int32_t group, bool spare_reliable) {
   if (group < 0 || group >= lines.group_count) return -1;
   const line_group &g = lines.groups[group];
   int32_t reliable = 0;
@@ -284,10 +328,28 @@ int32_t pick_line_to_evict(int32_t group) {
   for (int32_t i = 0; i < LINE_SLOTS; i++) {
     const riding_line &l = g.slots[i];
     if (l.n <= 0) continue;
-    if (reliable <= 22 && l.count > l.fails) continue;
+    if (spare_reliable && reliable <= 22 && l.count > l.fails) continue;
     int32_t score = line_score(&l);
     if (far_from_others(g, i)) score = (int32_t)((int64_t)score * 3 / 4);
     if (best < 0 || score > best_score) best = i, best_score = score;
+  }
+  return best;
+}
+
+int32_t pick_line_to_evict(int32_t group) { return weakest_line(group, true); }
+
+int32_t pick_line_to_replace(int32_t group) {
+  const int32_t i = weakest_line(group, true);
+  return i >= 0 ? i : weakest_line(group, false);
+}
+
+int32_t best_known_time(int32_t group) {
+  int32_t best = LINE_NO_TIME;
+  for (int32_t i = 0; i < LINE_SLOTS; i++) {
+    const riding_line *l = line_slot(group, i);
+    if (!l || l->n <= 0) continue;
+    if (l->t1 > 0 && l->t1 < best) best = l->t1;
+    if (l->count > 0 && l->best1 > 0 && l->best1 < best) best = l->best1;
   }
   return best;
 }

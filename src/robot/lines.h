@@ -86,6 +86,16 @@ bool lines_write(data_stream *s);
 // Thins every group holding 44 or 45 lines, then plans all three routes.
 void lines_thin();
 
+// Mixed fields: the stores of skills other than the race's. Loads one more
+// skill's file (kept aside; false when missing or already there); swaps that
+// skill's store in as `lines` (false, nothing changed, when it has none or
+// is already in); whether a skill has a store; frees the ones kept aside,
+// saving each first when asked.
+bool lines_load_skill(const char *track_folder, int skill);
+bool lines_use_skill(int skill);
+bool lines_have_skill(int skill);
+void lines_release_skills(bool save);
+
 int32_t line_group_of_section(int32_t section);  // -1 without a store
 riding_line *line_slot(int32_t group, int32_t slot);  // nullptr out of range
 int32_t lines_in_group(int32_t group);
@@ -96,6 +106,12 @@ int32_t line_next_id();
 
 int32_t line_score(const riding_line *l);
 int32_t pick_line_to_evict(int32_t group);
+// The line a learned line replaces in a group at its cap: the eviction
+// choice, else (every line reliable) the weakest line all the same.
+int32_t pick_line_to_replace(int32_t group);
+// The best section time known for a group: the fastest recorded t1 or robot
+// best1 among its lines; LINE_NO_TIME when it holds none.
+int32_t best_known_time(int32_t group);
 // Empties the candidate crossed by most others and the eviction choice, two
 // at a time, until the group holds fewer than 44 lines.
 void prune_crossing_lines(int32_t group);

@@ -1,5 +1,7 @@
 #include "robot/pace.h"
 
+#include <cstdint>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -62,4 +64,14 @@ double robot_pace(const bike *b, int personality) {
   if (!b) return 1;
   double p = bike_pace(bike_power_to_mass(b->spec, b->total_mass)) * rider_pace(personality, atoi(b->rider_number));
   return p < PACE_MIN ? PACE_MIN : p > PACE_MAX ? PACE_MAX : p;
+}
+
+double section_form(int rider_number, int section, int race) {
+  uint32_t h = (uint32_t)rider_number * 0x9E3779B1u ^ (uint32_t)section * 0x85EBCA77u ^ (uint32_t)race * 0xC2B2AE3Du;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  h *= 0x297A2D39u;
+  h ^= h >> 15;
+  return FORM_MIN + (FORM_MAX - FORM_MIN) * (double)(h & 0xffffu) / 65535.0;
 }

@@ -23,3 +23,13 @@ double bike_pace(double power_to_mass);
 double rider_pace(int personality, int rider_number);
 // Both for this bike and robot personality, clamped to PACE_MIN..PACE_MAX.
 double robot_pace(const bike *b, int personality);
+
+// A rider's form through one section of one race: a share of its pace in
+// FORM_MIN..FORM_MAX, a pure function of the three numbers (the race's gate
+// drop tick stands for the race), so that neighbours on the track gain and
+// lose on each other over a lap, as riders do, and reruns stay identical.
+constexpr double FORM_MIN = 0.975, FORM_MAX = 1.02;
+double section_form(int rider_number, int section, int race);
+// While a robot attacks a slower bike it has caught, its pace may exceed
+// PACE_MAX by this share (it brakes later and carries more speed).
+constexpr double ATTACK_PACE = 1.025;

@@ -1,6 +1,7 @@
 #include "robot/traffic.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "base/game_clock.h"
 #include "robot/autopilot.h"
@@ -31,6 +32,7 @@ constexpr double OFFSET_STEP = 1.5;    // candidate offsets, ft apart
 constexpr double BRAKING = 12;         // ft/s^2 a follower plans to brake with
 constexpr double INSIDE_LATERAL = 8;  // ft/s^2 of turning that closes the inside of a bend
 constexpr double ALONGSIDE = 3.0;      // ft apart: closer than this side by side, one drops back
+constexpr double ATTACK_REACH = 20;    // ft beyond the follow gap a bike is in an attacker's way
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -45,15 +47,73 @@ struct other_bike {
   bool down;  // crashed or nearly stopped: never closes a gap
 };
 
+// What every robot's plan reads of the other bikes and the placed objects,
+// gathered once per tick into compact arrays: forty robots each walking the
+// bike bodies and the statue table was most of the robots' share of a tick.
+// Bodies do not move between one robot's step and the next within a tick.
+struct bike_snap {
+  bool present;
+  bool crashed;
+  double pos[3], vel[3], front[3], rear[3], rider[3];
+};
+struct prop_snap {
+  float x, y, z;
+};
+struct traffic_snapshot {
+  int32_t tick = -1;
+  const statue *statue_items = nullptr;
+  int32_t statue_count = -1;
+  bike_snap bikes[BIKE_SLOT_COUNT];
+  prop_snap *props = nullptr;  // statues with a shape from first_editable on
+  int32_t prop_count = 0, prop_capacity = 0;
+};
+traffic_snapshot snap;
+
+void copy3(double *out, const dReal *in) { out[0] = in[0], out[1] = in[1], out[2] = in[2]; }
+
+const traffic_snapshot &snapshot() {
+  if (snap.tick == sim_tick && snap.statue_items == statues.items && snap.statue_count == statues.count) return snap;
+  snap.tick = sim_tick;
+  for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
+    bike_snap &o = snap.bikes[s];
+    const bike *b = bike_slot_bike(s);
+    // A bike gone silent is nobody's traffic: nobody waits behind it.
+    o.present = b != nullptr && !(traffic_bike_silent_hook && traffic_bike_silent_hook(s));
+    if (!o.present) continue;
+    o.crashed = b->crash_timer > 0;
+    copy3(o.pos, dBodyGetPosition(b->chassis));
+    copy3(o.vel, dBodyGetLinearVel(b->chassis));
+    copy3(o.front, dBodyGetPosition(b->front_wheel ? b->front_wheel : b->chassis));
+    copy3(o.rear, dBodyGetPosition(b->rear_wheel ? b->rear_wheel : b->chassis));
+    copy3(o.rider, dBodyGetPosition(b->rider ? b->rider : b->chassis));
+  }
+  // Statues move only in the editor, which changes the table.
+  snap.statue_items = statues.items;
+  snap.statue_count = statues.count;
+  snap.prop_count = 0;
+  for (int32_t i = statues.first_editable; i < statues.count; i++) {
+    const statue &st = statues.items[i];
+    if (!st.shape) continue;
+    if (snap.prop_count == snap.prop_capacity) {
+      snap.prop_capacity = snap.prop_capacity ? 2 * snap.prop_capacity : 64;
+      snap.props = (prop_snap *)realloc(snap.props, sizeof(prop_snap) * (size_t)snap.prop_capacity);
+    }
+    snap.props[snap.prop_count++] = {st.x, st.y, st.z};
+  }
+  return snap;
+}
+
 // The gap a follower keeps behind a bike moving at `speed`.
 double follow_gap(double speed) { return 7 + 0.25 * std::fmax(speed, 0); }
 
 // A bike ahead matters while the robot would reach it within a few seconds,
 // or while it is close.
-bool in_the_way(const other_bike &o, double v) {
+// Attacking, a robot wants by the bike it follows: that bike is in its way
+// from farther back, where the front guard would otherwise hold it.
+bool in_the_way(const other_bike &o, double v, bool attacking) {
   if (o.at.ahead < -1) return false;
   const double closing = v - o.at.speed;
-  if (o.at.ahead < follow_gap(o.at.speed) + 4) return true;
+  if (o.at.ahead < follow_gap(o.at.speed) + (attacking ? ATTACK_REACH : 4)) return true;
   return closing > 0.5 && o.at.ahead / closing < 2.5;
 }
 
@@ -83,18 +143,18 @@ double front_guard(int slot, const bike *me, double v, int *blocker) {
   const dReal *my_v = dBodyGetLinearVel(me->chassis);
   const double bend = v > 2 ? clampd(yaw / v, -0.2, 0.2) / 2 : 0;
   const double reach = std::fmin(GUARD_REACH, v * v / (2 * GUARD_BRAKING) + 8);
+  const traffic_snapshot &sn = snapshot();
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
-    const bike *o = traffic_other(slot, s);
-    if (!o) continue;
-    const dReal *c = dBodyGetPosition(o->chassis);
+    const bike_snap &o = sn.bikes[s];
+    if (s == slot || !o.present) continue;
+    const double *c = o.pos;
     if (std::fabs(c[0] - front[0]) > reach + 8 || std::fabs(c[2] - front[2]) > reach + 8) continue;
-    const dReal *fw = dBodyGetPosition(o->front_wheel ? o->front_wheel : o->chassis);
-    const dReal *rw = dBodyGetPosition(o->rear_wheel ? o->rear_wheel : o->chassis);
+    const double *fw = o.front, *rw = o.rear;
     // A bike drifting across: where it will be, sideways, by the time the
     // robot gets there (at most a second on).
-    const dReal *ov = dBodyGetLinearVel(o->chassis);
+    const double *ov = o.vel;
     const double drift = (ov[0] - my_v[0]) * nx + (ov[2] - my_v[2]) * nz;
-    const dReal *rp = o->rider ? dBodyGetPosition(o->rider) : c;
+    const double *rp = o.rider;
     double gap = 1e300;
     for (int k = 0; k <= 5; k++) {  // five points from rear wheel to front wheel, then the rider
       const double px = k < 5 ? rw[0] + (fw[0] - rw[0]) * k / 4 : rp[0];
@@ -108,7 +168,7 @@ double front_guard(int slot, const bike *me, double v, int *blocker) {
         gap = std::fmin(gap, std::fmax(fwd, 0.0));
     }
     if (gap > reach) continue;
-    const bool down = o->crash_timer > 0;
+    const bool down = o.crashed;
     const double u = down ? 0 : std::fmax(0, ov[0] * hx + ov[2] * hz);
     const double room = gap - GUARD_SHORT;
     // Up against it: wait for a fallen bike, keep to the pace of one moving
@@ -165,19 +225,19 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
 
   other_bike others[BIKE_SLOT_COUNT + MAX_PROPS];
   int n = 0;
+  const traffic_snapshot &sn = snapshot();
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
-    const bike *o = traffic_other(slot, s);
-    if (!o) continue;
-    const dReal *p = dBodyGetPosition(o->chassis), *vel = dBodyGetLinearVel(o->chassis);
-    if (std::fabs(p[0] - mp[0]) > CULL || std::fabs(p[2] - mp[2]) > CULL) continue;
-    if (path_stretch_wide(stretch, p[0], p[2], TRAFFIC_MAX_OFFSET + 2 * WIDTH)) continue;
-    const double pos[3] = {p[0], p[1], p[2]}, ov[3] = {vel[0], vel[1], vel[2]};
+    const bike_snap &o = sn.bikes[s];
+    if (s == slot || !o.present) continue;
+    const double *pos = o.pos, *ov = o.vel;
+    if (std::fabs(pos[0] - mp[0]) > CULL || std::fabs(pos[2] - mp[2]) > CULL) continue;
+    if (path_stretch_wide(stretch, pos[0], pos[2], TRAFFIC_MAX_OFFSET + 2 * WIDTH)) continue;
     other_bike ob;
     if (!place(pos, ov, &ob.at)) continue;
     if (std::fabs(ob.at.lateral) > TRAFFIC_MAX_OFFSET + 2 * WIDTH) continue;
     ob.slot = s;
     ob.width = WIDTH;
-    ob.down = o->crash_timer > 0 || std::sqrt(ov[0] * ov[0] + ov[2] * ov[2]) < 3;
+    ob.down = o.crashed || std::sqrt(ov[0] * ov[0] + ov[2] * ov[2]) < 3;
     if (ob.down) ob.at.speed = 0;
     others[n++] = ob;
   }
@@ -186,9 +246,8 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   // falls). They weigh on the choice of offset like a stopped bike, but the
   // line itself passes them, so nobody brakes for one.
   int props = 0;
-  for (int32_t i = statues.first_editable; i < statues.count && props < MAX_PROPS; i++) {
-    const statue &st = statues.items[i];
-    if (!st.shape) continue;
+  for (int32_t i = 0; i < sn.prop_count && props < MAX_PROPS; i++) {
+    const prop_snap &st = sn.props[i];
     if (std::fabs(st.x - mp[0]) > CULL || std::fabs(st.z - mp[2]) > CULL) continue;
     if (path_stretch_wide(stretch, st.x, st.z, TRAFFIC_MAX_OFFSET + 2 * WIDTH)) continue;
     const double pos[3] = {st.x, st.y, st.z}, still[3] = {0, 0, 0};
@@ -225,6 +284,7 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   double best_cost = 1e300, best_offset = r.lateral;
   int best_blocker = -1;
   double best_block_ahead = 1e300;
+  const bool attacking = sim_tick < r.attack_until;
   for (double c = -TRAFFIC_MAX_OFFSET; c <= TRAFFIC_MAX_OFFSET + 1e-9; c += OFFSET_STEP) {
     // Through a fast bend the rider holds the offset it has: a change of
     // side there makes the lean swing and the bike fall.
@@ -241,7 +301,7 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
       if (std::fabs(o.at.ahead) < 6 && std::fabs(side) > 1) {
         // Alongside: never lean into it; the way away from it stays open.
         conflict = side > 0 ? c > o.at.lateral - o.width : c < o.at.lateral + o.width;
-      } else if (o.at.ahead > 0 && in_the_way(o, v)) {
+      } else if (o.at.ahead > 0 && in_the_way(o, v, attacking)) {
         const double lat_there = my_lat + (c - my_lat) * clampd(o.at.ahead / shift_length, 0, 1);
         conflict = std::fabs(o.at.lateral - lat_there) < o.width;
       }
@@ -271,6 +331,8 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   }
   return view;
 }
+
+void traffic_snapshot_forget() { snap.tick = -1; }
 
 double traffic_front_guard(int slot, double v, int *blocker) {
   if (const bike *me = bike_slot_bike(slot)) return front_guard(slot, me, v, blocker);

@@ -79,6 +79,9 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v);
 // along (1e300 when none); never below a crawl that unsettles nobody unless
 // a bike is right at its wheel. Its slot in *blocker, else -1.
 double traffic_front_guard(int slot, double v, int *blocker);
+// The plans of one tick share one reading of the bikes and placed objects;
+// a bike reset or a new field (at the same tick) must drop it.
+void traffic_snapshot_forget();
 // Moves r.lateral towards `goal` at a rate a rider can follow at speed v
 // over one tick.
 void traffic_steer_offset(robot_state &r, double goal, double v);

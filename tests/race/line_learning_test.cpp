@@ -255,3 +255,58 @@ TEST_F(learning, a_finishing_robot_slows_toward_a_quarter_of_its_path_speeds) {
   const float expected[] = {40, 40, 32.5f, 25, 17.5f};  // from the nearest point (1) to the end
   for (int i = 0; i < 5; i++) EXPECT_FLOAT_EQ(robot_states[0].path[i].speed, expected[i]) << i;
 }
+
+TEST_F(learning, only_sections_near_the_best_known_time_are_learned_up_to_the_cap) {
+  // Section 0 ends at gate 0 (tick t1); the group's best known time is 640
+  // ticks: a recorded t1 of 700 elsewhere and a robot best of 640.
+  struct {
+    const char *what;
+    int held;        // lines already in group 0
+    int32_t t1;      // the new section's time
+    int learned, too_slow, evicted, after;  // counters, then lines in group 0
+  } cases[] = {
+      {"empty group takes even a crawl", 0, 6400, 1, 0, 0, 1},
+      {"within 10 % of the best", 1, 704, 1, 0, 0, 2},
+      {"just over 10 %", 1, 705, 0, 1, 0, 1},
+      {"a crawl never fills a free slot", 1, 1900, 0, 1, 0, 1},
+      {"below the cap a free slot", LEARN_GROUP_CAP - 1, 640, 1, 0, 0, LEARN_GROUP_CAP},
+      {"at the cap it replaces the weakest", LEARN_GROUP_CAP, 640, 1, 0, 1, LEARN_GROUP_CAP},
+  };
+  for (const auto &c : cases) {
+    TearDown();
+    SetUp();
+    for (int i = 0; i < c.held; i++) {
+      const int32_t id = add_line(0, 2000);  // t1 1000: recorded slower than the robots ride it
+      riding_line *l = line_by_id(0, id);
+      l->count = 1, l->best1 = i == 0 ? 640 : 900, l->sum1 = 900, l->sum2 = 2000;
+    }
+    cross(0, c.t1);
+    cross(1, c.t1 + 640);
+    EXPECT_EQ(learning_counters.learned, c.learned) << c.what;
+    EXPECT_EQ(learning_counters.too_slow, c.too_slow) << c.what;
+    EXPECT_EQ(learning_counters.evicted, c.evicted) << c.what;
+    EXPECT_EQ(lines_in_group(0), c.after) << c.what;
+  }
+}
+
+TEST_F(learning, robots_never_record_and_a_fast_riders_section_is_learned) {
+  // Two races on one store: a robot rides section 0 fast and leaves no
+  // line; a rider without a robot personality then rides it as fast and
+  // its line is kept.
+  add_line(0, 1280);
+  make_robot();
+  cross(0, 600);
+  cross(1, 1200);
+  EXPECT_EQ(learning_counters.learned, 0);
+  EXPECT_EQ(lines_in_group(0), 1);
+
+  bike_slot_set(0, b, BIKE_LOCAL);
+  autopilot_reset(0, 0);
+  timing_bike_clear(0);
+  learning_forget_bike(0);
+  sim_tick = 0;
+  cross(0, 600);
+  cross(1, 1200);
+  EXPECT_EQ(learning_counters.learned, 1);
+  EXPECT_EQ(lines_in_group(0), 2);
+}

@@ -27,6 +27,7 @@
 #include "track/terrain_files.h"
 #include "track/track_load.h"
 #include "robot/lines.h"
+#include "robot/autopilot.h"
 
 namespace {
 
@@ -278,6 +279,81 @@ TEST_F(session, time_trial_starts_and_restarts_two_gates_before_the_line) {
   EXPECT_FALSE(has_crossing(0, 1));
   EXPECT_NEAR(chassis(0)[0], 55, 1e-6);
   EXPECT_NEAR(chassis(0)[2], start_z, 1e-6);
+}
+
+TEST(lineup_rules, a_gate_carries_its_robots_skill) {
+  struct {
+    int32_t value;
+    int32_t skill;
+    int32_t kind;
+    bool robot;
+    int32_t choice;
+  } rows[] = {
+      {LINEUP_ROBOT, -1, LINEUP_ROBOT, true, 2},
+      {lineup_with_skill(LINEUP_ROBOT, 0), 0, LINEUP_ROBOT, true, LINEUP_CHOICE_SKILLED},
+      {lineup_with_skill(LINEUP_ROBOT_2T, 2), 2, LINEUP_ROBOT_2T, true, LINEUP_CHOICE_SKILLED + 2},
+      {lineup_with_skill(LINEUP_ROBOT_NUMBER + 45, 1), 1, LINEUP_ROBOT_NUMBER + 45, true, LINEUP_CHOICE_SKILLED + 1},
+      {lineup_with_skill(LINEUP_HUMAN, 2), -1, LINEUP_HUMAN, false, 1},  // only robots carry one
+      {lineup_with_skill(LINEUP_ROBOT, 3), -1, LINEUP_ROBOT, true, 2},    // no such skill
+      {4 * LINEUP_SKILL_STEP + LINEUP_ROBOT, -1, 4 * LINEUP_SKILL_STEP + LINEUP_ROBOT, false, 0},
+  };
+  for (const auto &r : rows) {
+    EXPECT_EQ(lineup_skill(r.value), r.skill) << r.value;
+    EXPECT_EQ(lineup_kind(r.value), r.kind) << r.value;
+    EXPECT_EQ(lineup_is_robot(r.value), r.robot) << r.value;
+    EXPECT_EQ(lineup_choice_of(r.value), r.choice) << r.value;
+    if (r.robot) {
+      EXPECT_EQ(lineup_with_skill(lineup_from_choice(r.choice), r.skill), lineup_from_choice(r.choice));
+    }
+  }
+  // The New Race choices: the first five are the values, the last three a robot per skill.
+  for (int c = 0; c < LINEUP_CHOICE_COUNT; c++) EXPECT_EQ(lineup_choice_of(lineup_from_choice(c)), c) << c;
+  // A skilled value keeps its skill through the working lineup and draws by its kind.
+  int32_t given[LINEUP_GATES] = {lineup_with_skill(LINEUP_ROBOT_NUMBER + 45, 2)};
+  working_lineup w = lineup_working(given, false);
+  EXPECT_EQ(w.gates[0], given[0]);
+  personality_draw d;
+  for (int i = 0; i < PERSONALITY_ORDER_SIZE; i++) d.order[i] = i;
+  d.taken = 0;
+  EXPECT_EQ(robot_roster_at(personality_take(&d, given[0]))->number, 45);
+  EXPECT_NE(std::string(robot_roster_at(personality_take(&d, lineup_with_skill(LINEUP_ROBOT_2T, 0)))->bike).find("125"),
+            std::string::npos);
+}
+
+// One line in group 0 of the flat track's lines file of `skill`, ridden at `speed`.
+void write_skill_lines(int skill, float speed) {
+  lines_prepare_counts(3, 3);
+  line_point p[6];
+  for (int i = 0; i < 6; i++) p[i] = {30, 0, 95.0f - 7.5f * i, speed, 0};
+  line_add(0, 0, p, 6, 300, 600);
+  snprintf(lines.track, sizeof lines.track, "%s", "flat");
+  lines.skill = skill;
+  ASSERT_TRUE(lines_save(nullptr));
+  lines_clear();
+}
+
+TEST_F(session, a_mixed_field_rides_each_skills_lines) {
+  write_skill_lines(0, 20);  // the race's skill
+  write_skill_lines(2, 40);
+  int32_t lineup[LINEUP_GATES] = {};
+  lineup[0] = lineup_with_skill(LINEUP_ROBOT, 2);
+  lineup[1] = LINEUP_ROBOT;
+  lineup[2] = lineup_with_skill(LINEUP_ROBOT_2T, 1);  // no amateur file: the race's lines
+  ASSERT_TRUE(setup(lineup));
+  EXPECT_EQ(robot_states[0].skill, 2);
+  EXPECT_EQ(robot_states[1].skill, -1);
+  EXPECT_EQ(robot_states[2].skill, 1);
+  EXPECT_NE(std::string(bike_slot_bike(2)->spec.name).find("125"), std::string::npos);
+  EXPECT_EQ(lines.skill, 0);
+  EXPECT_TRUE(lines_have_skill(2));
+  EXPECT_FALSE(lines_have_skill(1));
+  const float expected[] = {40, 20, 20};
+  for (int s = 0; s < 3; s++) {
+    autopilot_step(s);
+    EXPECT_EQ(lines.skill, 0) << s;  // the race's store is back after every robot
+    ASSERT_GT(robot_states[s].path_count, 0) << s;
+    EXPECT_FLOAT_EQ(robot_states[s].path[robot_states[s].path_count - 1].speed, expected[s]) << s;
+  }
 }
 
 TEST_F(session, a_track_that_does_not_load_fails_the_set_up) {

@@ -231,6 +231,38 @@ TEST_F(pack, a_robot_behind_a_slower_one_passes_or_waits_without_touching) {
   EXPECT_LE(widest, TRAFFIC_MAX_OFFSET + 1e-3);
 }
 
+TEST_F(pack, a_robot_that_caught_a_slightly_slower_one_attacks_and_gets_by) {
+  // A long straight north from near the southern edge; the front robot rides
+  // it 3 % slower. Without the attack (the race only just started) the rear
+  // one stays behind; with it, it is by within the same time.
+  auto south = [](double s, double *x, double *z) { *x = MIDDLE, *z = MIDDLE + 900 - s; };
+  for (bool attack : {false, true}) {
+    TearDown();
+    SetUp();
+    add_line(0, south, 30);
+    race_start_tick = attack ? -30 * 128 : 0;
+    bike *rear = place(0, MIDDLE, MIDDLE + 900, BIKE_ROBOT);
+    bike *front = place(1, MIDDLE, MIDDLE + 880, BIKE_ROBOT);
+    // Effective shares 0.98 and 0.95 whatever the riders' form in the section.
+    const int32_t race = race_start_tick;
+    robot_states[0].pace = (float)(0.98 / section_form(atoi(rear->rider_number), 0, race));
+    robot_states[1].pace = (float)(0.95 / section_form(atoi(front->rider_number), 0, race));
+    int touches = 0;
+    bool attacked = false;
+    for (int i = 0; i < 28 * 128; i++) {
+      tick();
+      touches += touching(rear, front);
+      attacked = attacked || sim_tick < robot_states[0].attack_until;
+    }
+    const double rear_z = dBodyGetPosition(rear->chassis)[2], front_z = dBodyGetPosition(front->chassis)[2];
+    EXPECT_EQ(touches, 0) << attack;
+    EXPECT_FALSE(bike_is_crashed(rear)) << attack;
+    EXPECT_FALSE(bike_is_crashed(front)) << attack;
+    EXPECT_EQ(attacked, attack);
+    EXPECT_EQ(rear_z < front_z - 3, attack) << "rear " << rear_z << " front " << front_z;
+  }
+}
+
 TEST_F(pack, two_robots_side_by_side_both_get_round_a_bend) {
   const double radius = 120, cx = MIDDLE - radius, cz = MIDDLE - 60;
   // Straight for 60 ft, then a left-hand circle; a line 3 ft either side.

@@ -372,9 +372,11 @@ void print_results() {
            (int)laps_completed(s), place < race_timing.standings_count ? place + 1 : 0,
            rider_finished(s) ? ", finished" : "", p[0], p[2], incidents[s].collisions, incidents[s].crashes,
            incidents[s].air_ticks * TICK_LENGTH);
-    if (bike_slot_kind(s) == BIKE_ROBOT)
+    if (bike_slot_kind(s) == BIKE_ROBOT) {
       printf(", pace %.3f (bike %.3f)", robot_pace(b, robot_states[s].personality),
              bike_pace(bike_power_to_mass(b->spec, b->total_mass)));
+      if (robot_states[s].skill >= 0) printf(", %s lines", lines_file_name(robot_states[s].skill) + 6);
+    }
     printf("\n");
     for (int lap = 1; lap <= laps_completed(s); lap++) printf("  lap %d %.3f s\n", lap, lap_time(s, lap));
     // Airtime per completed lap and its share of the lap; "c" marks a clean lap.

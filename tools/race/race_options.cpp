@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/version.h"
 
@@ -26,7 +27,24 @@ static bool to_double(const char *s, double lo, double hi, double *out) {
   return true;
 }
 
+static bool parse_gate_kind(const char *item, int32_t *out);
+
+// A gate, optionally with the robot's skill: "robot:expert", "2t:novice", "45:amateur".
 static bool parse_gate(const char *item, int32_t *out) {
+  static const char *const skills[] = {"novice", "amateur", "expert"};
+  const char *colon = strchr(item, ':');
+  if (!colon) return parse_gate_kind(item, out);
+  std::string kind(item, (size_t)(colon - item));
+  if (!parse_gate_kind(kind.c_str(), out) || !lineup_is_robot(*out)) return false;
+  for (int k = 0; k < 3; k++)
+    if (strcmp(colon + 1, skills[k]) == 0) {
+      *out = lineup_with_skill(*out, k);
+      return true;
+    }
+  return false;
+}
+
+static bool parse_gate_kind(const char *item, int32_t *out) {
   static const struct {
     const char *name;
     int32_t value;
@@ -210,8 +228,8 @@ static const option_row ROWS[] = {
     {"--track", nullptr, OPTION_VALUE, "FOLDER", "track folder (default dozavurozu)", opt_track},
     {"--robots", nullptr, OPTION_VALUE, "N", "N robot riders (0..40)", opt_robots},
     {"--lineup", nullptr, OPTION_VALUE, "LIST",
-     "gates in order, comma separated: empty, human, robot,\n2t, 4t, or a robot rider number 20..99", opt_lineup},
-    {"--script", nullptr, OPTION_VALUE, "FILE", 
+     "gates in order, comma separated: empty, human, robot,\n2t, 4t, or a robot rider number 20..99; a robot may\nadd :novice, :amateur or :expert (its lines)", opt_lineup},
+    {"--script", nullptr, OPTION_VALUE, "FILE",
      "the human rider (gate 1) follows this input script:\nits keys through the bindings, its pad's axis 0 steers,\n1 throttles, 2 and 3 brake", opt_script},
     {"--test-rider", nullptr, OPTION_OPTIONAL_VALUE, "FT/S",
      "the human rider is the built-in test rider (default 25 ft/s)", opt_test_rider},
