@@ -21,7 +21,7 @@ uint32_t billboard_key(double along) {
 }
 
 double particle_clearance(double width) {
-  double d = 10 * width;
+  double d = 3 * width;
   return d > 1.5 ? d : 1.5;
 }
 
@@ -37,7 +37,7 @@ void billboard_collect(const billboard *items, int count, int pool, const float 
     if (i < pool) {
       along += (double)b.size * b.aspect;
       // Dirt right at the lens would fill the view: a particle is drawn only
-      // from a few of its own sizes away.
+      // from a few of its own widths away.
       if (along > -particle_clearance(b.size * b.aspect)) continue;
     }
     uint32_t key = billboard_key(along);

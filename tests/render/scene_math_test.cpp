@@ -186,6 +186,17 @@ TEST(billboard_order, farthest_first_with_equal_keys_in_index_order) {
   EXPECT_EQ(o, expected);
 }
 
+// Roost at the lens is left out, so it never covers the view; the same
+// picture as a track billboard, or a particle a few widths away, is drawn.
+TEST(billboard_order, particles_right_at_the_camera_are_left_out) {
+  std::vector<billboard> items = {make(0, -1, 1, 0.2f), make(0, -3, 1, 2), make(0, -9, 1, 2), make(0, -1, 1, 0.2f)};
+  std::vector<int32_t> order;
+  std::vector<uint32_t> keys;
+  billboard_collect(items.data(), (int)items.size(), 3, CAMERA, BACKWARD, &order, &keys);
+  // 0: 0.8 ft clear of the lens (under 1.5); 1: a 2 ft puff 1 ft clear (under 6); 2: 7 ft clear; 3: not a particle.
+  EXPECT_EQ(order, (std::vector<int32_t>{2, 3}));
+}
+
 TEST(billboard_order, far_keys_keep_their_order_on_large_terrains) {
   // Depths beyond what 2^24 / 1024 feet would hold, and past the clamp.
   std::vector<double> depths = {-1e9, -3e6, -40000, -20000, -16385, -1, -0.001};

@@ -37,26 +37,29 @@ void shape_clods(roost_params *r) {
   r->drag = 4;
   r->vscale = 0.35f;
   r->randomize = 6;
+  r->slip_threshold = 2;  // a driven wheel throws dirt before it spins freely
   r->fade_a = -2;
 }
 
-// The dust kicked up with the clods: a few soft, see-through puffs in the
-// ground's colour, thrown slowly, growing to about the wheel's size by the
-// rear wheel and gone within a second. They dig nothing.
+// The dust kicked up with the clods: a few soft, see-through puffs lighter
+// than the ground, thrown more slowly, growing to about the wheel's size
+// behind the rear wheel and gone within a second. They dig nothing.
 roost_params dust_of(const surface_def &d) {
   roost_params r = roost_defaults(ROOST_DIRT);
   r.count = d.count > 4 ? 2 : 1;
   r.dig = 0;
-  r.size = 0.5f;
-  r.grow = 1.4f;
-  r.drag = 6;
-  r.vscale = 0.12f;
-  r.randomize = 4;
-  r.slip_threshold = 6;
+  r.size = 0.6f;
+  r.grow = 1.6f;
+  // Slower than the clods but lifted enough to hang for a moment before it
+  // settles (a puff thrown too slowly lands at once and is never seen).
+  r.drag = 2;
+  r.vscale = 0.25f;
+  r.randomize = 6;
+  r.slip_threshold = 2;
   // Lighter than the clods: dry dust in the air.
-  r.r = (uint8_t)std::min(255, d.r + 40), r.g = (uint8_t)std::min(255, d.g + 36), r.b = (uint8_t)std::min(255, d.b + 30);
-  r.a = 96;
-  r.fade_a = -1;  // 96 ticks: three quarters of a second
+  r.r = (uint8_t)std::min(255, d.r + 64), r.g = (uint8_t)std::min(255, d.g + 58), r.b = (uint8_t)std::min(255, d.b + 48);
+  r.a = 128;
+  r.fade_a = -1;  // 128 ticks: a second
   return r;
 }
 
