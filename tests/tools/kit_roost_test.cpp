@@ -89,7 +89,9 @@ TEST_F(kit_roost, clods_and_dust_stay_low_small_and_short_lived) {
         EXPECT_LT(f.apex, 8.0f);  // nothing rises into the sky
         EXPECT_LE(f.visible_ticks, 140);  // gone in about a second
         EXPECT_LE(f.largest, dust ? 2.5f : 0.35f);
-        if (dust) EXPECT_LE(e.a, 128);  // a see-through cloud, not a ball
+        if (dust) {
+          EXPECT_LE(e.a, 128);  // a see-through cloud, not a ball
+        }
       }
     }
   }
