@@ -4,6 +4,7 @@
 #include "app/chat.h"
 #include "game/demo_seek.h"
 #include "game/game_tick.h"
+#include "game/rider_actions.h"
 #include "app/main_loop.h"
 #include "app/menu.h"
 #include "app/screenshot.h"
@@ -12,6 +13,7 @@
 #include "editor/editor.h"
 #include "net/session.h"
 #include "race/race_session.h"
+#include "sim/world.h"
 
 namespace {
 
@@ -89,6 +91,9 @@ bool take_riding(const key_event &e) {
   } else if ((is_press_of(e, binding_key_code(BIND_SCREENSHOT)) || is_press_of(e, fixed_keys.screenshot)) &&
              loop.view_mode != VIEW_EDITOR) {
     take_screenshot();
+  } else if (bike_slot_kind(loop.viewed_slot) == BIKE_LOCAL && bike_slot_bike(loop.viewed_slot) &&
+             rider_command_key(loop.viewed_slot, e.code, e.pressed)) {
+    // Return to Course for the player's bike; taken by the next tick.
   } else {
     return false;
   }

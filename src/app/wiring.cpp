@@ -24,6 +24,7 @@
 #include "robot/lines.h"
 #include "robot/robot_hooks.h"
 #include "robot/robot_race.h"
+#include "robot/traffic.h"
 #include "robot/turn_target.h"
 #include "sim/collisions.h"
 #include "sim/ground.h"
@@ -60,6 +61,8 @@ void wire_game() {
   turn_on_spot_allowed_hook = turn_on_spot_allowed;
   // robot: the robots read gates passed, finish and lead from the timing (race).
   robot_race_install(&timing_robot_ops);
+  // robot: online, a remote bike gone silent is not traffic (net).
+  traffic_bike_silent_hook = net_bike_silent;
   // replay: a demo records whether the session is online (net).
   demo_net_install(&session_demo_net);
   // race: the server may turn arcade physics off (net).
@@ -114,6 +117,7 @@ const char *wiring_first_missing_game() {
       {"gate_turn_target_hook", gate_turn_target_hook != nullptr},
       {"turn_on_spot_allowed_hook", turn_on_spot_allowed_hook != nullptr},
       {"robot_race", robot_race_installed() != nullptr},
+      {"traffic_bike_silent_hook", traffic_bike_silent_hook != nullptr},
       {"demo_net", demo_net_installed() != nullptr},
       {"arcade_disabled_hook", arcade_disabled_hook != nullptr},
       {"results_rider_silent_hook", results_rider_silent_hook != nullptr},

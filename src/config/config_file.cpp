@@ -67,7 +67,8 @@ static const char *const BINDING_KEYS[BINDING_COUNT] = {
     "throttle_key",     "front_brake_key",  "rear_brake_key",    "left_key",  "right_key",
     "clutch_key",       "upshift_key",      "downshift_key",     "dab_key",   "back_up_key",
     "lean_forward_key", "lean_backward_key", "pause_key",        "step_key",  "rewind_key",
-    "skip_key",         "prev_key",         "next_key",          "console_key", "screenshot_key"};
+    "skip_key",         "prev_key",         "next_key",          "console_key", "screenshot_key",
+    "return_key",       "return_button"};
 
 // Bike names of earlier releases and the models they now stand for.
 static const char *const OLD_BIKE_NAMES[][2] = {

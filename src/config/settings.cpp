@@ -41,7 +41,9 @@ static const binding_default BINDING_DEFAULTS[BINDING_COUNT] = {
     {"Right", "right"},      {"Clutch", "z"},         {"Upshift", "up"},         {"Downshift", "down"},
     {"Sit/Dab", "right ctrl"}, {"Back up", "b"},      {"Lean Forward", "n"},     {"Lean Backward", "m"},
     {"Pause", "pause"},      {"Step", "."},           {"Rewind", "\\"},          {"Skip", "/"},
-    {"Previous Bike", "["},  {"Next Bike", "]"},      {"Chat", "t"},             {"Screenshot", "s"}};
+    {"Previous Bike", "["},  {"Next Bike", "]"},      {"Chat", "t"},             {"Screenshot", "s"},
+    // The pad's fourth button (numbered from 0 on the first pad).
+    {"Return to Course", "r"}, {"Return to Course (pad)", "Joystick1.key[3]"}};
 
 // The deployment's race server; players usually type their own.
 static const char DEFAULT_SERVER[] = "localhost";

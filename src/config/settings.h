@@ -50,7 +50,7 @@ struct binding_item {
   float high;
 };
 
-enum { GATE_COUNT = 40, SERVER_HISTORY_COUNT = 16, SERVER_HISTORY_SIZE = 128, BINDING_COUNT = 20 };
+enum { GATE_COUNT = 40, SERVER_HISTORY_COUNT = 16, SERVER_HISTORY_SIZE = 128, BINDING_COUNT = 22 };
 
 enum { START_VIEW_FIRST_PERSON = 0, START_VIEW_CHASE = 1 };
 
@@ -95,7 +95,8 @@ struct settings_record {
 
   // In the order they are written: throttle, front brake, rear brake, left,
   // right, clutch, upshift, downshift, dab, back up, lean forward, lean
-  // backward, pause, step, rewind, skip, prev, next, console, screenshot.
+  // backward, pause, step, rewind, skip, prev, next, console, screenshot,
+  // return to course (a key, and a pad button by default).
   binding_item bindings[BINDING_COUNT];
 
   // The "Track" item: its choices are the track list (not written to the file).
@@ -105,7 +106,7 @@ struct settings_record {
 enum binding_index {
   BIND_THROTTLE, BIND_FRONT_BRAKE, BIND_REAR_BRAKE, BIND_LEFT, BIND_RIGHT, BIND_CLUTCH, BIND_UPSHIFT,
   BIND_DOWNSHIFT, BIND_DAB, BIND_BACK_UP, BIND_LEAN_FORWARD, BIND_LEAN_BACKWARD, BIND_PAUSE, BIND_STEP,
-  BIND_REWIND, BIND_SKIP, BIND_PREV, BIND_NEXT, BIND_CONSOLE, BIND_SCREENSHOT,
+  BIND_REWIND, BIND_SKIP, BIND_PREV, BIND_NEXT, BIND_CONSOLE, BIND_SCREENSHOT, BIND_RETURN, BIND_RETURN_PAD,
 };
 
 extern settings_record settings;

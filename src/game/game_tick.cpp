@@ -5,6 +5,7 @@
 #include "game/tick_report.h"
 #include "platform/clock.h"
 #include "race/race_session.h"
+#include "race/return_to_course.h"
 #include "replay/demo.h"
 #include "robot/autopilot.h"
 #include "sim/assembly.h"
@@ -100,6 +101,7 @@ void game_tick() {
     phase_end(PHASE_ROBOTS);
     if (online && kind == BIKE_REMOTE) bike_disable(b);
     if (online && kind == BIKE_LOCAL) false_start_check(s);
+    if (kind != BIKE_REMOTE) return_to_course_step(s);
     sim_step_slot(s);
     phase_end(PHASE_BIKE_STEP);
     if (!online || kind == BIKE_LOCAL) timing_and_learning_update(s);

@@ -2,6 +2,7 @@
 
 #include "config/controls.h"
 #include "config/settings.h"
+#include "race/return_to_course.h"
 #include "sim/bike.h"
 
 void apply_actions(bike *b, const float *a) {
@@ -38,4 +39,10 @@ void apply_actions(bike *b, const float *a) {
 
   float shift = a[ACTION_SHIFT];
   bike_set_shift(b, shift > 0.5f ? 1 : shift < -0.5f ? -1 : 0);
+}
+
+bool rider_command_key(int slot, int32_t code, int32_t pressed) {
+  if (code < 0 || (code != binding_key_code(BIND_RETURN) && code != binding_key_code(BIND_RETURN_PAD))) return false;
+  if (pressed) return_to_course_request(slot);
+  return true;
 }

@@ -3,6 +3,7 @@
 // controls. The game's loop applies them to the player's bike, the headless
 // race runner to its scripted rider. Main thread only.
 #pragma once
+#include <cstdint>
 
 struct bike;
 
@@ -17,3 +18,7 @@ enum action_index {
 // up, lean, the clutch lever (engages at 4 * tick_length a tick, disengages at
 // once), shift. Nothing for nullptr.
 void apply_actions(bike *b, const float *values);
+// The rider's command keys, for the rider in `slot`: a press of either Return
+// to Course binding asks for the return (race/return_to_course.h). True
+// when the event was one of them.
+bool rider_command_key(int slot, int32_t code, int32_t pressed);

@@ -1,8 +1,10 @@
 #include "game/tick_report.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "race/race_setup.h"
+#include "race/results.h"
 #include "race/timing.h"
 #include "sim/bike.h"
 #include "sim/world.h"
@@ -59,6 +61,7 @@ uint64_t lappers(int me) {
 void fill_bike(int s, slot_report &r) {
   const bike *b = bike_slot_bike(s);
   r.present = b != nullptr;
+  if (b) snprintf(r.number, sizeof r.number, "%s", b->rider_number);
   r.laps = laps_completed(s);
   r.finished = race_timing.bikes[s].finished;
   r.last_lap = r.laps < 2 ? 0 : lap_time(s, r.laps);
@@ -96,6 +99,12 @@ void tick_report_publish() {
   t.attempt_last_lap = race_session.last_lap_time * TICK_LENGTH;
   t.attempt_best_lap = race_session.best_lap_time * TICK_LENGTH;
   t.results_final = race_timing.results_final;
+  if (t.results_final)
+    for (int32_t i = 0; i < race_results.count && i < RESULTS_ROWS_MAX; i++) {
+      const results_row &row = race_results.rows[i];
+      if (row.slot >= 0 && row.slot < SLOT_COUNT && !bike_slot_bike(row.slot))
+        snprintf(t.slots[row.slot].number, sizeof t.slots[row.slot].number, "%s", row.number);
+    }
   int count = race_timing.standings_count;
   if (count < 0) count = 0;
   if (count > SLOT_COUNT) count = SLOT_COUNT;

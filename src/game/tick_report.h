@@ -4,8 +4,9 @@
 // compute no race logic of their own.
 //
 // Promises: every field is a plain value; a slot without a bike reads as
-// absent with zeros; times are seconds; gaps compare the crossing ticks of
-// the last gate both riders have passed (0 when one of them has none).
+// absent with zeros (but for a departed rider's final results); times are
+// seconds; gaps compare the crossing ticks of the last gate both riders have
+// passed (0 when one of them has none).
 // Main thread only.
 #pragma once
 #include <cstdint>
@@ -14,6 +15,9 @@
 
 struct slot_report {
   bool present;          // a bike stands in the slot
+  // The bike's number; once the results are final, a rider without a bike
+  // (gone before the race closed) has the number of his results row.
+  char number[8];
   bool in_standings;
   int32_t position;      // 0-based place in the standings; the standings count when absent
   int32_t laps;          // laps completed

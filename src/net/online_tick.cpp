@@ -83,6 +83,8 @@ const game_online_ops net_online_ops = {
     net_restore_remote_velocities,
 };
 
+bool net_bike_silent(int slot) { return net_session_active() && remote(slot) && !net_slot_collides(slot); }
+
 bool net_rider_silent(int slot) {
   return net_session_active() && slot != net.slot && !net_slot_collides(slot);
 }

@@ -371,7 +371,9 @@ void act_on_refusal(const wire_message &m) {
 
 // The race closed: every rider's gates and latest crossing become the
 // server's, the results are made final in the server's order, and the
-// player reports no crossing of it any more.
+// player reports no crossing of it any more. A rider who left during the
+// race is back in the standings (not on the course) where the server keeps
+// him, with the number and bike he rode.
 void act_on_results(const wire_message &m) {
   if (m.payload_length < 8) return;
   const int32_t race_id = wire_get_int(m.payload), n = wire_get_int(m.payload + 4);
@@ -386,25 +388,34 @@ void act_on_results(const wire_message &m) {
     const int32_t s = wire_get_int(r), g = wire_get_int(r + 4), tick = wire_get_int(r + 8);
     if (!valid_slot(s) || g < 0 || g > NET_GATE_MAX || (g > 0 && !crossing_tick_plausible(tick))) continue;
     net.closed_order[net.closed_count++] = s;
-    if (!timed || !bike_slot_bike(s)) continue;
+    if (!timed) continue;
+    if (!bike_slot_bike(s)) timing_set_present(s, true);
     if (race_timing.bikes[s].gates_passed > g) timing_rewind(s, g);
     if (g > 0 && crossing_tick(s, g - 1) != tick) timing_set_crossing(s, g - 1, tick);
   }
   if (!timed) return;
   standings_update();
   race_results.count = results_final_order(race_results.rows);
+  for (int32_t i = 0; i < race_results.count; i++) {
+    results_row &r = race_results.rows[i];
+    if (bike_slot_bike(r.slot)) continue;
+    const slot_description &d = net.slots[r.slot].description;
+    snprintf(r.number, sizeof r.number, "%s", d.plate);
+    snprintf(r.model, sizeof r.model, "%s", d.model);
+  }
   race_timing.results_final = true;
 }
 
 // A rider of this race left or timed out: his bike leaves the course at
-// once (no collisions, not in the robots' traffic, out of the standings).
+// once (no collisions, not in the robots' traffic, out of the standings);
+// his crossings stay for the closed race's order.
 void act_on_rider_left(const wire_message &m) {
   if (m.payload_length < 8) return;
   const int32_t race_id = wire_get_int(m.payload), s = wire_get_int(m.payload + 4);
   if (race_id != net.race_id || !valid_slot(s) || s == net.slot) return;
   net.slots[s].lineup = 0;
   if (bike_slot_bike(s) && bike_slot_kind(s) == BIKE_REMOTE) {
-    race_remove_bike(s);
+    race_take_off_course(s);
     standings_update();
   }
 }

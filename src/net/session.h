@@ -234,6 +234,10 @@ extern const struct game_online_ops net_online_ops;
 // old or more: it no longer holds the race open (the race's results check
 // asks through results_rider_silent_hook). False offline.
 bool net_rider_silent(int slot);
+// Online, a remote bike that takes part in no collision (no state for a
+// second): the robots don't count it as traffic (traffic_bike_silent_hook).
+// False offline and for local bikes.
+bool net_bike_silent(int slot);
 
 // What the session offers the layers below: demo recording asks whether the
 // session is online and the player placed.

@@ -13,7 +13,7 @@
 #include "platform/options.h"
 #include "platform/video.h"
 
-enum script_action { SCRIPT_KEY, SCRIPT_QUIT, SCRIPT_MOVE };
+enum script_action { SCRIPT_KEY, SCRIPT_QUIT, SCRIPT_MOVE, SCRIPT_AXIS };
 
 struct script_line {
   kv_time time;
@@ -55,7 +55,8 @@ static int32_t script_key_code(const char *name) {
 }
 
 // One line: "<seconds> press|release|tap <key name>", "<seconds> type <text>",
-// "<seconds> char <code>", "<seconds> move <x> <y>" (window pixels, y down) or
+// "<seconds> char <code>", "<seconds> move <x> <y>" (window pixels, y down),
+// "<seconds> axis <n> <value>" (the script pad's axis n, -1..1) or
 // "<seconds> quit"; blank lines and lines starting with "#" are skipped.
 static bool parse_line(char *text, kv_time start, int number) {
   char *s = trim(text);
@@ -106,6 +107,18 @@ static bool parse_line(char *text, kv_time start, int number) {
       return false;
     }
     add_line(t, SCRIPT_MOVE, (int32_t)x, (int32_t)y);
+    return true;
+  }
+  if (is("axis")) {
+    char *n_end, *v_end;
+    long axis = strtol(rest, &n_end, 10);
+    double v = strtod(n_end, &v_end);
+    while (isspace((unsigned char)*v_end)) v_end++;
+    if (n_end == rest || v_end == n_end || *v_end || axis < 0 || axis >= SCRIPT_PAD_AXES || !(v >= -1 && v <= 1)) {
+      fprintf(stderr, "script line %d: bad axis (an axis 0..%d and a value -1..1)\n", number, SCRIPT_PAD_AXES - 1);
+      return false;
+    }
+    add_line(t, SCRIPT_AXIS, (int32_t)axis, (int32_t)(v * 32767));
     return true;
   }
   if (is("press") || is("release") || is("tap")) {
@@ -194,6 +207,8 @@ void script_restart_clock(kv_time now) {
 // Once a script moves the cursor, the "cursor" device reports the script's
 // positions instead of the real pointer's.
 static const input_device_ops SCRIPTED_CURSOR_OPS = {nullptr, nullptr, nullptr, nullptr, nullptr};
+// The script pad has no backend: its axes hold what the axis lines set.
+static const input_device_ops SCRIPT_PAD_OPS = {nullptr, nullptr, nullptr, nullptr, nullptr};
 
 static void move_cursor(int32_t x, int32_t y) {
   input_device *d = device_find("cursor");
@@ -217,6 +232,12 @@ void script_pump(kv_time now) {
       cursor_x = l.code;
       cursor_y = l.pressed;
       move_cursor(l.code, l.pressed);
+    } else if (l.action == SCRIPT_AXIS) {
+      // In order with the keys, as a move is.
+      if (input_queue_count() > 0 || (cutoff_set && time_before(cutoff, l.time))) break;
+      input_device *d = device_find(SCRIPT_PAD_NAME);
+      if (!d) d = devices_add(SCRIPT_PAD_NAME, SCRIPT_PAD_AXES, 0, false, &SCRIPT_PAD_OPS, nullptr);
+      if (d) device_axis_set(d, l.code, l.pressed);
     } else if (!input_queue_add(l.code, l.pressed, l.time)) {
       break;  // queue full: try again on the next pump
     }

@@ -1,10 +1,16 @@
 // Scripted input for automated runs ("[script:FILE]"): timed lines of key
-// presses, releases, typed text, cursor moves and quit, fed into the event queue as their
-// times come. Times are seconds from the moment the script was started.
+// presses, releases, typed text, cursor moves, pad axes and quit, fed into
+// the event queue as their times come. Times are seconds from the moment the
+// script was started. Axis lines move the axes of a pad of the script's own,
+// the device "ScriptPad" (absolute axes, -32767..32767, added on the first
+// axis line), which bindings and the race runner read like any pad.
 #pragma once
 #include <cstdint>
 
 #include "platform/clock.h"
+
+inline constexpr const char *SCRIPT_PAD_NAME = "ScriptPad";
+enum { SCRIPT_PAD_AXES = 8 };
 
 // Loads the script named by the option, if any; reports a bad file on stderr
 // and returns false (the run goes on without a script).

@@ -1,5 +1,6 @@
 // race_setup in its fixed order, and releasing the field.
 #include "race/race_setup.h"
+#include "race/return_to_course.h"
 #include "race/race_events.h"
 
 #include <cstdio>
@@ -241,6 +242,7 @@ bool race_setup(const race_setup_args &a) {
   race_release_bikes();
   autopilot_clear_all();
   timing_bikes_reset();
+  return_to_course_reset();
 
   // 5.-6.
   sim_tick = 0;

@@ -13,14 +13,18 @@
 #include "sim/world.h"
 #include "track/track_load.h"
 
-void race_remove_bike(int slot) {
+void race_take_off_course(int slot) {
   if (race_events->voice_release) race_events->voice_release(slot);
   bike_destroy(bike_slot_bike(slot));
   bike_slot_set(slot, nullptr, BIKE_REMOTE);
-  timing_bike_clear(slot);
   timing_set_present(slot, false);
   autopilot_reset(slot, 0);
   demo_set_slot_rider(slot, nullptr);
+}
+
+void race_remove_bike(int slot) {
+  race_take_off_course(slot);
+  timing_bike_clear(slot);
 }
 
 static void remove_others() {

@@ -15,3 +15,7 @@ void time_trial_note_laps();
 void time_trial_lap_bookkeeping();
 // Removes a slot's bike, its voice, its timing and its recording description.
 void race_remove_bike(int slot);
+// The same, but the slot's crossings are kept (it only leaves the
+// standings): a rider who left an online race keeps his place in the
+// server's final order.
+void race_take_off_course(int slot);

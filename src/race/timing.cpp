@@ -6,6 +6,7 @@
 #include "base/game_clock.h"
 #include "platform/log.h"
 #include "race/line_learning.h"
+#include "race/return_to_course.h"
 #include "robot/robot_race.h"
 #include "track/timing_gates.h"
 #include "sim/world.h"
@@ -232,4 +233,5 @@ static bool robot_lead(int slot, int32_t now, int32_t *gap) {
   *gap = theirs >= 0 ? theirs - mine : now - mine;
   return true;
 }
-const robot_race_ops timing_robot_ops = {robot_gates, robot_finished, robot_lead};
+const robot_race_ops timing_robot_ops = {robot_gates, robot_finished, robot_lead, return_to_course_request,
+                                         return_to_course_pending};

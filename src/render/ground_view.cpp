@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "render/border_draw.h"
 #include "render/ground.h"
 
 void ground_view_frame(const float eye[3], const float forward[3], int width, int height, float fov,
@@ -42,6 +43,10 @@ void ground_view_frame(const float eye[3], const float forward[3], int width, in
   glDisable(GL_LIGHTING);
   glDisable(GL_FOG);
   glEnable(GL_CULL_FACE);
+  const float camera[3] = {eye[0], eye[1], eye[2]};
+  border_ground_draw(camera);
+  glDepthFunc(depth_less ? GL_LESS : GL_ALWAYS);
   ground_draw();
   glDepthFunc(GL_LEQUAL);
+  border_fence_draw(camera);
 }

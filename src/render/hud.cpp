@@ -381,8 +381,7 @@ static bool results_board_draw(int viewed_slot) {
     if (!r.finished) continue;
     if (++drawn % 2 == 0) flat_rect(1, 1, 1, 0.25f, 0, 0, 17, 1);
     float c = s == viewed_slot ? 1.0f : 0.75f;
-    bike *b = bike_slot_bike(s);
-    snprintf(text, sizeof text, "%3s", b ? b->rider_number : "");
+    snprintf(text, sizeof text, "%3s", r.number);
     draw_text_right(c, c, c, 1, 2, text);
     snprintf(text, sizeof text, "L%d", r.standing_laps);
     draw_text_right(c, c, c, 1, 4.25f, text);
@@ -408,9 +407,8 @@ static bool results_board_draw(int viewed_slot) {
       int s = t.order[i];
       const slot_report &r = t.slots[s];
       if (!r.penalized) continue;
-      bike *b = bike_slot_bike(s);
       char row[256];
-      int used = snprintf(row, sizeof row, "%3s penalized ", b ? b->rider_number : "");
+      int used = snprintf(row, sizeof row, "%3s penalized ", r.number);
       int32_t lost = r.penalty_laps;
       if (lost > 0 && used >= 0 && used < (int)sizeof row)
         used += snprintf(row + used, sizeof row - used, "%d %s ", lost, lost == 1 ? "lap" : "laps");

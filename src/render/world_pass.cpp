@@ -11,6 +11,7 @@
 #include "race/flaggers_update.h"
 #include "render/billboard_draw.h"
 #include "render/bike_draw.h"
+#include "render/border_draw.h"
 #include "render/camera.h"
 #include "render/flares.h"
 #include "render/frame.h"
@@ -262,8 +263,11 @@ void world_pass(const float camera_position[3], const float camera_rotation[9], 
   // its depth for everything drawn after it.
   if (world_ground_drawn) {
     glDepthFunc(GL_ALWAYS);
+    // The ground beyond the square first: the terrain's fans then cover it.
+    border_ground_draw(camera_position);
     ground_draw();
     glDepthFunc(GL_LEQUAL);
+    border_fence_draw(camera_position);
   }
 
   // 7. Light 0.

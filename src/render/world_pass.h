@@ -1,6 +1,7 @@
 // The world pass: everything of the scene drawn from one camera, in a fixed
 // order: statistics, flaggers and picture animations; the ground's update;
-// projection and camera rotation; the sky box as the clear; fog; the ground;
+// projection and camera rotation; the sky box as the clear; fog; the ground
+// (with the ground beyond the square under it and the fence at its edge);
 // light 0; bikes; statues; billboards and particles; faded bikes; the
 // robots' lines ("--super-debug"); lens flares.
 //

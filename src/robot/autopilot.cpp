@@ -524,7 +524,12 @@ void recover(robot_state &r, int slot, bike *b, const bike_frame &f) {
     speed_control(b, v, std::fmin(guard, wait ? 0.0 : well_off ? 3.0 : std::fmin(std::fabs(p.speed), 15.0)));
     return;
   }
-  // Long stuck: drag the front wheel towards the path.
+  // Long stuck: back to the course, standing, rather than crawling out.
+  if (robot_return_pending(slot) > 0 || robot_return_to_course(slot)) {
+    stand_still(b);
+    return;
+  }
+  // Without a race to put it back, drag the front wheel towards the path.
   const dReal *w = dBodyGetPosition(b->front_wheel);
   double dx = p.x - w[0], dz = p.z - w[2], len = std::hypot(dx, dz);
   if (len > 1e-6) dBodyAddForce(b->front_wheel, 5 * dx / len, 0, 5 * dz / len);
@@ -598,6 +603,25 @@ void autopilot_set_name(int slot, const char *name) {
 
 void autopilot_clear_all() {
   for (int s = 0; s < SLOT_COUNT; s++) autopilot_reset(s, 0);
+}
+
+void autopilot_rejoin(int slot) {
+  bike *b = bike_slot_bike(slot);
+  if (!b || slot < 0 || slot >= SLOT_COUNT) return;
+  robot_state &r = robot_states[slot];
+  const bike_frame f = frame_of(b);
+  int32_t nearest = r.path_index;
+  double best = 1e300;
+  for (int32_t i = 0; i < r.path_count; i++) {
+    double d = std::hypot(r.path[i].x - f.pos[0], r.path[i].z - f.pos[2]);
+    if (d < best) best = d, nearest = i;
+  }
+  r.path_index = r.path_count > 0 ? std::min(nearest + 1, r.path_count - 1) : 0;
+  r.mode = 0;
+  r.last_progress = sim_tick;
+  r.stall_ticks = 0;
+  r.back_up_until = 0;
+  r.waiting_since = -1;
 }
 
 void autopilot_step(int slot) {

@@ -51,6 +51,9 @@ void autopilot_reset(int slot, int personality);
 void autopilot_set_name(int slot, const char *name);
 // One tick of the controller for the bike in `slot` (kind robot).
 void autopilot_step(int slot);
+// The slot's bike was just set back on the course (Return to Course): it
+// follows its path again from the point nearest it.
+void autopilot_rejoin(int slot);
 // Frees every slot's path (shutdown, race set-up).
 void autopilot_clear_all();
 

@@ -12,3 +12,7 @@ bool robot_slot_finished(int slot) { return race && race->finished && race->fini
 bool robot_lead_gap(int slot, int32_t now, int32_t *gap) {
   return race && race->lead_gap && race->lead_gap(slot, now, gap);
 }
+
+bool robot_return_to_course(int slot) { return race && race->return_to_course && race->return_to_course(slot); }
+
+int32_t robot_return_pending(int slot) { return race && race->return_pending ? race->return_pending(slot) : 0; }

@@ -11,6 +11,11 @@ struct robot_race_ops {
   // gate: the ticks by which it leads the second (up to `now` when the second
   // has not crossed it yet). False otherwise.
   bool (*lead_gap)(int slot, int32_t now, int32_t *gap);
+  // Asks for the slot's rider to be put back on the course (Return to
+  // Course); false when the race did not take the request.
+  bool (*return_to_course)(int slot);
+  // Ticks until a return under way sets the bike down; 0 when none is.
+  int32_t (*return_pending)(int slot);
 };
 // The table must outlive its use; nullptr removes it.
 void robot_race_install(const robot_race_ops *ops);
@@ -18,3 +23,5 @@ const robot_race_ops *robot_race_installed();
 int32_t robot_gates_passed(int slot);
 bool robot_slot_finished(int slot);
 bool robot_lead_gap(int slot, int32_t now, int32_t *gap);
+bool robot_return_to_course(int slot);
+int32_t robot_return_pending(int slot);

@@ -12,7 +12,16 @@
 #include "sim/world.h"
 #include "track/statues.h"
 
+bool (*traffic_bike_silent_hook)(int slot);
+
 namespace {
+
+// The bike in slot s as the robot in `slot` sees it: none for itself, nor
+// for one gone silent (nobody rides into it, so nobody waits behind it).
+const bike *traffic_other(int slot, int s) {
+  const bike *o = s == slot ? nullptr : bike_slot_bike(s);
+  return o && traffic_bike_silent_hook && traffic_bike_silent_hook(s) ? nullptr : o;
+}
 
 constexpr double H = 1.0 / 128;
 constexpr double LOOK_POINTS = 8;      // two seconds of path
@@ -75,7 +84,7 @@ double front_guard(int slot, const bike *me, double v, int *blocker) {
   const double bend = v > 2 ? clampd(yaw / v, -0.2, 0.2) / 2 : 0;
   const double reach = std::fmin(GUARD_REACH, v * v / (2 * GUARD_BRAKING) + 8);
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
-    const bike *o = s == slot ? nullptr : bike_slot_bike(s);
+    const bike *o = traffic_other(slot, s);
     if (!o) continue;
     const dReal *c = dBodyGetPosition(o->chassis);
     if (std::fabs(c[0] - front[0]) > reach + 8 || std::fabs(c[2] - front[2]) > reach + 8) continue;
@@ -157,7 +166,7 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   other_bike others[BIKE_SLOT_COUNT + MAX_PROPS];
   int n = 0;
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
-    const bike *o = s == slot ? nullptr : bike_slot_bike(s);
+    const bike *o = traffic_other(slot, s);
     if (!o) continue;
     const dReal *p = dBodyGetPosition(o->chassis), *vel = dBodyGetLinearVel(o->chassis);
     if (std::fabs(p[0] - mp[0]) > CULL || std::fabs(p[2] - mp[2]) > CULL) continue;
@@ -299,7 +308,7 @@ int lap_turning_side() {
 
 bool traffic_oncoming(int slot, double x, double z, double seconds) {
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
-    const bike *o = s == slot ? nullptr : bike_slot_bike(s);
+    const bike *o = traffic_other(slot, s);
     if (!o || o->crash_timer > 0 || robot_slot_finished(s)) continue;
     const dReal *p = dBodyGetPosition(o->chassis), *v = dBodyGetLinearVel(o->chassis);
     const double speed = std::hypot(v[0], v[2]);

@@ -10,6 +10,10 @@
 // bike in front of its front wheel. After the race it steers off the racing
 // line to the infield side and stops there.
 //
+// Online, a remote bike whose states stopped coming (a rider gone quiet whom
+// the server has not yet timed out) is not traffic: it takes part in no
+// collision, so robots ride on past it rather than wait behind it.
+//
 // Reads bike slots, statues and robot_states; writes only the robot's own record.
 // Deterministic: no random draw. Main thread only.
 #pragma once
@@ -19,6 +23,10 @@
 
 struct bike;
 struct robot_state;
+
+// True for a slot whose bike has gone silent; the session fills it, and
+// without it (nullptr) every bike is traffic.
+extern bool (*traffic_bike_silent_hook)(int slot);
 
 // Lateral offsets a robot may ride beside its line, ft (right positive).
 constexpr double TRAFFIC_MAX_OFFSET = 6.0;

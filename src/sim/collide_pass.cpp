@@ -5,6 +5,7 @@
 #include "base/object_grid.h"
 #include "sim/bike.h"
 #include "sim/bike_bounds.h"
+#include "sim/border.h"
 #include "sim/collisions.h"
 #include "sim/contact.h"
 #include "sim/world.h"
@@ -12,6 +13,7 @@
 
 void collide_with_objects(bike *b) {
   bike_ground_contacts(b);
+  bike_border_contacts(b);
   const dReal *p = dBodyGetPosition(b->chassis);
   int count;
   const int *objects = object_grid_query((float)p[0], (float)p[2], &count);

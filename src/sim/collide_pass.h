@@ -7,7 +7,7 @@
 
 struct bike;
 
-// Ground contacts, then contacts with each placed object in the bike's grid
+// Ground contacts, the fence at the terrain's edge (sim/border.h), then contacts with each placed object in the bike's grid
 // cell (a touched object remembers the tick).
 void collide_with_objects(bike *b);
 // Sorts bikes[0..n) fastest first (n <= the slot count) and joins each pair

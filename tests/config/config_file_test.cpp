@@ -47,7 +47,8 @@ std::vector<std::string> expected_keys() {
         "first_person_height", "first_person_angle", "volume", "playback_mode", "billboard_optimize_lookahead",
         "throttle_key", "front_brake_key", "rear_brake_key", "left_key", "right_key", "clutch_key", "upshift_key",
         "downshift_key", "dab_key", "back_up_key", "lean_forward_key", "lean_backward_key", "pause_key",
-        "step_key", "rewind_key", "skip_key", "prev_key", "next_key", "console_key", "screenshot_key"})
+        "step_key", "rewind_key", "skip_key", "prev_key", "next_key", "console_key", "screenshot_key",
+        "return_key", "return_button"})
     keys.push_back(k);
   return keys;
 }
@@ -79,7 +80,8 @@ TEST_F(config_file, defaults_are_written_in_order_and_format) {
         "server_name_hist00=", "ground_texture_dim=128x128", "rigid_camera=No", "fov=110.000000",
         "lean_indicator=No", "start_view=Chase", "head_roll=No",
         "playback_mode=Playback Only", "billboard_optimize_lookahead=0", "throttle_key=(k)x",
-        "dab_key=(k)right ctrl", "rewind_key=(k)\\", "screenshot_key=(k)s"}) {
+        "dab_key=(k)right ctrl", "rewind_key=(k)\\", "screenshot_key=(k)s", "return_key=(k)r",
+        "return_button=(k)Joystick1.key[3]"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(line)), 1);
   }
@@ -205,6 +207,20 @@ TEST_F(config_file, views_of_new_and_older_files) {
   ASSERT_TRUE(config_read());
   EXPECT_STREQ(choice_name(&settings.start_view), "Chase");
   EXPECT_STREQ(choice_name(&settings.head_roll), "No");
+}
+
+// A file written before Return to Course existed keeps its own bindings; the
+// new ones take their defaults and are written from then on.
+TEST_F(config_file, older_file_gets_the_return_bindings_by_default) {
+  write_config("throttle_key=(k)a\nscreenshot_key=(k)p\n");
+  ASSERT_TRUE(config_read());
+  EXPECT_STREQ(settings.bindings[BIND_THROTTLE].key_name, "a");
+  EXPECT_STREQ(settings.bindings[BIND_SCREENSHOT].key_name, "p");
+  EXPECT_STREQ(settings.bindings[BIND_RETURN].key_name, "r");
+  EXPECT_STREQ(settings.bindings[BIND_RETURN].label, "Return to Course");
+  std::vector<std::string> lines = lines_of(written());
+  for (const char *line : {"throttle_key=(k)a", "return_key=(k)r", "return_button=(k)Joystick1.key[3]"})
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(line)), 1) << line;
 }
 
 TEST_F(config_file, long_lines_arrive_in_pieces) {

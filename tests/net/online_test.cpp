@@ -17,6 +17,8 @@
 #include "track/terrain_files.h"
 #include "track/track_load.h"
 #include "robot/lines.h"
+#include "robot/traffic.h"
+#include "game/tick_report.h"
 
 namespace {
 
@@ -266,4 +268,77 @@ TEST_F(online, a_rider_who_left_is_taken_off_the_course) {
   EXPECT_FALSE(net_slot_line(1, line, sizeof line));
   EXPECT_NE(bike_slot_bike(3), nullptr);
   game_tick();  // and the tick goes on without it
+}
+
+// A rider who finished and then left is off the course, but the closed
+// race's order keeps him: the final results and the results board list him
+// in the server's place, with the number he rode.
+TEST_F(online, a_rider_who_left_keeps_his_place_when_the_race_closes) {
+  f->race(3, 0, 1);
+  ASSERT_EQ(net.state, NET_RACING);
+  sim_tick = 2000;
+  ASSERT_TRUE(timing_set_crossing(1, 0, 1800));
+  ASSERT_TRUE(timing_set_crossing(1, 1, 1850));  // through the finish first
+  ASSERT_TRUE(timing_set_crossing(3, 0, 1810));
+  ASSERT_TRUE(timing_set_crossing(3, 1, 1900));
+  f->step();
+  uint8_t p[8 + 24];
+  wire_put_int(p, 7);
+  wire_put_int(p + 4, 1);
+  f->server_build([&](uint8_t *b) { return wire_server_reliable(b, 0, RELIABLE_RIDER_LEFT, p, 8); });
+  f->step();
+  ASSERT_EQ(bike_slot_bike(1), nullptr);
+  EXPECT_EQ(race_timing.standings_count, 1);
+  wire_put_int(p + 4, 2);
+  const int32_t rows[] = {1, 2, 1850, 3, 2, 1900};
+  for (int i = 0; i < 6; i++) wire_put_int(p + 8 + 4 * i, rows[i]);
+  f->server_build([&](uint8_t *b) { return wire_server_reliable(b, 1, RELIABLE_RACE_RESULTS, p, sizeof p); });
+  f->step();
+  ASSERT_TRUE(race_timing.results_final);
+  ASSERT_EQ(race_results.count, 2);
+  EXPECT_EQ(race_results.rows[0].slot, 1);
+  EXPECT_TRUE(race_results.rows[0].finished);
+  EXPECT_STREQ(race_results.rows[0].number, "7");
+  EXPECT_STREQ(race_results.rows[0].model, "yz250");
+  EXPECT_EQ(crossing_tick(1, 0), 1800);  // his own crossings, kept
+  EXPECT_EQ(bike_slot_bike(1), nullptr);  // still off the course
+  tick_report_publish();
+  ASSERT_EQ(game_report.standings_count, 2);
+  EXPECT_EQ(game_report.order[0], 1);
+  EXPECT_TRUE(game_report.slots[1].finished);
+  EXPECT_STREQ(game_report.slots[1].number, "7");
+  EXPECT_STREQ(game_report.slots[3].number, bike_slot_bike(3)->rider_number);
+  game_tick();  // and the tick goes on without his bike
+}
+
+// A remote bike that has sent nothing for a second is no traffic to a robot:
+// it takes part in no collision, so nobody waits behind it (a rider killed
+// before the server times him out).
+TEST_F(online, a_robot_does_not_wait_behind_a_remote_bike_gone_silent) {
+  f->race(3);
+  ASSERT_EQ(net.state, NET_RACING);
+  traffic_bike_silent_hook = net_bike_silent;  // as wired
+  bike *me = bike_slot_bike(3), *other = bike_slot_bike(1);
+  // The remote bike 10 ft in front of the local bike's front wheel.
+  const dReal *front = dBodyGetPosition(me->front_wheel);
+  dVector3 h;
+  dBodyVectorToWorld(me->chassis, 0, 0, -1, h);
+  const dReal *c = dBodyGetPosition(other->chassis);
+  bike_translate(other, front[0] + 10 * h[0] - c[0], 0, front[2] + 10 * h[2] - c[2]);
+  uint8_t s[PACKED_STATE_SIZE];
+  pack_bike_state(other, s);
+  int32_t t = sim_tick;
+  states(t, 1, t, s);
+  f->step();
+  int blocker = -1;
+  sim_tick = t + 127;
+  EXPECT_FALSE(net_bike_silent(1));
+  EXPECT_LT(traffic_front_guard(3, 30, &blocker), 30);
+  EXPECT_EQ(blocker, 1);
+  sim_tick = t + 128;
+  EXPECT_TRUE(net_bike_silent(1));
+  EXPECT_FALSE(net_bike_silent(3));  // the local bike is never silent
+  EXPECT_EQ(traffic_front_guard(3, 30, &blocker), 1e300);
+  EXPECT_EQ(blocker, -1);
+  traffic_bike_silent_hook = nullptr;
 }

@@ -3,6 +3,7 @@
 // whose events reach their time.
 #include <gtest/gtest.h>
 
+#include "platform/devices.h"
 #include "platform/input.h"
 #include "platform/script.h"
 #include "support/fake_clock.h"
@@ -38,6 +39,23 @@ TEST(script_move, moves_follow_the_events_before_them) {
   script_stop();
   EXPECT_FALSE(script_cursor(&x, &y));
   script_event_cutoff(nullptr);
+}
+
+// Axis lines set the script pad's axes when due; bad ones are reported.
+TEST(script_move, axis_lines_move_the_script_pad) {
+  fake_clock clock(10.0);
+  input_queue_clear();
+  EXPECT_FALSE(script_load_text("1 axis 0 -0.5\n2 axis 3 1\n1 axis 8 0\n1 axis 0 1.5\n1 axis 2\n", at(10.0)))
+      << "the three bad axis lines are reported";
+  script_event_cutoff(nullptr);
+  script_pump(at(11.5));
+  const input_device *pad = device_find(SCRIPT_PAD_NAME);
+  ASSERT_NE(pad, nullptr);
+  EXPECT_EQ(pad->axes[0], -16383);
+  EXPECT_EQ(pad->axes[3], 0) << "not due yet";
+  script_pump(at(12.0));
+  EXPECT_EQ(pad->axes[3], 32767);
+  script_stop();
 }
 
 }  // namespace

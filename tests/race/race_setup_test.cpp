@@ -16,6 +16,7 @@
 #include "race/lineup.h"
 #include "race/race_session.h"
 #include "race/race_setup.h"
+#include "race/return_to_course.h"
 #include "race/timing.h"
 #include "track/timing_gates.h"
 #include "robot/roster.h"
@@ -285,6 +286,57 @@ TEST_F(session, a_track_that_does_not_load_fails_the_set_up) {
   EXPECT_FALSE(race_setup(a));
   EXPECT_FALSE(track_is_loaded());
   EXPECT_EQ(bike_slot_bike(0), nullptr);
+}
+
+// Return to Course: where the bike goes (the start before any gate, else
+// the riding line nearest the last gate passed that runs the course's way,
+// else the gate itself), the requests refused, and the set-down after the
+// fixed delay with the gates passed kept.
+TEST_F(session, return_to_course_spot_delay_and_set_down) {
+  int32_t lineup[LINEUP_GATES] = {LINEUP_ROBOT, LINEUP_ROBOT};
+  ASSERT_TRUE(setup(lineup));
+  return_spot at;
+  ASSERT_TRUE(return_to_course_spot(1, &at));
+  EXPECT_NEAR(at.x, race_grid_spot(1, 64).x, 1e-6);
+  EXPECT_NEAR(at.z, race_grid_spot(1, 64).z, 1e-6);
+
+  ASSERT_TRUE(timing_set_crossing(1, 0, 10));
+  ASSERT_TRUE(timing_set_crossing(1, 1, 20));  // last passed: checkpoint 1 at (55, 50), facing -z
+  ASSERT_TRUE(return_to_course_spot(1, &at));
+  EXPECT_NEAR(at.x, 55, 1e-6);
+  EXPECT_NEAR(at.z, 50, 1e-6);
+  EXPECT_NEAR(at.heading, 0, 1e-6);
+  // A line the wrong way right beside the gate, and one the course's way 3 ft off.
+  lines_empty();
+  std::vector<line_point> wrong, right;
+  for (int i = 0; i <= 16; i++) {
+    wrong.push_back({54, 0, 10 + 5.0f * i, 20, 0});
+    right.push_back({58, 0, 90 - 5.0f * i, 20, 0});
+  }
+  ASSERT_GT(line_add(0, 0, wrong.data(), (int32_t)wrong.size(), 100, 100), 0);
+  ASSERT_GT(line_add(1, 0, right.data(), (int32_t)right.size(), 100, 100), 0);
+  ASSERT_TRUE(return_to_course_spot(1, &at));
+  EXPECT_NEAR(at.x, 58, 1e-6);
+  EXPECT_NEAR(at.z, 50, 1e-6);
+  EXPECT_NEAR(at.heading, 0, 1e-6);
+
+  // Refused before the drop, taken after it, once.
+  sim_tick = race_start_tick;
+  EXPECT_FALSE(return_to_course_request(1));
+  sim_tick = race_start_tick + 1;
+  EXPECT_FALSE(return_to_course_request(5)) << "an empty slot";
+  ASSERT_TRUE(return_to_course_request(1));
+  EXPECT_FALSE(return_to_course_request(1)) << "already under way";
+  const int32_t delay = return_to_course_pending(1);
+  EXPECT_EQ(delay, (int32_t)(RETURN_DELAY_SECONDS * 128));
+  for (int32_t t = 1; t < delay; t++) return_to_course_step(1);
+  EXPECT_GT(std::hypot(chassis(1)[0] - 58, chassis(1)[2] - 50), 20) << "not yet";
+  return_to_course_step(1);
+  EXPECT_EQ(return_to_course_pending(1), 0);
+  EXPECT_LT(std::hypot(chassis(1)[0] - 58, chassis(1)[2] - 50), 5);  // the chassis sits ahead of the spot
+  EXPECT_LT(dBodyGetPosition(bike_slot_bike(1)->front_wheel)[2], chassis(1)[2]) << "facing -z";
+  EXPECT_EQ(bike_speed(bike_slot_bike(1)), 0);
+  EXPECT_EQ(race_timing.bikes[1].gates_passed, 2);
 }
 
 }  // namespace

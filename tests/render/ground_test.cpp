@@ -400,3 +400,29 @@ TEST(ground_shading, OneSampleByHand) {
 }
 
 }  // namespace
+
+namespace {
+
+bool is_clear(const std::vector<unsigned char> &rgb, size_t k) {
+  return rgb[k] == 50 && rgb[k + 1] == 153 && rgb[k + 2] == 204;
+}
+
+// At the terrain's edge: looking down past it, the ground beyond is drawn (no
+// pixel below the horizon keeps the clear colour); looking level from 12 ft
+// inside, the fence's posts stand above the eye, where only sky was.
+TEST_F(ground_fixture, GroundBeyondTheEdgeAndTheFenceAreDrawn) {
+  track(6, false);
+  load();
+  const float high[3] = {128, 30, 20}, out_down[3] = {0, -0.4f, -0.92f};
+  std::vector<unsigned char> beyond = draw(high, out_down, 4);
+  size_t clear = 0;
+  for (size_t k = 0; k < beyond.size() / 2; k += 3) clear += is_clear(beyond, k);
+  EXPECT_EQ(clear, 0u);
+  const float low[3] = {128, 3, 20}, level[3] = {0, 0, -1};
+  std::vector<unsigned char> fence = draw(low, level, 4);
+  size_t posts = 0;
+  for (size_t k = fence.size() / 2 + VIEW * 3 * 4; k < fence.size(); k += 3) posts += !is_clear(fence, k);
+  EXPECT_GT(posts, 100u);
+}
+
+}  // namespace

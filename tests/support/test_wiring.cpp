@@ -11,6 +11,7 @@
 #include "race/rider_settings.h"
 #include "replay/demo_net.h"
 #include "robot/robot_race.h"
+#include "robot/traffic.h"
 #include "sim/collisions.h"
 #include "sim/rider.h"
 #include "track/particle_sink.h"
@@ -34,6 +35,7 @@ void unwire_all() {
   gate_turn_target_hook = nullptr;
   turn_on_spot_allowed_hook = nullptr;
   robot_race_install(nullptr);
+  traffic_bike_silent_hook = nullptr;
   demo_net_install(nullptr);
   arcade_disabled_hook = nullptr;
   results_rider_silent_hook = nullptr;

@@ -19,6 +19,7 @@
 #include "config/settings.h"
 #include "data/safe_write.h"
 #include "platform/clock.h"
+#include "platform/devices.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/script.h"
@@ -48,14 +49,28 @@
 #include "track/track_load.h"
 
 // The human's drivers, shared with the bot client.
-// The script's keys, due by `seconds` into the run, through the bindings.
+// The script's keys, due by `seconds` into the run, through the bindings,
+// and the script pad's axes as a pad a rider would steer with: axis 0 the
+// steering (-1 full left .. 1 full right, as the Left and Right keys), axis 1
+// the throttle (0..1), axis 2 the front brake and axis 3 the rear (0..1).
 void drive_by_script(bike *b, double seconds) {
   kv_time now = time_from_seconds(seconds);
   script_pump(now);
   input_event e;
-  while (input_next_event(now, &e)) action_table_key(e.code, e.pressed);
+  const int slot = b->slot;
+  while (input_next_event(now, &e)) {
+    action_table_key(e.code, e.pressed);
+    rider_command_key(slot, e.code, e.pressed);
+  }
   float values[ACTION_COUNT] = {};
   action_table_sum(values);
+  if (const input_device *pad = device_find(SCRIPT_PAD_NAME)) {
+    auto axis = [pad](int n) { return pad->axes[n] / 32767.0f; };
+    values[ACTION_STEER] -= axis(0);
+    values[ACTION_THROTTLE] += std::fmax(axis(1), 0.0f);
+    values[ACTION_FRONT_BRAKE] += std::fmax(axis(2), 0.0f);
+    values[ACTION_REAR_BRAKE] += std::fmax(axis(3), 0.0f);
+  }
   apply_actions(b, values);
 }
 
