@@ -4,16 +4,20 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps build bench asan fuzz clean install uninstall
+.PHONY: run test deps configure build bench asan fuzz clean install uninstall
 
 deps:
 	@scripts/install-deps
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the game, its data archive and what they need: no tests, tools or benchmarks.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target korvath
 	$(BUILD)/game/korvath $(ARGS)
 
 test: build

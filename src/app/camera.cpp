@@ -36,8 +36,29 @@ void camera_place_trackside(const float position[3]) {
   for (int i = 0; i < 3; i++) app_camera.trackside.position[i] = position[i];
 }
 
+void camera_start_trackside(const float bike[3], const float heading[2]) {
+  trackside_camera &c = app_camera.trackside;
+  float hx = heading[0], hz = heading[1];
+  float l = std::sqrt(hx * hx + hz * hz);
+  if (!(l > 1e-6f) || !std::isfinite(l)) hx = 0, hz = 1, l = 1;
+  hx /= l;
+  hz /= l;
+  // Right of the bike (right = forward x up on the ground plane) and a little ahead.
+  const float side = 30, ahead = 15, raise = 8;
+  c.position[0] = bike[0] - hz * side + hx * ahead;
+  c.position[2] = bike[2] + hx * side + hz * ahead;
+  float ground = ground_height_near(c.position[0], c.position[2]);
+  c.position[1] = std::fmax(ground, bike[1]) + raise;
+  double dx = bike[0] - c.position[0], dy = bike[1] - c.position[1], dz = bike[2] - c.position[2];
+  c.yaw = (float)atan2(dx, dz);
+  c.pitch = (float)atan2(dy, sqrt(dx * dx + dz * dz));
+  c.yaw_rate = c.pitch_rate = c.speed = 0;
+}
+
+int start_view_mode() { return settings.start_view.selected == START_VIEW_FIRST_PERSON ? VIEW_RIDE : VIEW_ORBIT; }
+
 int fix_view_mode(int mode, bool track_loaded, bool viewed_is_player_bike, bool viewed_has_bike) {
-  if (track_loaded && mode == VIEW_EMPTY) mode = VIEW_RIDE;
+  if (track_loaded && mode == VIEW_EMPTY) mode = start_view_mode();
   if (viewed_is_player_bike && mode != VIEW_RIDE && mode != VIEW_ORBIT && mode != VIEW_EDITOR) mode = VIEW_RIDE;
   if (!viewed_has_bike) mode = VIEW_TRACKSIDE;
   if (!track_loaded) mode = VIEW_EMPTY;

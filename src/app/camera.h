@@ -33,7 +33,14 @@ void camera_defaults();
 void camera_begin(const float center[3]);
 // Where the trackside camera stands (race set-up's choice).
 void camera_place_trackside(const float position[3]);
+// A trackside point for a race's start: beside the viewed bike (at `bike`,
+// heading along the ground direction `heading` x, z), off to its right and
+// raised, looking at it, so the first change to the trackside view shows the
+// bike from the side of the course.
+void camera_start_trackside(const float bike[3], const float heading[2]);
 
+// The view a race opens in: the chase camera or first person, as configured.
+int start_view_mode();
 // The view key cycle.
 int next_view_mode(int mode, bool editor_enabled);
 // The view-mode fix-up at the top of every pass.

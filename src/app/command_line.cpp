@@ -228,7 +228,7 @@ static const option_row ROWS[] = {
     {"--debug", nullptr, OPTION_FLAG, nullptr, "more lines in the log", opt_debug},
     {"--super-debug", nullptr, OPTION_FLAG, nullptr, "even more lines in the log", opt_super_debug},
     {"--practice", nullptr, OPTION_FLAG, nullptr, "start in practice mode", opt_practice},
-    {"--warp", nullptr, OPTION_FLAG, nullptr, "allow warping the bike (testing)", opt_warp},
+    {"--warp", nullptr, OPTION_FLAG, nullptr, "fast-forward: 100 ticks a frame, a new race when the leader finishes", opt_warp},
     {"--texture-detail", nullptr, OPTION_VALUE, "N", "texture detail drop, 0 (full) to 4", opt_texture_detail},
     {"--ground-texture-detail", nullptr, OPTION_VALUE, "N", "ground texture detail drop, 0 to 4",
      opt_ground_texture_detail},

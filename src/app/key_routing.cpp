@@ -53,6 +53,10 @@ bool take_menu(const key_event &e) {
     return true;
   }
   if (loop.menu_state < 0) return false;
+  if (is_press_of(e, fixed_keys.screenshot)) {
+    take_screenshot();
+    return true;
+  }
   if (e.pressed) menu_key(e.code);
   empty_view_without_track();
   return true;
@@ -84,7 +88,8 @@ bool take_riding(const key_event &e) {
     demo_seek_seconds(-1);
   } else if (is_press_of(e, binding_key_code(BIND_SKIP))) {
     demo_seek_seconds(1);
-  } else if (is_press_of(e, binding_key_code(BIND_SCREENSHOT)) && loop.view_mode != VIEW_EDITOR) {
+  } else if ((is_press_of(e, binding_key_code(BIND_SCREENSHOT)) || is_press_of(e, fixed_keys.screenshot)) &&
+             loop.view_mode != VIEW_EDITOR) {
     take_screenshot();
   } else if (bike_slot_kind(loop.viewed_slot) == BIKE_LOCAL && bike_slot_bike(loop.viewed_slot) &&
              rider_command_key(loop.viewed_slot, e.code, e.pressed)) {

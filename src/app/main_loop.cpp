@@ -2,6 +2,8 @@
 #include "app/frame_stats.h"
 #include "base/kv_math.h"
 
+#include <ode/ode.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,11 +43,21 @@ loop_state loop;
 // made outside one (paused, a menu, a race set up between ticks) takes it first.
 static bool report_current;
 
-// Race set-up hands the client the slot to view and where the trackside
-// camera starts.
+// Race set-up hands the client the slot to view and the point above its bike;
+// the trackside camera starts beside the course there, looking at the bike,
+// not at the rider's eye.
 static void view_chosen(int slot, const float *trackside) {
   loop.viewed_slot = slot;
-  if (trackside) camera_place_trackside(trackside);
+  if (!trackside) return;
+  const bike *b = bike_slot_bike(slot);
+  if (!b) {
+    camera_place_trackside(trackside);
+    return;
+  }
+  const dReal *r = dBodyGetRotation(b->chassis), *p = dBodyGetPosition(b->chassis);
+  const float heading[2] = {(float)-r[2], (float)-r[10]};  // the frame's forward on the ground
+  const float at[3] = {(float)p[0], (float)p[1], (float)p[2]};
+  camera_start_trackside(at, heading);
 }
 // The renderer's parts exist only once GL is up.
 // Without a window the captions go to the log, as a debugging aid.
@@ -85,12 +97,12 @@ void main_loop_defaults() {
   loop.view_mode = VIEW_EMPTY;
 }
 
-void main_loop_begin(bool connecting) {
+void main_loop_begin(bool connecting, bool racing) {
   loop.viewport[0] = settings.xres;
   loop.viewport[1] = settings.yres;
   loop.sim_time = loop.target_time = 0;
-  loop.view_mode = VIEW_RIDE;
-  loop.menu_state = connecting ? -1 : 0;
+  loop.view_mode = start_view_mode();
+  loop.menu_state = connecting || racing ? -1 : 0;
   camera_begin(run_opts.chase_center);
   loop.previous_clock = clock_seconds();
 }

@@ -44,8 +44,10 @@ void main_loop_defaults();
 // voices, texture generations); the game's wiring installs it.
 struct race_events_ops;
 extern const race_events_ops loop_race_events;
-// The state right before the first pass (start-up step 25).
-void main_loop_begin(bool connecting);
+// The state right before the first pass (start-up step 25): the menu opens
+// unless the game is connecting or went straight into a race (a track or demo
+// named on the command line); the view is the configured start view.
+void main_loop_begin(bool connecting, bool racing = false);
 // Runs passes until quit is requested or the window is closed.
 void main_loop_run();
 // One pass of the loop.

@@ -15,6 +15,7 @@
 #include "config/texture_variants.h"
 #include "net/session.h"
 #include "platform/video.h"
+#include "editor/editor_files.h"
 #include "race/lineup.h"
 #include "race/race_setup.h"
 #include "race/rider_settings.h"
@@ -226,6 +227,7 @@ void menu_activate(int state, const menu_item &m, int index) {
       break;
     }
     case B_RESTART: net_request_restart(); break;
+    case B_RESTORE_TRACKS: tracks_restore_shipped(); break;
     default: break;
   }
   (void)index;

@@ -35,6 +35,7 @@ struct pen_place {
 
 const rgba TITLE_TEXT = {1, 1, 1, 1};
 const rgba DIM_TEXT = {0.75f, 0.75f, 0.75f, 1};
+const rgba MENU_PANEL = {0.1f, 0.1f, 0.12f, 1};
 
 bool is_start_button(const menu_item &m) {
   return m.item == &menu_buttons[B_START_RACE] || m.item == &menu_buttons[B_START_TRIAL] ||
@@ -234,10 +235,11 @@ void draw_multiplayer(pen_place &p, const screen_items &s) {
   }
 }
 
+// Below the title picture (the frame's middle half), never over its lettering.
 void draw_quit(pen_place &p) {
-  p.to((FRAME_WIDTH - 24) / 2, -12);
+  p.to((FRAME_WIDTH - 24) / 2, -24.5f);
   draw_label_box("Korvath", TITLE_TEXT, LABEL_COLOURS.box, 24, 0.5f);
-  p.to((FRAME_WIDTH - 24) / 2, -13.5f);
+  p.to((FRAME_WIDTH - 24) / 2, -26);
   draw_label_box("Press any key to exit or ESC to keep playing", VALUE_COLOURS.text, VALUE_COLOURS.box, 24, 0.5f);
 }
 
@@ -263,6 +265,9 @@ void menu_draw() {
   menu_background();
   pen_place p;
   menu_frame_begin(FRAME_UNITS, 0, state == MENU_MAIN ? -4.5f : -1.125f);
+  // Every screen but the title's own lies on a panel: neither the title
+  // picture nor the world shows through its sliders and values.
+  if (state != MENU_MAIN && state != MENU_QUIT) draw_rect(MENU_PANEL, 0.25f, 1.125f, FRAME_WIDTH - 0.25f, 1.125f - FRAME_UNITS);
   switch (state) {
     case MENU_MAIN: draw_main(p, s); break;
     case MENU_NEW_RACE: draw_new_race(p, s); break;

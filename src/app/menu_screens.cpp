@@ -35,6 +35,7 @@ button_item menu_buttons[BUTTON_COUNT] = {
     {"Switch To Selected Mode Now"},
     {"Connect"},
     {"Request Restart"},
+    {"Restore Shipped Tracks"},
 };
 button_item menu_rows[LIST_ROWS];
 menu_record menu = {-1, nullptr, 0, 0, {}, 0, 0, -1, 0, -2, -1, {-1, -1}, {}};
@@ -205,12 +206,16 @@ void menu_build(int state, screen_items *out) {
       b.item(&s.first_person_height);
       b.item(&s.first_person_angle);
       b.item(&s.volume);
+      b.item(&s.start_view);
+      b.item(&s.head_roll);
       break;
     case MENU_MULTIPLAYER:
       b.button(B_BACK_MAIN);
       menu_buttons[B_CONNECT].label = net_session_active() ? "Disconnect" : "Connect";
       b.button(B_CONNECT);
       b.button(B_RESTART);
+      // Edited copies of shipped tracks keep a server from accepting them.
+      if (!net_session_active()) b.button(B_RESTORE_TRACKS);
       b.item(&s.server_name);
       break;
     default:

@@ -157,7 +157,7 @@ static int program_run(int argc, char **argv, const char *release_digest) {
 
     // 25.
     net_wiring_start();
-    main_loop_begin(run_opts.has_server);
+    main_loop_begin(run_opts.has_server, run_opts.has_track);
     log_printf("Main loop started\n");
     script_restart_clock(input_time());
     if (run_opts.has_frame_stats) frame_stats_open(run_opts.frame_stats);

@@ -55,7 +55,8 @@ static const config_key CONFIG_KEYS[] = {
     {nullptr, KEY_HISTORY, nullptr},
     NUM_KEY(ground_detail), NUM_KEY(ground_texture_detail), CHOICE_KEY(ground_texture_dim),
     CHOICE_KEY(ground_mipmaps), CHOICE_KEY(use_fbo), CHOICE_KEY(use_shader), NUM_KEY(roost_density),
-    CHOICE_KEY(lens_flare), CHOICE_KEY(hide_rider), CHOICE_KEY(rigid_camera), NUM_KEY(model_detail),
+    CHOICE_KEY(lens_flare), CHOICE_KEY(hide_rider), CHOICE_KEY(rigid_camera), CHOICE_KEY(start_view),
+    CHOICE_KEY(head_roll), NUM_KEY(model_detail),
     NUM_KEY(model_texture_detail), NUM_KEY(fov), NUM_KEY(first_person_height), NUM_KEY(first_person_angle),
     NUM_KEY(volume), CHOICE_KEY(playback_mode), INT_KEY(billboard_optimize_lookahead),
     {nullptr, KEY_BINDINGS, nullptr},
@@ -166,6 +167,7 @@ static void apply_line(char *line) {
 bool config_read() {
   data_stream *s = data_open(CONFIG_NAME, "rb");
   if (!s) return false;
+  settings_defaults_of_older_files();
   // A line longer than the buffer arrives in pieces, each taken as a line.
   char line[LINE_SIZE];
   while (data_gets(s, line, sizeof line)) apply_line(line);

@@ -62,6 +62,7 @@ void controls_resolve() {
   fixed_keys.cursor_right = resolve_key("cursor-right", MOUSE_RIGHT_CODE);
   fixed_keys.page_up = key_code("page up");
   fixed_keys.page_down = key_code("page down");
+  fixed_keys.screenshot = key_code("F12");
 }
 
 static void calibration_end();

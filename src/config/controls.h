@@ -38,6 +38,7 @@ enum { ACTION_TABLE_SIZE = 12, CALIBRATION_WATCH_LIMIT = 256 };
 // The resolved fixed menu keys (-1 when a name did not resolve).
 struct menu_keys {
   int32_t up, down, left, right, enter, keypad_enter, esc, pause, cursor_left, cursor_right, page_up, page_down;
+  int32_t screenshot;  // F12: a screenshot anywhere, the menus included
 };
 
 // Sticky sit/dab: the toggle and the previous tick's sit/dab action, cleared

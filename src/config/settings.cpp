@@ -21,6 +21,7 @@ static const char *const BRAKES[] = {"Normal", "Antilock"};
 static const char *const WHEELIES[] = {"No", "Yes", "Front Only"};
 static const char *const TEXTURE_DIMS[] = {"32x32", "64x64", "128x128", "256x256", "512x512", "1024x1024"};
 static const char *const PLAYBACK_MODES[] = {"Playback Only", "Race Against"};
+static const char *const START_VIEWS[] = {"1st Person", "Chase"};
 // Until the variant and video-mode lists are built they hold their fixed entries.
 static const char *const DEFAULT_ONLY[] = {"default"};
 static const char *const DEFAULT_ONLY_DATA[] = {nullptr};
@@ -141,7 +142,8 @@ void settings_defaults() {
   set_choice(&s.auto_dab, "Dab When Stopped", NO_YES, 1);
   set_choice(&s.sticky_dab, "Sticky Sit/Dab", NO_YES, 0);
   set_choice(&s.reverse_steering, "Reversed Steering", NO_YES, 1);
-  set_choice(&s.lean_indicator, "Lean Indicator", NO_YES, 1);
+  // Off for a newcomer: the wedge means nothing until one knows what it shows.
+  set_choice(&s.lean_indicator, "Lean Indicator", NO_YES, 0);
 
   set_number(&s.auto_clutch_rpms, "Auto Clutch RPMs", 5000, 100, 0, 5000);
   set_number(&s.brake_torque, "Braking Torque (Front)", 250, 10, 0, 500);
@@ -178,6 +180,10 @@ void settings_defaults() {
   set_choice(&s.lens_flare, "Enable Lens Flares", NO_YES, 1);
   set_choice(&s.hide_rider, "Hide 1st Person Rider", NO_YES, 0);
   set_choice(&s.rigid_camera, "Rigid 3rd person camera", NO_YES, 0);
+  // A newcomer starts behind the bike, and a first-person horizon that rolls
+  // with the head is something to choose, not to meet.
+  set_choice(&s.start_view, "Start View", START_VIEWS, START_VIEW_CHASE);
+  set_choice(&s.head_roll, "1st Person Head Roll", NO_YES, 0);
   set_number(&s.model_detail, "Model Geometric Detail", 50, 1, 0, 100);
   set_number(&s.model_texture_detail, "Model Texture Detail", 9, 1, 0, 10);
   set_number(&s.fov, "Field Of View", 110, 1, 10, 170);
@@ -305,4 +311,9 @@ void apply_stability_preset(int stability) {
     const double *t = row.points;
     (settings.*row.item).value = t[r] + f * (t[r + 1] - t[r]);
   }
+}
+
+void settings_defaults_of_older_files() {
+  settings.start_view.selected = START_VIEW_FIRST_PERSON;
+  settings.head_roll.selected = 1;
 }

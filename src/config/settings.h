@@ -52,6 +52,8 @@ struct binding_item {
 
 enum { GATE_COUNT = 40, SERVER_HISTORY_COUNT = 16, SERVER_HISTORY_SIZE = 128, BINDING_COUNT = 22 };
 
+enum { START_VIEW_FIRST_PERSON = 0, START_VIEW_CHASE = 1 };
+
 // Choice indices of the gate items.
 // The last three are a robot riding one skill's lines whatever the race's skill.
 enum {
@@ -95,6 +97,9 @@ struct settings_record {
   choice_item ground_texture_dim, ground_mipmaps, use_fbo, use_shader;
   number_item roost_density;
   choice_item lens_flare, hide_rider, rigid_camera;
+  // The view a race opens in (START_VIEW_*), and whether the first-person
+  // view rolls with the rider's head (else its horizon stays level).
+  choice_item start_view, head_roll;
   number_item model_detail, model_texture_detail, fov, first_person_height, first_person_angle, volume;
   choice_item playback_mode;
 
@@ -120,6 +125,10 @@ extern settings_record settings;
 // default stability), keeping the texture-variant, video-mode and track lists
 // once they have been built (only their selections return to 0).
 void settings_defaults();
+// The values a configuration file written before an item existed stands for,
+// where they differ from a new configuration's defaults: such a file keeps
+// riding as it did. Called before a file's lines are applied.
+void settings_defaults_of_older_files();
 
 // Selects the choice whose name equals text exactly (case-sensitive); false and
 // the item unchanged when there is none.

@@ -50,3 +50,9 @@ bool data_name_from_file(const char *name, const char *folder, char *out, size_t
 // Forgets the roots and the index so that the next call computes them again
 // (tests change KV_HOME and XDG_DATA_HOME between cases).
 void data_reset();
+// Forgets the file index only (the roots stay): the next lookup scans the
+// folders again, after files were moved in the personal folder.
+void data_rescan();
+// True when the data name is held outside the personal folder (the game's
+// data folder or an archive in it): shipped with the game.
+bool data_shipped(const char *name);

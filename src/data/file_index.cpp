@@ -252,3 +252,16 @@ const char *const *data_list() {
   if (!state.built) build_index();
   return state.names.data();
 }
+
+void data_rescan() { index_reset(); }
+
+bool data_shipped(const char *name) {
+  if (!name) return false;
+  int count;
+  const index_entry *entries = file_index(&count);
+  size_t n = strlen(name);
+  for (int i = 0; i < count; i++)
+    if (entries[i].source != 0 && strlen(entries[i].name) == n && same_ignoring_case(entries[i].name, name, n))
+      return true;
+  return false;
+}

@@ -21,6 +21,7 @@
 #include "track/heightfield.h"
 #include "track/statues.h"
 #include "track/timing_gates.h"
+#include "track/track_list.h"
 #include "track/track_load.h"
 
 namespace {
@@ -207,6 +208,65 @@ bool editor_save() {
   if (ok) editor.unsaved = false;
   editor_set_status(ok ? "Saved!" : "Save failed!");
   return ok;
+}
+
+// --- restoring shipped tracks -----------------------------------------------------------------
+
+bool track_edited_copy(const char *folder) {
+  const char *root = data_roots(0);
+  if (!root || !folder || !folder[0]) return false;
+  const std::string shipped = std::string(folder) + "/terrain.hf";
+  if (!data_shipped(shipped.c_str()) && !data_shipped((shipped + ".gz").c_str())) return false;
+  for (const char *name : SAVED_FILES)
+    if (is_file(std::string(root) + folder + "/" + name)) return true;
+  return false;
+}
+
+bool track_restore_shipped(const char *folder, char *backup, size_t size) {
+  if (!track_edited_copy(folder)) {
+    post_messagef("No edited copy of %.100s to restore", folder ? folder : "");
+    return false;
+  }
+  const std::string root = data_roots(0), base = root + EDITOR_BACKUP_FOLDER;
+  const char *slash = strrchr(folder, '/');
+  const std::string name = slash ? slash + 1 : folder;
+  std::string target;
+  fs_status st;
+  for (int n = 1;; n++) {
+    target = base + "/" + name + "-" + std::to_string(n);
+    if (!fs_stat(target.c_str(), &st)) break;
+  }
+  if (!fs_make_folder(base.c_str()) || !fs_make_folder(target.c_str())) {
+    post_messagef("Can't make the backup folder %.200s", target.c_str());
+    return false;
+  }
+  bool ok = true;
+  const std::string copy = root + folder + "/";
+  for (const char *file : SAVED_FILES) {
+    if (!is_file(copy + file)) continue;
+    int error = data_replace((copy + file).c_str(), (target + "/" + file).c_str());
+    if (error) {
+      report_track_file(file, error);
+      ok = false;
+    }
+  }
+  data_rescan();
+  if (track_loaded() && strcmp(track_state.folder, folder) == 0) track_state.files_changed = true;
+  if (backup && size) snprintf(backup, size, "%s", target.c_str());
+  if (ok) post_messagef("Shipped %.100s restored; your edit is in %.200s", name.c_str(), target.c_str());
+  return ok;
+}
+
+int tracks_restore_shipped() {
+  int restored = 0;
+  // The list's folders are copied first: restoring changes nothing in it, but
+  // the scan below asks the index again.
+  std::vector<std::string> folders;
+  for (int i = 0; i < track_list.count; i++) folders.push_back(track_list.names[i]);
+  for (const std::string &f : folders)
+    if (track_edited_copy(f.c_str()) && track_restore_shipped(f.c_str(), nullptr, 0)) restored++;
+  if (restored == 0) post_message("No edited shipped track to restore");
+  return restored;
 }
 
 // --- track.pov --------------------------------------------------------------------------------

@@ -67,6 +67,7 @@ void fill_bike(int s, slot_report &r) {
   r.last_lap = r.laps < 2 ? 0 : lap_time(s, r.laps);
   r.best_lap_number = best_lap(s);
   r.best_lap = lap_time(s, r.best_lap_number);
+  r.first_lap = r.laps >= 1 ? lap_time(s, 1) : 0;
   if (!b) return;
   r.rpm = bike_engine_rpm(b);
   r.gear = bike_gear(b);

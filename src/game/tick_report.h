@@ -29,6 +29,9 @@ struct slot_report {
   // best of the laps from the second on and its number (0 when none).
   double last_lap, best_lap;
   int32_t best_lap_number;
+  // The first lap's time, from the start (0 before it is done): a rider with
+  // no lap after it (a one-lap race) has it as the best the board can show.
+  double first_lap;
   bool finished;
   // The bike's dials and state.
   double rpm;

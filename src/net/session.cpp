@@ -299,6 +299,9 @@ void handle_start(const wire_message &m) {
   uint8_t digest[DIGEST_SIZE];
   if (!net_game.track_digest || !net_game.track_digest(digest) || memcmp(digest, net.digest, DIGEST_SIZE) != 0) {
     post_messagef("Client track modified - does not match server's track (%.100s)\n", net.server_track);
+    // Saying what to do: an edited copy in the personal folder is what loaded.
+    post_message("Edited it? Multiplayer > Restore Shipped Tracks puts the shipped one back (your edit is kept "
+                 "as a backup), then Connect again");
     net.state = NET_DISCONNECTING;
     act_now();
   }

@@ -165,7 +165,8 @@ bool choose_track(const race_setup_args &a, bool playing) {
     return false;
   }
   bool changed = race_events->editor_changed && race_events->editor_changed();
-  if (track_loaded() && !changed && strcmp(track_state.folder, folder) == 0) return true;
+  if (track_loaded() && !changed && !track_state.files_changed && strcmp(track_state.folder, folder) == 0)
+    return true;
   // The track copies the name before it is released.
   char name[TRACK_NAME_SIZE];
   snprintf(name, sizeof name, "%s", folder);

@@ -22,6 +22,11 @@ uint32_t billboard_key(double along) {
   return (uint32_t)k;
 }
 
+double particle_clearance(double width) {
+  double d = 3 * width;
+  return d > 1.5 ? d : 1.5;
+}
+
 void billboard_collect(const billboard *items, int count, int pool, const float camera_position[3],
                        const float backward[3], std::vector<int32_t> *order, std::vector<uint32_t> *keys) {
   order->clear();
@@ -31,7 +36,12 @@ void billboard_collect(const billboard *items, int count, int pool, const float 
     if (b.texture == 0 || b.colour[3] == 0) continue;
     double along = (double)backward[0] * (b.x - camera_position[0]) + (double)backward[1] * (b.y - camera_position[1]) +
                    (double)backward[2] * (b.z - camera_position[2]);
-    if (i < pool) along += (double)b.size * b.aspect;
+    if (i < pool) {
+      along += (double)b.size * b.aspect;
+      // Dirt right at the lens would fill the view: a particle is drawn only
+      // from a few of its own widths away.
+      if (along > -particle_clearance(b.size * b.aspect)) continue;
+    }
     uint32_t key = billboard_key(along);
     if (key >= BILLBOARD_CAMERA_KEY) continue;
     order->push_back(i);

@@ -24,7 +24,10 @@ constexpr uint32_t BILLBOARD_CAMERA_KEY = 0x80000000u;
 uint32_t billboard_key(double along);
 // Indices of the billboards that take part (texture and alpha not 0, in
 // front of the camera) with their keys; the first `pool` of the table are
-// particles, whose key adds their width to the depth.
+// particles, whose key adds their width to the depth and which take part only
+// from particle_clearance(width) in front of the camera (three widths, at
+// least 1.5 ft), so no particle covers much of the view.
+double particle_clearance(double width);
 void billboard_collect(const billboard *items, int count, int pool, const float camera_position[3],
                        const float backward[3], std::vector<int32_t> *order, std::vector<uint32_t> *keys);
 // Sorts `order` by `keys` (parallel), ascending, equal keys kept in order.

@@ -110,6 +110,17 @@ void yaw_pitch_rotation(float yaw, float pitch, float rotation[9]) {
   set_columns(right, up, back, rotation);
 }
 
+void level_horizon(float rotation[9]) {
+  float back[3] = {rotation[2], rotation[5], rotation[8]};
+  const float world_up[3] = {0, 1, 0};
+  float right[3], up[3];
+  cross(world_up, back, right);
+  // Looking straight up or down there is no horizon to keep level.
+  if (!normalise(back) || !normalise(right)) return;
+  cross(back, right, up);
+  set_columns(right, up, back, rotation);
+}
+
 // --- the cameras ---------------------------------------------------------------------
 
 void camera_ride(const bike *b, camera_record *c) {
@@ -127,6 +138,7 @@ void camera_ride(const bike *b, camera_record *c) {
     c->rotation[row * 3 + 1] = y * ca - z * sa;
     c->rotation[row * 3 + 2] = y * sa + z * ca;
   }
+  if (settings.head_roll.selected != 1) level_horizon(c->rotation);
   const dReal *v = dBodyGetLinearVel(b->rider);
   for (int k = 0; k < 3; k++) c->velocity[k] = (float)v[k];
 }

@@ -36,7 +36,9 @@ void projection_extents(int width, int height, double fov_degrees, float *tan_x,
 void set_projection(int width, int height);
 
 // First person: the eye between the rider body's eye points, looking along
-// the body turned down by `first_person_angle`.
+// the body turned down by `first_person_angle`; unless `head_roll` is Yes the
+// view keeps the horizon level (the head's roll is taken out, not its pitch
+// or yaw).
 void camera_ride(const bike *b, camera_record *c);
 // What the chase camera keeps between frames.
 struct chase_state {
@@ -73,3 +75,6 @@ bool look_at_rotation(const float eye[3], const float target[3], float rotation[
 // Yaw and pitch as the trackside camera moves: forward is
 // (sin yaw cos pitch, sin pitch, cos yaw cos pitch).
 void yaw_pitch_rotation(float yaw, float pitch, float rotation[9]);
+// Takes the roll out of a rotation: the same backward axis, the right axis
+// level; a rotation looking straight up or down is left as it is.
+void level_horizon(float rotation[9]);

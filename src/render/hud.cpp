@@ -10,6 +10,7 @@
 #include <ode/ode.h>
 
 #include "base/game_clock.h"
+#include "base/version.h"
 #include "base/message_log.h"
 #include "base/run_options.h"
 #include "config/settings.h"
@@ -386,10 +387,13 @@ static bool results_board_draw(int viewed_slot) {
     draw_text_right(c, c, c, 1, 4.25f, text);
     snprintf(text, sizeof text, "%7.3f", r.gap_ahead);
     draw_text_right(c, c, c, 1, 9, text);
-    double best = r.best_lap_number ? r.best_lap : 0;
-    draw_text_right(c, c, c, 1, 14.5f, hud_millis_text(text, sizeof text, (int32_t)(best * 1000)));
-    snprintf(text, sizeof text, "(%d)", r.best_lap_number);
-    draw_text_right(c, c, c, 1, 17, text);
+    int32_t best_number = 0;
+    double best = hud_board_best_lap(r, &best_number);
+    draw_text_right(c, c, c, 1, 14.5f, best_number ? hud_millis_text(text, sizeof text, (int32_t)(best * 1000)) : "-");
+    if (best_number) {
+      snprintf(text, sizeof text, "(%d)", best_number);
+      draw_text_right(c, c, c, 1, 17, text);
+    }
     glTranslatef(0, -1, 0);
   }
   if (t.race_time_shown) {
@@ -480,7 +484,9 @@ void caption_screen_draw(const char *caption) {
   {
     textured(interface_pictures.title);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    float h = hud_tan_y / 2;
+    // The middle half of the view's height, or of the menus' 4:3 frame in a
+    // narrower view, so the main menu's column always stays beside it.
+    float h = std::fmin(hud_tan_y / 2, hud_tan_x * 3 / 8);
     glPushMatrix();
     glTranslatef(0, 0, -1);
     picture_quad(-h, -h, h, h, 0, 0, 1, 1);
@@ -493,11 +499,20 @@ void caption_screen_draw(const char *caption) {
     draw_text(1, 1, 1, 1, caption);
     overlay_end();
   }
+  version_label_draw();
+}
+
+void version_label_draw() {
+  static const char LABEL[] = "Korvath " KV_VERSION;
+  // Half a character of margin on either side and below, and at least two
+  // pixels; the shadow lies within it.
+  float pixel = hud_pixels[0] > 0 ? 2 * hud_tan_x / (float)hud_pixels[0] : 0;
+  float s = std::fmin(hud_tan_y / 16, (2 * hud_tan_x - 4 * pixel) / (text_width(LABEL) + 1));
+  float margin = std::fmax(0.5f * s, 2 * pixel);
   glPushMatrix();
   glLoadIdentity();
-  glTranslatef(hud_tan_x, -hud_tan_y, -1);
-  float s = hud_tan_y / 16;
+  glTranslatef(hud_tan_x - margin, -hud_tan_y + margin, -1);
   glScalef(s, s, s);
-  draw_text_right(0.75f, 0.75f, 0.75f, 1, 0, "2011-01-20 snapshot");
+  draw_text_right(0.75f, 0.75f, 0.75f, 1, 0, LABEL);
   glPopMatrix();
 }

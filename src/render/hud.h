@@ -46,6 +46,9 @@ void overlay_draw(const overlay_input &in);
 // Clears to the title picture and writes the caption (also to the log, once).
 // The caller swaps.
 void caption_screen_draw(const char *caption);
+// "Korvath <version>" in the lower right corner, inside the view at any
+// window size (made smaller when the view is too narrow for it).
+void version_label_draw();
 
 // Render statistics switch ("--draw-render-stats", "renderstats").
 extern bool render_stats_shown;

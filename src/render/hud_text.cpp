@@ -89,6 +89,19 @@ const char *hud_race_length_text(char *out, size_t size, int32_t time_limit_tick
   return out;
 }
 
+double hud_board_best_lap(const slot_report &r, int32_t *lap_number) {
+  if (r.best_lap_number > 0 && r.best_lap > 0) {
+    *lap_number = r.best_lap_number;
+    return r.best_lap;
+  }
+  if (r.laps >= 1 && r.first_lap > 0) {
+    *lap_number = 1;
+    return r.first_lap;
+  }
+  *lap_number = 0;
+  return 0;
+}
+
 float hud_title_alpha(double seconds) {
   double a = 3 - seconds;
   return (float)(a < 0 ? 0 : a > 1 ? 1 : a);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct tick_report;
+struct slot_report;
 
 // The pitboard's gap: the leader's lead over the second (positive), anyone
 // else's deficit to the rider one place up (negative); 0 alone or unplaced.
@@ -27,6 +28,10 @@ const char *hud_lap_text(char *out, size_t size, const char *prefix, double seco
 const char *hud_banner_text(char *out, size_t size, const tick_report &report, int slot);
 // "%d laps", "%d minutes + %d laps" or "%d minutes", in the singular for one.
 const char *hud_race_length_text(char *out, size_t size, int32_t time_limit_ticks, int32_t laps);
+// The results board's best lap of a rider: the best of the laps from the
+// second on, else the first lap when it is the only one done (a one-lap
+// race); its number in lap_number, 0 (and 0 s) when there is none to show.
+double hud_board_best_lap(const slot_report &r, int32_t *lap_number);
 // Alpha of the title caption `seconds` after set-up; 0 from 3 s on.
 float hud_title_alpha(double seconds);
 // trunc(1 / max_frame_time); 0 when the longest frame took no time.

@@ -1,6 +1,7 @@
 #include "render/widgets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -150,12 +151,19 @@ void widget_binding(const binding_item *item, widget_place *place, bool highligh
   label_and_value(item->label, value, highlighted, w, align, split);
 }
 
+const char *number_item_text(const number_item *item, char *out, size_t size) {
+  // Counts (laps, minutes, percentages) step in whole numbers and read as such.
+  bool whole = item->step == std::floor(item->step) && item->value == std::floor(item->value);
+  snprintf(out, size, whole ? "%.0f" : "%.2f", item->value);
+  return out;
+}
+
 void widget_number(const number_item *item, widget_place *place, bool highlighted, float w, float align,
                    float split) {
   const float m = menu_margin;
   widget_place_at_pen(w, place);
   char value[64], widest[64];
-  snprintf(value, sizeof value, "%.2f", item->value);
+  number_item_text(item, value, sizeof value);
   snprintf(widest, sizeof widest, "%.2f", std::max(item->maximum, 1000.0));
   float vw = text_width(widest);
   float d = w * split - vw;
@@ -211,11 +219,8 @@ void menu_background() {
   glLoadIdentity();
   glTranslatef(0, 0, -1);
   draw_rect({0.2f, 0.2f, 0.2f, 0.5f}, -hud_tan_x, -hud_tan_y, hud_tan_x, hud_tan_y);
-  glTranslatef(hud_tan_x, -hud_tan_y, 0);
-  float s = hud_tan_y / 16;
-  glScalef(s, s, s);
-  draw_text_right(0.75f, 0.75f, 0.75f, 1, 0, "2011-01-20 snapshot");
   glPopMatrix();
+  version_label_draw();
 }
 
 void draw_text_at(float x, float y, float scale, const rgba &c, const char *text) {

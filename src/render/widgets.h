@@ -6,6 +6,7 @@
 // growing downwards, valid from the frame in which it was last drawn. Drawing needs the HUD's
 // projection (hud_begin). Main thread (GL context) only.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "config/menu_items.h"
@@ -52,6 +53,9 @@ void widget_button(const button_item *item, widget_place *place, bool highlighte
 void widget_list_row(const button_item *item, widget_place *place, bool highlighted, float w, float align, int row);
 void widget_choice(const choice_item *item, widget_place *place, bool highlighted, float w, float align, float split);
 void widget_number(const number_item *item, widget_place *place, bool highlighted, float w, float align, float split);
+// A number item's value as shown: whole numbers ("5") for items that step by
+// whole numbers and hold one, else two decimals ("0.33"). No GL.
+const char *number_item_text(const number_item *item, char *out, size_t size);
 // `cursor` is the byte index of the text cursor.
 void widget_text(const text_item *item, widget_place *place, bool highlighted, float w, float align, float split,
                  int cursor);

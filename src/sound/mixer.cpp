@@ -1,9 +1,12 @@
 #include "sound/mixer.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+constexpr int32_t LIMITER_CHUNK = 4096;
 
 struct mixer_state {
   int32_t rate = 22050;
@@ -11,7 +14,21 @@ struct mixer_state {
   bool tables_built = false;
   mix_output *lists[2][MIX_LEVELS];  // left, right; by level; new entries at the front
   int8_t table[MIX_LEVELS][256];     // row 0 stays 0
+  float level_gain = 1;              // the limiter's slow gain, both sides
+  float limiter_gain = 1;            // its fast (peak) gain
+  float limiter_gains[LIMITER_CHUNK];  // one chunk's gains, frame by frame
 };
+
+// The limiter's gain comes back towards 1, doubling in this time: quick
+// enough not to leave a hole after one loud moment, slow against an engine's
+// firing so the gain does not ripple with it. It falls over the attack time
+// before a frame too loud to fit.
+const float LIMITER_DOUBLING_SECONDS = 0.025f;
+const float LIMITER_ATTACK_SECONDS = 0.002f;
+// The level gain: its time to close most of the way down, and to double back up.
+const float LEVEL_ATTACK_SECONDS = 0.03f;
+const float LEVEL_DOUBLING_SECONDS = 0.5f;
+
 
 mixer_state mx;
 
@@ -152,6 +169,72 @@ void mix_one(mix_output *o, int32_t a, int32_t *acc, int32_t n) {
 void mixer_configure(int32_t rate, bool stereo) {
   mx.rate = rate > 0 ? rate : 22050;
   mx.stereo = stereo;
+  mx.limiter_gain = mx.level_gain = 1;
+}
+
+float mixer_limiter_gain() { return mx.limiter_gain * mx.level_gain; }
+
+// The block is whole before it is converted, so the limiter looks ahead. Two
+// gains multiply the sums on their way to bytes. The level gain follows the
+// loudness of whole chunks: down within a few hundredths of a second when a
+// chunk's loudest sum would not fit, back up over half a second, so a loud
+// crowd of engines is turned down as a whole instead of being squashed. The
+// peak gain then keeps every frame's louder side a step inside the byte
+// (2 .. 254): it ramps down just before a frame still too loud and climbs
+// back after it. A block that fits passes unchanged; no sum is ever cut off
+// at the byte's ends. Long blocks go in chunks of the gain buffer.
+static void convert_limited(const mix_request *r) {
+  const int32_t LIMIT = 126;
+  const float rate = (float)(r->rate > 0 ? r->rate : mx.rate);
+  const float rise = std::exp(std::log(2.0f) / (LIMITER_DOUBLING_SECONDS * rate));
+  const float ramp = LIMITER_ATTACK_SECONDS * rate;
+  const float fall = ramp >= 1 ? 1 / ramp : 1;  // gain per frame before a loud one
+  uint8_t *out = r->output;
+  float *g = mx.limiter_gains;
+  for (int32_t start = 0; start < r->samples; start += LIMITER_CHUNK) {
+    const int32_t n = r->samples - start < LIMITER_CHUNK ? r->samples - start : LIMITER_CHUNK;
+    const int32_t *left = r->left + start, *right = r->right + start;
+    int32_t chunk_peak = 0;
+    for (int32_t i = 0; i < n; i++) {
+      int32_t peak = left[i] < 0 ? -left[i] : left[i];
+      if (r->stereo) {
+        int32_t x = right[i] < 0 ? -right[i] : right[i];
+        if (x > peak) peak = x;
+      }
+      if (peak > chunk_peak) chunk_peak = peak;
+      g[i] = (float)peak;
+    }
+    // The level gain for this chunk.
+    const float seconds = (float)n / rate;
+    const float fits = chunk_peak > LIMIT ? (float)LIMIT / (float)chunk_peak : 1.0f;
+    float &level = mx.level_gain;
+    if (fits < level)
+      level += (fits - level) * (1 - std::exp(-seconds / LEVEL_ATTACK_SECONDS));
+    else
+      level = std::fmin(fits, level * std::exp2(seconds / LEVEL_DOUBLING_SECONDS));
+    // The peak gain, frame by frame, over what the level gain leaves.
+    for (int32_t i = 0; i < n; i++) {
+      float x = g[i] * level;
+      g[i] = x > LIMIT ? (float)LIMIT / x : 1.0f;
+    }
+    for (int32_t i = n - 2; i >= 0; i--)
+      if (g[i + 1] + fall < g[i]) g[i] = g[i + 1] + fall;
+    float previous = mx.limiter_gain;
+    for (int32_t i = 0; i < n; i++) {
+      if (g[i] > previous * rise) g[i] = previous * rise;
+      previous = g[i];
+    }
+    mx.limiter_gain = previous;
+    auto put = [&](int32_t x, float gain) {
+      int32_t y = gain >= 1 ? x : (int32_t)std::lround((float)x * gain);
+      y += 128;
+      *out++ = (uint8_t)(y < 0 ? 0 : y > 255 ? 255 : y);  // never reached: the gains keep sums inside
+    };
+    for (int32_t i = 0; i < n; i++) {
+      put(left[i], g[i] * level);
+      if (r->stereo) put(right[i], g[i] * level);
+    }
+  }
 }
 
 int32_t mix_level_value(int32_t level, uint8_t sample) {
@@ -315,15 +398,7 @@ void mix(const mix_request *r) {
     }
   }
 
-  uint8_t *out = r->output;
-  for (int32_t i = 0; i < n; i++) {
-    int32_t x = r->left[i] + 128;
-    *out++ = (uint8_t)(x < 0 ? 0 : x > 255 ? 255 : x);
-    if (r->stereo) {
-      x = r->right[i] + 128;
-      *out++ = (uint8_t)(x < 0 ? 0 : x > 255 ? 255 : x);
-    }
-  }
+  convert_limited(r);
 }
 
 static void configure_op(int32_t rate, bool stereo) { mixer_configure(rate, stereo); }

@@ -1,6 +1,6 @@
 // The software mixer: any number of voices, each an 8-bit sample buffer (128
 // is silence) played at its own rate, volume and pan, summed into 8-bit
-// blocks. 32 volume levels through lookup tables, nearest-sample stepping in
+// blocks, through a limiter so they never clip. 32 volume levels through lookup tables, nearest-sample stepping in
 // 32.32 fixed point, and a budget of outputs mixed per block, loudest first.
 // A level change waits for the next zero crossing so it does not click.
 //
@@ -50,7 +50,14 @@ struct mix_voice {
 // Output rate and channels for voices created from now on (a driver's open).
 void mixer_configure(int32_t rate, bool stereo);
 
+// Mixes one block. The sums pass through a limiter on their way to bytes:
+// unchanged while they fit; when they don't, a slow level gain turns the mix
+// down and a look-ahead peak gain keeps every byte inside 2 .. 254, so no sum
+// is ever cut off at 0 or 255. mixer_configure resets both gains.
 void mix(const mix_request *r);
+// The limiter's gains (level times peak) after the last block; 1 when
+// nothing was too loud lately.
+float mixer_limiter_gain();
 
 // The level table value for a sample at a level 1..31 (0 at level 0).
 int32_t mix_level_value(int32_t level, uint8_t sample);

@@ -25,6 +25,9 @@ struct track_record {
   int32_t particle_billboards[PARTICLE_BILLBOARDS];  // the roost particles' pool
   int32_t start_gate_first, start_gate_count;  // statue indices of the start gate objects
   texture_handle map_picture;
+  // Its files changed on disk since it was loaded (a restored shipped track):
+  // the next race set-up loads it again instead of keeping it.
+  bool files_changed;
 };
 
 extern track_record track_state;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "app/camera.h"
@@ -58,6 +59,28 @@ TEST_F(camera_fixture, controls_steer_only_the_camera_of_the_mode) {
   camera_controls(VIEW_TRACKSIDE, 0, a, false);
   EXPECT_GT(app_camera.trackside.yaw_rate, 0);
   EXPECT_GT(app_camera.trackside.speed, 0);
+}
+
+// The start's trackside camera stands off the course beside the bike, not at
+// the rider's eye, and looks at the bike (a degenerate heading still gives a point).
+TEST_F(camera_fixture, the_start_trackside_point_is_beside_the_bike) {
+  const float bike[3] = {100, 10, 200};
+  for (auto heading : {std::array<float, 2>{0, -1}, std::array<float, 2>{3, 4}, std::array<float, 2>{0, 0}}) {
+    camera_start_trackside(bike, heading.data());
+    const trackside_camera &c = app_camera.trackside;
+    double dx = bike[0] - c.position[0], dy = bike[1] - c.position[1], dz = bike[2] - c.position[2];
+    double flat = std::sqrt(dx * dx + dz * dz);
+    EXPECT_GT(flat, 20);
+    EXPECT_LT(flat, 60);
+    EXPECT_GT(c.position[1], bike[1]);
+    EXPECT_NEAR(std::sin(c.yaw) * std::cos(c.pitch), dx / std::sqrt(flat * flat + dy * dy), 1e-4);
+    EXPECT_NEAR(std::sin(c.pitch), dy / std::sqrt(flat * flat + dy * dy), 1e-4);
+    // Beside, not behind or ahead: mostly across the heading.
+    if (heading[0] != 0 || heading[1] != 0) {
+      double along = std::fabs(dx * heading[0] + dz * heading[1]) / std::hypot(heading[0], heading[1]);
+      EXPECT_LT(along, flat * 0.6);
+    }
+  }
 }
 
 TEST_F(camera_fixture, the_view_key_cycles_the_modes) {

@@ -17,7 +17,7 @@ TEST(console_run, commands_typed_on_a_track_change_settings_and_write_files) {
   // Screen changes (esc, the chat key) get 2 s to themselves: presses in the
   // frame that changed the screen are dropped by design. Inside the open line
   // keys come 0.5 s apart. The clock is stepped at 30 frames a second.
-  std::string script = "5 tap esc\n7 tap t\n";
+  std::string script = "7 tap t\n";  // a race named on the command line starts with no menu
   const char *steps[] = {"type /fov 200", "tap enter", "type \\savetrackinfo", "tap enter", "type /togglespy",
                          "tap enter", "type /camangle 45 -10", "tap enter", "type /pipe 1000", "tap enter",
                          "type hello", "tap enter", "type again", "tap enter", "tap esc", "quit"};

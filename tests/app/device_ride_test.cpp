@@ -135,7 +135,8 @@ TEST(device_ride, a_held_x_throttles_64_ticks_and_tab_cycles_the_view) {
     if (t.menu_state < 0 && (views.empty() || views.back() != t.view_mode)) views.push_back(t.view_mode);
   }
   EXPECT_NEAR(throttle, 64, 1) << ticks.size() << " ticks";
-  EXPECT_EQ(views, (std::vector<int>{VIEW_RIDE, VIEW_ORBIT, VIEW_TRACKSIDE}));
+  // A new configuration starts in the chase view.
+  EXPECT_EQ(views, (std::vector<int>{VIEW_ORBIT, VIEW_TRACKSIDE, VIEW_RIDE}));
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ TEST_F(loop_fixture, server_clock_scaling) {
 }
 
 TEST(view_modes, key_cycle_and_fix_up) {
+  settings_defaults();
   EXPECT_EQ(next_view_mode(VIEW_RIDE, false), VIEW_ORBIT);
   EXPECT_EQ(next_view_mode(VIEW_ORBIT, false), VIEW_TRACKSIDE);
   EXPECT_EQ(next_view_mode(VIEW_TRACKSIDE, false), VIEW_RIDE);
@@ -106,11 +107,33 @@ TEST(view_modes, key_cycle_and_fix_up) {
   EXPECT_EQ(next_view_mode(VIEW_ALT, false), VIEW_RIDE);
   EXPECT_EQ(next_view_mode(VIEW_EMPTY, false), VIEW_EMPTY);
 
-  EXPECT_EQ(fix_view_mode(VIEW_EMPTY, true, false, true), VIEW_RIDE);
+  // A loaded track opens in the configured start view: chase unless first person is chosen.
+  EXPECT_EQ(fix_view_mode(VIEW_EMPTY, true, true, true), VIEW_ORBIT);
+  settings.start_view.selected = START_VIEW_FIRST_PERSON;
+  EXPECT_EQ(fix_view_mode(VIEW_EMPTY, true, true, true), VIEW_RIDE);
+  settings_defaults();
   EXPECT_EQ(fix_view_mode(VIEW_TRACKSIDE, true, true, true), VIEW_RIDE);
   EXPECT_EQ(fix_view_mode(VIEW_EDITOR, true, true, true), VIEW_EDITOR);
   EXPECT_EQ(fix_view_mode(VIEW_ORBIT, true, false, false), VIEW_TRACKSIDE);
   EXPECT_EQ(fix_view_mode(VIEW_RIDE, false, true, true), VIEW_EMPTY);
+}
+
+// The first pass: the menu is open unless connecting or straight into a race
+// named on the command line (never a race hidden behind the menu); the view
+// is the configured start view.
+TEST_F(loop_fixture, the_first_pass_opens_the_menu_only_when_nothing_races) {
+  struct {
+    bool connecting, racing;
+    int menu;
+  } cases[] = {{false, false, 0}, {true, false, -1}, {false, true, -1}, {true, true, -1}};
+  for (const auto &c : cases) {
+    main_loop_begin(c.connecting, c.racing);
+    EXPECT_EQ(loop.menu_state, c.menu) << c.connecting << c.racing;
+    EXPECT_EQ(loop.view_mode, VIEW_ORBIT);
+  }
+  settings.start_view.selected = START_VIEW_FIRST_PERSON;
+  main_loop_begin(false, true);
+  EXPECT_EQ(loop.view_mode, VIEW_RIDE);
 }
 
 TEST_F(loop_fixture, event_routing_tab_pause_step_and_esc) {

@@ -24,11 +24,12 @@ TEST(newcomer_ride, throttle_only_meets_the_fence_and_return_to_course_finishes_
     config += line;
   }
   write_file(home.file("Korvath/config"), config);
-  // New Race is the main menu's first item, Start the New Race screen's
+  // A race named on the command line opens no menu: Esc opens the main
+  // menu, whose first item is New Race; Start is the New Race screen's
   // second. The gate drops 13-15 s after the start (about 3 s in); the
   // throttle goes on at 20 s, the bike meets the fence about 6 s later.
   write_file(home.file("script.txt"),
-             "2.0 tap enter\n2.8 tap down\n3.2 tap enter\n"
+             "1.2 tap esc\n2.0 tap enter\n2.8 tap down\n3.2 tap enter\n"
              "20 press x\n27 tap r\n44 quit\n");
   const std::string log = home.file("run.log");
   run_result r = run_korvath({"--nosound", "--lock-fps", "30", "--track", "bend"},

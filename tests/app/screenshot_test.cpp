@@ -52,7 +52,7 @@ TEST(screenshot, key_saves_the_next_number_or_says_it_could_not) {
     write_file(home.file("Korvath/config"), "video_mode=Windowed\nxres=320\nyres=200\n");
     write_file(home.file("Korvath/screenshot007.png"), "not a picture");
     // Keys after the track has loaded (see below).
-    write_file(home.file("script.txt"), "6 tap esc\n7 tap s\n7.6 tap s\n9 quit\n");
+    write_file(home.file("script.txt"), "7 tap s\n7.6 tap s\n9 quit\n");
     std::string log = home.file("run.log");
     std::string options = std::string("KOBA_OPTIONS=") + (window ? "" : "[video:headless]") +
                           "[stepped-clock:on][script:" + home.file("script.txt") + "]";
@@ -85,9 +85,8 @@ TEST(screenshot, runs_number_on_and_an_unusable_folder_saves_nothing) {
   make_game_root(root.path, {});
   make_game_root(closed_root.path, {});
   write_file(home.file("Korvath/config"), "video_mode=Windowed\n");
-  // The track loads first: keys that wait for it in one frame would be one
-  // press after a screen change, dropped by design.
-  write_file(home.file("script.txt"), "6 tap esc\n7 tap s\n9 quit\n");
+  // The track loads first (a race named on the command line opens no menu).
+  write_file(home.file("script.txt"), "7 tap s\n9 quit\n");
   write_file(home.file("plain"), "a file where a folder should be");
   // A data name is written to the first root that takes it: a folder in the
   // game root where the picture would go closes that way out too.

@@ -45,7 +45,7 @@ TEST(window_run, windowed_run_records_the_world_from_three_cameras) {
   temp_dir home, root;
   make_game_root(root.path, {});
   write_file(home.file("Korvath/config"), "video_mode=Windowed\nxres=1280\nyres=720\n");
-  write_file(home.file("script.txt"), "0.5 tap esc\n2.5 char 9\n5 char 9\n7.5 quit\n");
+  write_file(home.file("script.txt"), "2.5 char 9\n5 char 9\n7.5 quit\n");
   std::string log = home.file("run.log");
   run_result r = run_korvath({"--record-video", "--track", "dozavurozu", "--lock-fps", "10"},
                              {"KV_HOME=" + root.path, "KOBA_LOGFILE=" + log, "SDL_VIDEODRIVER=offscreen",

@@ -43,7 +43,7 @@ std::vector<std::string> expected_keys() {
   for (int i = 0; i < 16; i++) snprintf(buf, sizeof buf, "server_name_hist%02d", i), keys.push_back(buf);
   for (const char *k :
        {"ground_detail", "ground_texture_detail", "ground_texture_dim", "ground_mipmaps", "use_fbo", "use_shader",
-        "roost_density", "lens_flare", "hide_rider", "rigid_camera", "model_detail", "model_texture_detail", "fov",
+        "roost_density", "lens_flare", "hide_rider", "rigid_camera", "start_view", "head_roll", "model_detail", "model_texture_detail", "fov",
         "first_person_height", "first_person_angle", "volume", "playback_mode", "billboard_optimize_lookahead",
         "throttle_key", "front_brake_key", "rear_brake_key", "left_key", "right_key", "clutch_key", "upshift_key",
         "downshift_key", "dab_key", "back_up_key", "lean_forward_key", "lean_backward_key", "pause_key",
@@ -78,6 +78,7 @@ TEST_F(config_file, defaults_are_written_in_order_and_format) {
         "direct_steering=0.000000", "land_damping_falloff=0.250000", "front_brake=Antilock",
         "stop_wheelies=No", "rider_mass_distribution=0.330000", "video_mode=Default Fullscreen",
         "server_name_hist00=", "ground_texture_dim=128x128", "rigid_camera=No", "fov=110.000000",
+        "lean_indicator=No", "start_view=Chase", "head_roll=No",
         "playback_mode=Playback Only", "billboard_optimize_lookahead=0", "throttle_key=(k)x",
         "dab_key=(k)right ctrl", "rewind_key=(k)\\", "screenshot_key=(k)s", "return_key=(k)r",
         "return_button=(k)Joystick1.key[3]"}) {
@@ -184,6 +185,28 @@ TEST_F(config_file, missing_file_keeps_defaults) {
   EXPECT_FALSE(config_read());
   EXPECT_EQ(settings.xres, 640);
   EXPECT_DOUBLE_EQ(settings.roll_damping.value, 80);
+}
+
+// A new configuration starts in the chase view with a level horizon and no
+// lean indicator; a file from before the view keys rides as it did, and one
+// that names them keeps what it names.
+TEST_F(config_file, views_of_new_and_older_files) {
+  EXPECT_FALSE(config_read());
+  EXPECT_STREQ(choice_name(&settings.start_view), "Chase");
+  EXPECT_STREQ(choice_name(&settings.head_roll), "No");
+  EXPECT_STREQ(choice_name(&settings.lean_indicator), "No");
+
+  write_config("xres=800\nlean_indicator=Yes\n");
+  ASSERT_TRUE(config_read());
+  EXPECT_STREQ(choice_name(&settings.start_view), "1st Person");
+  EXPECT_STREQ(choice_name(&settings.head_roll), "Yes");
+  EXPECT_STREQ(choice_name(&settings.lean_indicator), "Yes");
+
+  settings_defaults();
+  write_config("start_view=Chase\nhead_roll=No\n");
+  ASSERT_TRUE(config_read());
+  EXPECT_STREQ(choice_name(&settings.start_view), "Chase");
+  EXPECT_STREQ(choice_name(&settings.head_roll), "No");
 }
 
 // A file written before Return to Course existed keeps its own bindings; the

@@ -206,6 +206,46 @@ TEST_F(save_test, a_save_that_fails_part_way_keeps_every_old_file) {
   EXPECT_TRUE(editor_save());
 }
 
+// A saved edit of a shipped track is what loads (and what a server refuses);
+// restoring moves the edit into a numbered backup and the shipped heights
+// load again. A track only in the personal folder is never "restored" away.
+TEST_F(save_test, restoring_a_shipped_track_keeps_the_edit_as_a_backup) {
+  std::vector<float> original = heights();
+  EXPECT_FALSE(track_edited_copy("tracks/t"));
+  stroke();
+  ASSERT_TRUE(editor_save());
+  data_rescan();
+  ASSERT_TRUE(track_edited_copy("tracks/t"));
+  std::vector<float> edited = heights();
+  ASSERT_NE(edited, original);
+
+  char backup[512];
+  ASSERT_TRUE(track_restore_shipped("tracks/t", backup, sizeof backup));
+  const std::string first = std::string(data_roots(0)) + EDITOR_BACKUP_FOLDER "/t-1";
+  EXPECT_EQ(std::string(backup), first);
+  for (const char *name : {"terrain.hf", "timing_gates", "edinfo"}) {
+    EXPECT_TRUE(file_exists(first + "/" + name)) << name;
+    EXPECT_FALSE(file_exists(personal + "/" + name)) << name;
+  }
+  EXPECT_FALSE(track_edited_copy("tracks/t"));
+  editor_free();
+  EXPECT_EQ(reload(), original);
+  EXPECT_FALSE(track_restore_shipped("tracks/t", backup, sizeof backup));
+
+  // A second edit goes to the next backup, the first stays.
+  start();
+  stroke();
+  ASSERT_TRUE(editor_save());
+  ASSERT_TRUE(track_restore_shipped("tracks/t", backup, sizeof backup));
+  EXPECT_EQ(std::string(backup), std::string(data_roots(0)) + EDITOR_BACKUP_FOLDER "/t-2");
+  EXPECT_TRUE(file_exists(first + "/terrain.hf"));
+
+  // The player's own track has nothing shipped to go back to.
+  write_file(std::string(data_roots(0)) + "tracks/own/terrain.hf", "x");
+  data_rescan();
+  EXPECT_FALSE(track_edited_copy("tracks/own"));
+}
+
 TEST_F(save_test, changes_are_reported_to_the_race_setup) {
   EXPECT_FALSE(editor_changed());
   stroke();

@@ -18,7 +18,7 @@
 struct editor_program : ::testing::Test {
   temp_dir root, home, fresh;
   std::string personal;  // the practice track's personal folder
-  std::string start = "3.0 tap esc\n3.5 char 9\n4.0 move 400 180\n";
+  std::string start = "3.5 char 9\n4.0 move 400 180\n";  // "--track": no menu to close
   void SetUp() override {
     make_game_root(root.path, {});
     // A robot alone in gate 1 ("--track" races the configured lineup): the

@@ -20,7 +20,7 @@ namespace {
 bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
 struct placement_run : editor_program {
-  placement_run() { start = "3.0 tap esc\n3.5 char 9\n3.7 move 400 180\n"; }
+  placement_run() { start = "3.5 char 9\n3.7 move 400 180\n"; }
   // A shipped file of the practice track, read through the data layer.
   std::string shipped(const char *name) {
     scoped_env kv("KV_HOME", root.path.c_str()), xdg("XDG_DATA_HOME", fresh.path.c_str());

@@ -92,6 +92,7 @@ TEST_F(report_from_timing, laps_and_lap_times_from_the_second_completed_lap) {
   EXPECT_EQ(of(3).laps, 1);
   EXPECT_EQ(of(3).last_lap, 0);
   EXPECT_EQ(of(3).best_lap_number, 0);
+  EXPECT_DOUBLE_EQ(of(3).first_lap, (1280 - 0) / 128.0);  // from the start
   timing_set_crossing(3, 2, 1920);
   timing_set_crossing(3, 3, 2560);  // lap 2 done, 1280 ticks
   timing_set_crossing(3, 4, 2900);

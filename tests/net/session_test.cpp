@@ -246,6 +246,9 @@ TEST(Session, SetUpFailures) {
     lines p = f.posted();
     ASSERT_FALSE(p.empty());
     EXPECT_EQ(p[0], "Client track modified - does not match server's track (flat)\n");
+    // ... and what to do about it.
+    ASSERT_GE(p.size(), 2u);
+    EXPECT_NE(p[1].find("Restore Shipped Tracks"), std::string::npos) << p[1];
     EXPECT_EQ(net.state, NET_DISCONNECTING);
   }
   {

@@ -66,6 +66,23 @@ TEST_F(hud_texts, lap_times_are_the_riders_or_the_attempts) {
   EXPECT_EQ(hud_best_lap_seconds(t, 3), 0);
 }
 
+// The board's best lap: the best flying lap, else the first lap of a one-lap
+// race (never 0:00 with "(0)"), else none.
+TEST_F(hud_texts, board_best_lap_falls_back_to_the_only_lap) {
+  struct {
+    int32_t laps, best_number;
+    double best, first, want;
+    int32_t want_number;
+  } cases[] = {{5, 3, 41.5, 47.0, 41.5, 3}, {1, 0, 0, 47.0, 47.0, 1}, {0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}};
+  for (const auto &c : cases) {
+    slot_report r = {};
+    r.laps = c.laps, r.best_lap_number = c.best_number, r.best_lap = c.best, r.first_lap = c.first;
+    int32_t number = -1;
+    EXPECT_DOUBLE_EQ(hud_board_best_lap(r, &number), c.want) << c.laps;
+    EXPECT_EQ(number, c.want_number) << c.laps;
+  }
+}
+
 TEST_F(hud_texts, banner_names_the_lappers_in_standings_order) {
   places({{2, 0}, {1, 0}, {5, 0}});
   // Bikes are absent here, so each lapper shows as " " + "" + " ".

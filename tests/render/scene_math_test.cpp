@@ -82,6 +82,32 @@ TEST(cameras, degenerate_directions_stay_defined) {
   EXPECT_NEAR(out[1], -std::sqrt(0.5), 1e-5);
 }
 
+// The first-person horizon stays level: a head rolled 40 degrees and pitched
+// down keeps where it looks but its right axis returns to the ground plane;
+// looking straight down there is no horizon and the rotation is kept.
+TEST(cameras, level_horizon_takes_out_the_roll_only) {
+  float r[9];
+  yaw_pitch_rotation(0.4f, -0.3f, r);
+  const float roll = 0.7f, c = std::cos(roll), s = std::sin(roll);
+  float rolled[9];
+  for (int row = 0; row < 3; row++) {  // right and up turned about the backward axis
+    rolled[row * 3 + 0] = r[row * 3 + 0] * c + r[row * 3 + 1] * s;
+    rolled[row * 3 + 1] = -r[row * 3 + 0] * s + r[row * 3 + 1] * c;
+    rolled[row * 3 + 2] = r[row * 3 + 2];
+  }
+  ASSERT_GT(std::fabs(rolled[3]), 0.3f);  // the right axis tilts
+  level_horizon(rolled);
+  expect_orthonormal(rolled);
+  for (int k = 0; k < 9; k++) EXPECT_NEAR(rolled[k], r[k], 1e-5) << k;
+
+  float down[9];
+  yaw_pitch_rotation(0.2f, -(float)M_PI / 2, down);
+  float kept[9];
+  std::copy(down, down + 9, kept);
+  level_horizon(kept);
+  for (int k = 0; k < 9; k++) EXPECT_NEAR(kept[k], down[k], 1e-5) << k;
+}
+
 TEST(ghost_fade, by_distance_to_the_player) {
   const float g = 10;
   struct {
@@ -158,6 +184,17 @@ TEST(billboard_order, farthest_first_with_equal_keys_in_index_order) {
   std::vector<uint32_t> kk = k;
   billboard_radix_sort(&o, &kk);
   EXPECT_EQ(o, expected);
+}
+
+// Roost at the lens is left out, so it never covers the view; the same
+// picture as a track billboard, or a particle a few widths away, is drawn.
+TEST(billboard_order, particles_right_at_the_camera_are_left_out) {
+  std::vector<billboard> items = {make(0, -1, 1, 0.2f), make(0, -3, 1, 2), make(0, -9, 1, 2), make(0, -1, 1, 0.2f)};
+  std::vector<int32_t> order;
+  std::vector<uint32_t> keys;
+  billboard_collect(items.data(), (int)items.size(), 3, CAMERA, BACKWARD, &order, &keys);
+  // 0: 0.8 ft clear of the lens (under 1.5); 1: a 2 ft puff 1 ft clear (under 6); 2: 7 ft clear; 3: not a particle.
+  EXPECT_EQ(order, (std::vector<int32_t>{2, 3}));
 }
 
 TEST(billboard_order, far_keys_keep_their_order_on_large_terrains) {

@@ -1,6 +1,7 @@
 // The menu frame's hit rectangles and what the widgets draw inside them.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "asset_fixture.h"
@@ -113,5 +114,50 @@ TEST_F(widget_screen, a_button_rectangle_includes_the_side_or_top_gap) {
     menu_frame_end();
     // Truncation may land a float product one pixel low.
     for (int i = 0; i < 4; i++) EXPECT_NEAR(place.rect[i], c.rect[i], 1) << c.w << "x" << c.h << " " << i;
+  }
+}
+
+// Counts read as whole numbers ("5", not "5.00"); fractions keep two decimals.
+TEST(number_text, whole_numbers_for_whole_steps) {
+  struct {
+    double value, step;
+    const char *want;
+  } cases[] = {{5, 1, "5"}, {0, 1, "0"}, {250, 10, "250"}, {0.33, 0.01, "0.33"}, {1, 0.125, "1.00"}, {2.5, 1, "2.50"}};
+  for (const auto &c : cases) {
+    number_item item = {"Laps", c.value, c.step, 0, 1000};
+    char out[64];
+    EXPECT_STREQ(number_item_text(&item, out, sizeof out), c.want) << c.value << " " << c.step;
+  }
+}
+
+// The version label lies wholly inside the view, in its lower right corner,
+// for square, wide and tall views (drawn into a part of the window).
+TEST_F(widget_screen, the_version_label_is_fully_on_screen_at_any_size) {
+  begin();
+  const int sizes[][2] = {{64, 64}, {64, 32}, {28, 64}};
+  for (const auto &size : sizes) {
+    const int vw = size[0], vh = size[1];
+    glViewport(0, 0, 64, 64);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    frame_set_viewport(vw, vh);
+    hud_begin(vw, vh);
+    version_label_draw();
+    std::vector<unsigned char> rgb = read();
+    int drawn = 0, right = 0, left = vw, bottom = 0;
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        const unsigned char *p = at(rgb, x, y);
+        if (p[0] == 0 && p[1] == 0 && p[2] == 255) continue;
+        int vy = y - (h - vh);  // from the view's top
+        ASSERT_TRUE(x < vw && vy >= 0) << vw << "x" << vh << ": " << x << "," << y;
+        drawn++;
+        right = std::max(right, x), left = std::min(left, x), bottom = std::max(bottom, vy);
+      }
+    SCOPED_TRACE(testing::Message() << vw << "x" << vh);
+    EXPECT_GT(drawn, 0);
+    EXPECT_LT(right, vw - 1);  // a margin at the right edge
+    EXPECT_GT(left, 0);
+    EXPECT_LT(bottom, vh);
   }
 }

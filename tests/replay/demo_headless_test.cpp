@@ -46,7 +46,7 @@ TEST(demo_headless, a_demo_on_the_command_line_plays_and_seeks_both_ways) {
       demo += r;
     }
   ASSERT_TRUE(write_file(home.file("race.kvdemo"), demo));
-  write_file(home.file("s.txt"), "0.3 tap esc\n1.0 tap /\n1.5 tap \\\n2.0 quit\n");
+  write_file(home.file("s.txt"), "1.0 tap /\n1.5 tap \\\n2.0 quit\n");
   std::string log = home.file("run.log");
   run_result r = run_korvath({home.file("race.kvdemo")},
                              {"KV_HOME=" + root.path, "KOBA_LOGFILE=" + log,

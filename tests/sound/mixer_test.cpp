@@ -1,9 +1,12 @@
 // The mixer on constant buffers: level tables and levels, the budget, the
-// zero-crossing hold, silent advance, ends, wrapping writes, clipping, and a
+// zero-crossing hold, silent advance, ends, wrapping writes, the limiter, and a
 // second thread changing voices while one mixes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -166,13 +169,74 @@ TEST_F(mixer_fixture, writes_wrap_and_creation_resamples) {
   EXPECT_FALSE(d->flags & MIX_PLAYING);
 }
 
-TEST_F(mixer_fixture, full_scale_voices_clip) {
-  for (int k = 0; k < 4; k++) voice(std::vector<uint8_t>(16, 255), true, 32767, -32768);
-  for (int k = 0; k < 4; k++) voice(std::vector<uint8_t>(16, 0), true, 32767, 32767);
+// Full-scale voices that would sum far past the byte are scaled to fit it,
+// the same gain on both sides; once they stop, the gain comes back to 1.
+TEST_F(mixer_fixture, full_scale_voices_are_limited_not_clipped) {
+  std::vector<mix_voice *> loud;
+  for (int k = 0; k < 4; k++) loud.push_back(voice(std::vector<uint8_t>(16, 255), true, 32767, -32768));
+  for (int k = 0; k < 4; k++) loud.push_back(voice(std::vector<uint8_t>(16, 0), true, 32767, 32767));
   block b(8, true);
   b.run();
-  EXPECT_EQ(b.at(0, 0), 255);
-  EXPECT_EQ(b.at(0, 1), 0);
+  // 4 x 122 against 4 x -123: the larger sum just fits, a step inside the byte's ends.
+  EXPECT_EQ(b.at(0, 0), 128 + 125);
+  EXPECT_EQ(b.at(0, 1), 128 - 126);
+  EXPECT_LT(mixer_limiter_gain(), 0.3f);
+  for (mix_voice *v : loud) sound_voices.stop(v);
+  block quiet(22050 / 2, true);
+  for (int k = 0; k < 4; k++) quiet.run();
+  EXPECT_FLOAT_EQ(mixer_limiter_gain(), 1);
+}
+
+// A 40-bike start: 40 engine-like voices at full volume, different firing
+// rates, phases and pans, two seconds long. Summed plainly they would cut off
+// thousands of samples; through the limiter none reaches 0 or 255, the sound
+// keeps the shape of the sum far better than cutting it off would, and it
+// stays loud.
+TEST_F(mixer_fixture, forty_engines_sound_full_without_clipping) {
+  std::vector<uint8_t> wave(256);
+  for (int i = 0; i < 256; i++) {
+    // A firing pulse that rings down, over a little rumble.
+    double t = i / 256.0, pulse = std::exp(-t * 9) * std::sin(t * 6.283 * 5);
+    wave[(size_t)i] = (uint8_t)std::lround(128 + 110 * pulse + 12 * std::sin(t * 6.283 * 2));
+  }
+  for (int k = 0; k < 40; k++) {
+    std::vector<uint8_t> turned(wave);
+    std::rotate(turned.begin(), turned.begin() + (k * 37) % 256, turned.end());
+    mix_voice *v = voice(turned, true, 32767, -24000 + k * 1200);
+    sound_voices.set_frequency(v, 22050 + k * 977);
+  }
+  int clipped = 0, would_clip = 0, quietest = 255, blocks = 0;
+  double loudness = 0, likeness = 0, likeness_cut = 0;
+  block b(512, true, 64);
+  for (; blocks < 2 * 22050 / 512; blocks++) {
+    b.run();
+    // How alike the output is to the plain sum, against the sum cut off at the byte's ends.
+    double xy = 0, xx = 0, yy = 0, xc = 0, cc = 0;
+    int loudest = 0;
+    for (int i = 0; i < 512; i++)
+      for (int side = 0; side < 2; side++) {
+        int y = b.at(i, side) - 128;
+        int32_t x = side ? b.right[(size_t)i] : b.left[(size_t)i];
+        int cut = std::max(-128, std::min(127, x));
+        clipped += b.at(i, side) == 0 || b.at(i, side) == 255;
+        would_clip += x > 127 || x < -128;
+        xy += (double)x * y, xx += (double)x * x, yy += (double)y * y;
+        xc += (double)x * cut, cc += (double)cut * cut;
+        loudest = std::max(loudest, std::abs(y));
+      }
+    double alike = xy / std::sqrt(xx * yy);
+    EXPECT_GT(alike, 0.9) << "block " << blocks;
+    likeness += alike;
+    likeness_cut += xc / std::sqrt(xx * cc);
+    loudness += loudest;
+    quietest = std::min(quietest, loudest);
+  }
+  EXPECT_GT(would_clip, 5000);
+  EXPECT_EQ(clipped, 0);
+  EXPECT_GT(likeness / blocks, 0.99);
+  EXPECT_GT(likeness / blocks, likeness_cut / blocks + 0.02);
+  EXPECT_GT(loudness / blocks, 80);  // full: the loudest of a block near the byte's ends
+  EXPECT_GE(quietest, 30);
 }
 
 TEST_F(mixer_fixture, one_thread_mixes_while_another_changes_voices) {

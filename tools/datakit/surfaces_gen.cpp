@@ -1,6 +1,7 @@
 // Ground surfaces: the kit's surface table as tileinfo text, and the tile map
 // from the distance to the track, with grass/dirt transition tiles wherever
 // the two meet inside a tile.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -20,12 +21,47 @@ struct surface_def {
   uint8_t r, g, b, a;
 };
 
-const surface_def DIRT = {"dirt", {{1.15f, 0}, {0.95f, 40}}, {5, 20, 0}, ROOST_DIRT, 8, 1, 0.25f, 118, 90, 62, 255};
-const surface_def BERM = {"berm", {{1.0f, 0}, {0, 0}}, {6, 30, 0}, ROOST_DIRT, 12, 1, 0.25f, 126, 96, 66, 255};
-const surface_def GRASS = {"grass", {{0.8f, 0}, {0, 0}}, {8, 30, 0}, ROOST_DIRT, 3, 0.3f, 0.2f, 96, 104, 56, 255};
-const surface_def SAND = {"sand", {{0.85f, 0}, {0, 0}}, {12, 60, 0}, ROOST_DIRT, 15, 1, 0.25f, 206, 186, 138, 255};
-const surface_def HARDPACK = {"hardpack", {{1.2f, 0}, {0, 0}}, {5, 10, 0}, ROOST_DIRT, 2, 0.2f, 0.2f, 132, 110, 84, 255};
+// Clod sizes are a small fraction of the wheel (about 1 ft in radius).
+const surface_def DIRT = {"dirt", {{1.15f, 0}, {0.95f, 40}}, {5, 20, 0}, ROOST_DIRT, 8, 1, 0.16f, 118, 90, 62, 255};
+const surface_def BERM = {"berm", {{1.0f, 0}, {0, 0}}, {6, 30, 0}, ROOST_DIRT, 12, 1, 0.16f, 126, 96, 66, 255};
+const surface_def GRASS = {"grass", {{0.8f, 0}, {0, 0}}, {8, 30, 0}, ROOST_DIRT, 3, 0.3f, 0.12f, 96, 104, 56, 255};
+const surface_def SAND = {"sand", {{0.85f, 0}, {0, 0}}, {12, 60, 0}, ROOST_DIRT, 15, 1, 0.14f, 206, 186, 138, 255};
+const surface_def HARDPACK = {"hardpack", {{1.2f, 0}, {0, 0}}, {5, 10, 0}, ROOST_DIRT, 2, 0.2f, 0.12f, 132, 110, 84, 255};
 const surface_def WATER = {"water", {{0.5f, 0}, {0, 0}}, {30, 120, 0}, ROOST_SPLASH, 6, 0, 0.3f, 200, 220, 240, 170};
+
+// Thrown dirt: small clods that barely grow, leave the tyre at a fraction of
+// its surface speed and are slowed hard by the air, so they fall back within
+// a few feet of the wheel and fade out within about a second.
+void shape_clods(roost_params *r) {
+  r->grow = 0.06f;
+  r->drag = 4;
+  r->vscale = 0.35f;
+  r->randomize = 6;
+  r->slip_threshold = 2;  // a driven wheel throws dirt before it spins freely
+  r->fade_a = -2;
+}
+
+// The dust kicked up with the clods: a few soft, see-through puffs lighter
+// than the ground, thrown more slowly, growing to about the wheel's size
+// behind the rear wheel and gone within a second. They dig nothing.
+roost_params dust_of(const surface_def &d) {
+  roost_params r = roost_defaults(ROOST_DIRT);
+  r.count = d.count > 4 ? 2 : 1;
+  r.dig = 0;
+  r.size = 0.6f;
+  r.grow = 1.6f;
+  // Slower than the clods but lifted enough to hang for a moment before it
+  // settles (a puff thrown too slowly lands at once and is never seen).
+  r.drag = 2;
+  r.vscale = 0.25f;
+  r.randomize = 6;
+  r.slip_threshold = 2;
+  // Lighter than the clods: dry dust in the air.
+  r.r = (uint8_t)std::min(255, d.r + 64), r.g = (uint8_t)std::min(255, d.g + 58), r.b = (uint8_t)std::min(255, d.b + 48);
+  r.a = 128;
+  r.fade_a = -1;  // 128 ticks: a second
+  return r;
+}
 
 // Physics of each index in tileinfo order (alternatives and transitions
 // borrow a base surface's physics; their texture names differ).
@@ -77,10 +113,16 @@ int tileinfo_table(tileinfo_surface out[SURF_COUNT]) {
     for (int k = 0; k < t.friction_count; k++) t.friction[k] = {d->friction[k][0], d->friction[k][1]};
     t.roll_count = 1;
     t.roll[0] = {d->roll[0], d->roll[1], d->roll[2]};
-    t.roost_count = 1;
+      t.roost_count = 1;
     roost_params r = roost_defaults(d->roost_kind);
     r.count = d->count, r.dig = d->dig, r.size = d->size;
     r.r = d->r, r.g = d->g, r.b = d->b, r.a = d->a;
+    if (d->roost_kind == ROOST_DIRT) {
+      shape_clods(&r);
+      t.roost[1] = dust_of(*d);
+      t.roost_texture[1] = nullptr;
+      t.roost_count = 2;
+    }
     t.roost[0] = r;
     t.roost_texture[0] = nullptr;  // the default particle picture
   }
