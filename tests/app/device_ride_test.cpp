@@ -111,6 +111,8 @@ TEST(device_ride, a_held_x_throttles_64_ticks_and_tab_cycles_the_view) {
   std::string config;
   for (int g = 0; g < 40; g++)
     config += "slot" + std::string(g < 10 ? "0" : "") + std::to_string(g) + (g == 0 ? "=Robot\n" : "=Empty\n");
+  // Written by this version: a file without the key keeps the older first-person start.
+  config += "start_view=Chase\n";
   write_file(home.file("Korvath/config"), config);
   scoped_env kv("KV_HOME", root.path.c_str()), personal("HOME", home.path.c_str()),
       xdg("XDG_DATA_HOME", home.path.c_str()), logfile("KOBA_LOGFILE", log.c_str());
