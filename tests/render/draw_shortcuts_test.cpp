@@ -38,6 +38,7 @@
 #include "sim/bike.h"
 #include "sim/world.h"
 #include "support/test_env.h"
+#include "race_scene_fixture.h"
 #include "track/ground_height.h"
 
 namespace {
@@ -75,66 +76,21 @@ TEST(sphere_in_frustum, only_a_sphere_wholly_beyond_one_side_is_out) {
   EXPECT_FALSE(sphere_in_frustum(eye, turned, 1, 1, behind, 1));
 }
 
-const int W = 640, H = 360;
-
-void drop_roost() { particles_clear(); }
-const race_events_ops shortcut_events = {nullptr, nullptr, nullptr, nullptr, drop_roost,
-                                         render_texture_memory, render_new_generation, render_delete_stale, nullptr};
-
-struct shortcuts_draw : ::testing::Test {
-  temp_dir home;
-  scoped_env xdg{"XDG_DATA_HOME", home.path.c_str()};
-  scoped_env root{"KV_HOME", KV_BUILD_DIR "/game"};
-  static bool window;
+struct shortcuts_draw : race_scene {
   std::string picture_tag;  // names the view in kept pictures
 
-  static void SetUpTestSuite() {
-    video_install(&sdl_video);
-    window = window_open("Korvath", W, H, 32, false);
-  }
-  static void TearDownTestSuite() {
-    window_close();
-    video_install(nullptr);
-  }
-  void SetUp() override {
-    ASSERT_TRUE(window);
-    data_reset();
-    message_log_clear();
-    settings_defaults();
-    run_options_defaults(&run_opts);
-    run_options_derive(&run_opts);
-    run_opts.learn_lines = false;
-    debug_level = 0;
-    ASSERT_TRUE(render_startup(false));
-    race_events_install(&shortcut_events);
-    controls_resolve();
-    session_world_create();
-    session_clear_slots();
-  }
   void TearDown() override {
     draw_shortcuts = {true, true, true, true, true};
-    session_shutdown();
-    controls_release();
-    race_events_install(&loop_race_events);  // as wired
-    render_shutdown();
-    data_reset();
+    race_scene::TearDown();
   }
   void race() {
-    sim_tick = 7;
     int32_t lineup[LINEUP_GATES];
     for (int32_t &g : lineup) g = LINEUP_ROBOT;
-    race_setup_args a = {};
-    a.lineup = lineup, a.laps = 3, a.skill = 1, a.track = "dozavurozu";
-    ASSERT_TRUE(race_setup(a));
+    race_scene::race(lineup);
   }
   std::vector<unsigned char> draw(const camera_record &c, const world_view &v, bool shortcuts) {
     draw_shortcuts = {shortcuts, shortcuts, shortcuts, shortcuts, shortcuts};
-    set_projection(W, H);
-    world_pass(c.position, c.rotation, v);
-    glFinish();
-    std::vector<unsigned char> px((size_t)W * H * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    std::vector<unsigned char> px = read_world(c, v);
     save_picture(px, shortcuts);
     return px;
   }
@@ -200,7 +156,6 @@ struct shortcuts_draw : ::testing::Test {
     look_at_rotation(c->position, target, c->rotation);
   }
 };
-bool shortcuts_draw::window = false;
 
 TEST_F(shortcuts_draw, the_start_with_the_whole_field_in_view_looks_the_same) {
   race();

@@ -34,68 +34,13 @@
 #include "sim/bike.h"
 #include "sim/world.h"
 #include "support/test_env.h"
+#include "race_scene_fixture.h"
 #include "app/main_loop.h"
 
 namespace {
 
-const int W = 640, H = 360;
-
-void drop_roost() { particles_clear(); }
-const race_events_ops field_events = {nullptr, nullptr, nullptr, nullptr, drop_roost,
-                                      render_texture_memory, render_new_generation, render_delete_stale, nullptr};
-
-struct field_draw : ::testing::Test {
-  temp_dir home;
-  scoped_env xdg{"XDG_DATA_HOME", home.path.c_str()};
-  scoped_env root{"KV_HOME", KV_BUILD_DIR "/game"};
-  static bool window;
-
-  static void SetUpTestSuite() {
-    video_install(&sdl_video);
-    window = window_open("Korvath", W, H, 32, false);
-  }
-  static void TearDownTestSuite() {
-    window_close();
-    video_install(nullptr);
-  }
-  void SetUp() override {
-    ASSERT_TRUE(window);
-    data_reset();
-    message_log_clear();
-    settings_defaults();
-    run_options_defaults(&run_opts);
-    run_options_derive(&run_opts);
-    run_opts.learn_lines = false;
-    debug_level = 0;
-    ASSERT_TRUE(render_startup(false));
-    race_events_install(&field_events);
-    controls_resolve();
-    session_world_create();
-    session_clear_slots();
-  }
-  void TearDown() override {
-    session_shutdown();
-    controls_release();
-    race_events_install(&loop_race_events);  // as wired
-    render_shutdown();
-    data_reset();
-  }
-  // A fixed-seed race on the default course with the given lineup.
-  void race(const int32_t *lineup) {
-    sim_tick = 7;
-    race_setup_args a = {};
-    a.lineup = lineup, a.laps = 3, a.skill = 1, a.track = "dozavurozu";
-    ASSERT_TRUE(race_setup(a));
-  }
-  std::vector<unsigned char> draw(const camera_record &c) {
-    set_projection(W, H);
-    world_pass(c.position, c.rotation, world_view{-1, false, true});
-    glFinish();
-    std::vector<unsigned char> px((size_t)W * H * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, px.data());
-    return px;
-  }
+struct field_draw : race_scene {
+  std::vector<unsigned char> draw(const camera_record &c) { return read_world(c, world_view{-1, false, true}); }
   // Window pixel (bottom-up) of a world point; false behind or outside.
   static bool project(const camera_record &c, const dReal *p, int *x, int *y) {
     const float *r = c.rotation;
@@ -120,7 +65,6 @@ struct field_draw : ::testing::Test {
     return false;
   }
 };
-bool field_draw::window = false;
 
 TEST_F(field_draw, forty_bikes_at_the_start_each_show_with_their_riders) {
   int32_t lineup[LINEUP_GATES];
