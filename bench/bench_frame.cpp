@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gl_baseline.h"
+#include "race_bench.h"
 #include "game/game_tick.h"
 #include "app/main_loop.h"
 #include "base/message_log.h"
@@ -48,11 +49,7 @@
 namespace {
 
 const int W = 1280, H = 720;
-const bool offscreen = setenv("SDL_VIDEODRIVER", "offscreen", 0) == 0;
-
-void drop_roost() { particles_clear(); }
-const race_events_ops bench_events = {nullptr, nullptr, nullptr, nullptr, drop_roost,
-                                      render_texture_memory, render_new_generation, render_delete_stale, nullptr};
+void flares_on() { settings.lens_flare.selected = 1; }
 
 camera_record camera;
 bool ready = false;
@@ -61,29 +58,8 @@ bool start() {
   static bool tried = false;
   if (tried) return ready;
   tried = true;
-  (void)offscreen;
   char pattern[] = "/tmp/kv_bench_frame_XXXXXX";
-  const char *home = mkdtemp(pattern);
-  setenv("KV_HOME", KV_GAME_DIR, 1);
-  setenv("XDG_DATA_HOME", home ? home : "/tmp", 1);
-  data_reset();
-  video_install(&sdl_video);
-  settings_defaults();
-  settings.lens_flare.selected = 1;
-  run_options_defaults(&run_opts);
-  run_options_derive(&run_opts);
-  run_opts.learn_lines = false;
-  if (!window_open("Korvath", W, H, 32, false) || !render_startup(false)) return false;
-  race_events_install(&bench_events);
-  controls_resolve();
-  session_world_create();
-  session_clear_slots();
-  sim_tick = 7;
-  int32_t lineup[LINEUP_GATES];
-  for (int32_t &g : lineup) g = LINEUP_ROBOT;
-  race_setup_args a = {};
-  a.lineup = lineup, a.laps = 3, a.skill = 1, a.track = "dozavurozu";
-  if (!race_setup(a)) return false;
+  if (!race_bench::open(W, H, pattern, flares_on)) return false;
   for (int i = 0; i < 256; i++) game_tick();  // settled in the gates
   bike *b = bike_slot_bike(race_session.viewed_slot);
   if (!b) b = bike_slot_bike(0);

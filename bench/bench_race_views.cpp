@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "gl_baseline.h"
+#include "race_bench.h"
 #include "base/game_clock.h"
 #include "base/run_options.h"
 #include "config/controls.h"
@@ -45,11 +46,6 @@
 namespace {
 
 const int W = 1280, H = 720;
-const bool offscreen = setenv("SDL_VIDEODRIVER", "offscreen", 0) == 0;
-
-void drop_roost() { particles_clear(); }
-const race_events_ops bench_events = {nullptr, nullptr, nullptr, nullptr, drop_roost,
-                                      render_texture_memory, render_new_generation, render_delete_stale, nullptr};
 
 double cpu_now() {
   timespec t;
@@ -67,28 +63,8 @@ bool start() {
   static bool tried = false;
   if (tried) return ready;
   tried = true;
-  (void)offscreen;
   char pattern[] = "/tmp/kv_bench_race_XXXXXX";
-  const char *home = mkdtemp(pattern);
-  setenv("KV_HOME", KV_GAME_DIR, 1);
-  setenv("XDG_DATA_HOME", home ? home : "/tmp", 1);
-  data_reset();
-  video_install(&sdl_video);
-  settings_defaults();
-  run_options_defaults(&run_opts);
-  run_options_derive(&run_opts);
-  run_opts.learn_lines = false;
-  if (!window_open("Korvath", W, H, 32, false) || !render_startup(false)) return false;
-  race_events_install(&bench_events);
-  controls_resolve();
-  session_world_create();
-  session_clear_slots();
-  sim_tick = 7;
-  int32_t lineup[LINEUP_GATES];
-  for (int32_t &g : lineup) g = LINEUP_ROBOT;
-  race_setup_args a = {};
-  a.lineup = lineup, a.laps = 3, a.skill = 1, a.track = "dozavurozu";
-  if (!race_setup(a)) return false;
+  if (!race_bench::open(W, H, pattern, nullptr)) return false;
   drop_tick = race_start_tick;
   ready = true;
   return true;
