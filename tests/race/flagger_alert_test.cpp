@@ -19,6 +19,7 @@
 #include "sim/bike.h"
 #include "sim/contact.h"
 #include "sim/world.h"
+#include "support/flat_track.h"
 #include "support/test_env.h"
 #include "track/flaggers.h"
 #include "track/terrain_files.h"
@@ -40,19 +41,11 @@ struct fallen_rider : ::testing::Test {
     data_reset();
     message_log_clear();
     settings_defaults();
-    std::vector<uint16_t> flat(65 * 65, 0);
-    ASSERT_TRUE(write_terrain_raw(home.file("flat/terrain.hf").c_str(), 5, 2, 0, 10, flat.data()));
-    std::vector<unsigned char> shade(65 * 65 * 3, 64), tiles(32 * 32, 0);
-    ASSERT_TRUE(write_shading(home.file("flat/shading.ppm").c_str(), shade.data(), 65, true));
-    tileinfo_surface dirt = {};
-    dirt.texture = "@dirt.png";
-    ASSERT_TRUE(write_tileinfo(home.file("flat/tileinfo").c_str(), &dirt, 1));
-    ASSERT_TRUE(write_tilemap(home.file("flat/tilemap").c_str(), tiles.data(), (int)tiles.size()));
     std::string gates = "startinggate:\n";
     for (int k = 0; k < 6; k++) gates += "[" + std::to_string(30 + 10 * k) + " 0 100] 0\n";
     gates += "checkpoints:\n8 [55 0 80] [0 0 -1]\n8 [55 0 50] [0 0 -1]\n8 [55 0 20] [0 0 -1]\n"
              "firstlap:\n0 1 2\nnormallap:\n0 1 2\n";
-    ASSERT_TRUE(write_file(home.file("flat/timing_gates"), gates));
+    ASSERT_TRUE(write_flat_track(home.path, "flat", 5, gates));
     ASSERT_TRUE(write_file(home.file("flat/flaggers"),
                            "[10 0 110] [12 0 110] 3 0.5 2\n@a0.png @a1.png @a2.png @a3.png @a4.png\n"
                            "[20 0 110] 4 1 @l0.png @l1.png @l2.png @l3.png\n"
