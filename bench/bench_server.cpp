@@ -95,9 +95,9 @@ void tick() {
   server_tick(&bench->server);
 }
 
-// 40 clients through the handshake, all placed in race 1.
-void set_up() {
-  bench = new fixture;
+// One flat track of four gates, laps enough never to finish, 40 riders
+// awaited; only time-outs are logged.
+server_config bench_config() {
   server_config c = {};
   strcpy(c.tracks[0].name, "flat");
   c.tracks[0].first_count = c.tracks[0].normal_count = 4;
@@ -109,6 +109,13 @@ void set_up() {
   c.log_line = [](void *, const char *line) {
     if (strstr(line, "timed out")) fprintf(stderr, "%s\n", line);
   };
+  return c;
+}
+
+// 40 clients through the handshake, all placed in race 1.
+void set_up() {
+  bench = new fixture;
+  const server_config c = bench_config();
   const server_transport_ops t = {send_to, receive, nullptr};
   server_init(&bench->server, &c, &t, clock);
   for (int i = 0; i < SERVER_CLIENTS; i++) client_sends(i, [](uint8_t *b) { return wire_hello(b, false); });
@@ -235,17 +242,7 @@ void loop_set_up() {
   for (int i = 0; i < SERVER_CLIENTS && loop->ok; i++)
     loop->ok = udp_open(&loop->clients[i]) && udp_bind(&loop->clients[i], LOOPBACK, 0, &loop->client_port[i]);
   if (!loop->ok) return;
-  server_config c = {};
-  strcpy(c.tracks[0].name, "flat");
-  c.tracks[0].first_count = c.tracks[0].normal_count = 4;
-  c.track_count = 1;
-  c.laps = 1000;
-  c.gate_drop_ticks = 128;
-  c.wait_riders = 40;
-  c.next_race_seconds = 15;
-  c.log_line = [](void *, const char *line) {
-    if (strstr(line, "timed out")) fprintf(stderr, "%s\n", line);
-  };
+  const server_config c = bench_config();
   const server_transport_ops t = {loop_send_to, loop_receive, nullptr};
   server_init(&loop->server, &c, &t, loop_clock);
   uint8_t b[WIRE_SEND_MAX];
