@@ -41,11 +41,7 @@ struct fallen_rider : ::testing::Test {
     data_reset();
     message_log_clear();
     settings_defaults();
-    std::string gates = "startinggate:\n";
-    for (int k = 0; k < 6; k++) gates += "[" + std::to_string(30 + 10 * k) + " 0 100] 0\n";
-    gates += "checkpoints:\n8 [55 0 80] [0 0 -1]\n8 [55 0 50] [0 0 -1]\n8 [55 0 20] [0 0 -1]\n"
-             "firstlap:\n0 1 2\nnormallap:\n0 1 2\n";
-    ASSERT_TRUE(write_flat_track(home.path, "flat", 5, gates));
+    ASSERT_TRUE(write_flat_track(home.path, "flat", 5, flat_track_gates(3)));
     ASSERT_TRUE(write_file(home.file("flat/flaggers"),
                            "[10 0 110] [12 0 110] 3 0.5 2\n@a0.png @a1.png @a2.png @a3.png @a4.png\n"
                            "[20 0 110] 4 1 @l0.png @l1.png @l2.png @l3.png\n"

@@ -144,11 +144,7 @@ struct session : ::testing::Test {
     data_reset();
     message_log_clear();
     settings_defaults();
-    std::string gates = "startinggate:\n";
-    for (int k = 0; k < 6; k++) gates += "[" + std::to_string(30 + 10 * k) + " 0 100] 0\n";
-    gates += "checkpoints:\n8 [55 0 80] [0 0 -1]\n8 [55 0 50] [0 0 -1]\n8 [55 0 20] [0 0 -1]\n"
-             "firstlap:\n0 1 2\nnormallap:\n0 1 2\n";
-    ASSERT_TRUE(write_flat_track(home.path, "flat", 5, gates));
+    ASSERT_TRUE(write_flat_track(home.path, "flat", 5, flat_track_gates(3)));
     session_world_create();
     session_clear_slots();
   }

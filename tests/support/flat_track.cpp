@@ -19,3 +19,22 @@ bool write_flat_track(const std::string &root, const std::string &name, int size
          write_tilemap((dir + "tilemap").c_str(), tiles.data(), (int)tiles.size()) &&
          write_file(dir + "timing_gates", gates);
 }
+
+std::string flat_track_gates(int checkpoints) {
+  std::string gates = "startinggate:\n";
+  for (int k = 0; k < 6; k++) {
+    gates += '[';
+    gates += std::to_string(30 + 10 * k);
+    gates += " 0 100] 0\n";
+  }
+  gates += "checkpoints:\n";
+  std::string order;
+  for (int g = 0; g < checkpoints && g < 3; g++) {
+    gates += "8 [55 0 ";
+    gates += std::to_string(80 - 30 * g);
+    gates += "] [0 0 -1]\n";
+    if (g) order += ' ';
+    order += std::to_string(g);
+  }
+  return gates + "firstlap:\n" + order + "\nnormallap:\n" + order + "\n";
+}

@@ -8,3 +8,8 @@
 // Writes track folder `name` under the data root; false when a file can't be
 // written.
 bool write_flat_track(const std::string &root, const std::string &name, int size_shift, const std::string &gates);
+
+// Gates for a 128 ft square: six start places in a row at z = 100 facing -z,
+// then `checkpoints` (1..3) gates 8 ft wide straight ahead at z = 80, 50, 20,
+// every lap through them in order.
+std::string flat_track_gates(int checkpoints);
