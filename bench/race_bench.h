@@ -28,7 +28,7 @@ inline const bool offscreen = setenv("SDL_VIDEODRIVER", "offscreen", 0) == 0;
 
 inline void drop_roost() { particles_clear(); }
 inline const race_events_ops events = {nullptr, nullptr, nullptr, nullptr, drop_roost, render_texture_memory,
-                                       render_new_generation, render_delete_stale, nullptr};
+                                       render_new_generation, render_delete_stale, nullptr, render_prepare_race};
 
 // `folder_pattern` is a mkdtemp pattern; `adjust` (may be null) changes the
 // settings before the renderer starts. False when the window, the renderer or

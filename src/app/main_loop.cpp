@@ -77,9 +77,12 @@ static void new_generation() {
 static void delete_stale() {
   if (render_ready()) render_delete_stale();
 }
+static void prepared() {
+  if (render_ready()) render_prepare_race();
+}
 const race_events_ops loop_race_events = {
     view_chosen, show_caption, sound_voice_setup, sound_voice_release, roost_reset, texture_memory,
-    new_generation, delete_stale, editor_track_changed,
+    new_generation, delete_stale, editor_track_changed, prepared,
 };
 
 

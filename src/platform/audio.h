@@ -66,6 +66,13 @@ struct audio_driver {
   const voice_ops *voices;
 };
 
+// The mixer's mutex: a driver that mixes on a thread of its own holds it
+// around every mix; a higher layer holds it briefly to change what the
+// mixer reads while mixing. Not while calling a driver's voice operations
+// (they take it themselves).
+void audio_mixer_lock();
+void audio_mixer_unlock();
+
 // Registers the mixer the drivers use (nullptr: the silent stand-in).
 void audio_set_mixer(const audio_mixer *m);
 const audio_mixer *audio_mixer_current();

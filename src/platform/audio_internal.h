@@ -5,8 +5,6 @@
 #include "platform/audio.h"
 
 const audio_mixer *audio_mixer_active();
-void audio_mixer_lock();
-void audio_mixer_unlock();
 
 // The registered mixer's voices, each call under the mixer's mutex.
 extern const voice_ops audio_locked_voices;

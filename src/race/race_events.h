@@ -24,6 +24,10 @@ struct race_events_ops {
   void (*delete_stale)();
   // The editor changed the loaded track, so a reload must read it again.
   bool (*editor_changed)();
+  // The race is set up and its view chosen, before its first frame: what
+  // that frame would otherwise build (the ground's textures) is made now,
+  // behind the loading captions.
+  void (*prepared)();
 };
 
 // The table must outlive its use; nullptr removes it.

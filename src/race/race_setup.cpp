@@ -309,5 +309,6 @@ bool race_setup(const race_setup_args &a) {
   standings_update();
 
   choose_view();
+  if (race_events->prepared) race_events->prepared();
   return true;
 }

@@ -88,6 +88,10 @@ void ground_set_camera(const float position[3], const float forward[3]);
 int compute_activation(int budget);
 void ground_draw();
 void ground_textures_update();
+// Composes every block texture still waiting (after a load, all of them), so
+// that the frames only keep up with changes: the first frame then composes
+// one detail slot. Returns the blocks composed. Call outside a frame.
+int ground_textures_prepare();
 // The texture a node of depth d at (a, b) uses, and its level (0..6).
 uint32_t ground_texture_for(int d, int a, int b, int *level);
 // Window origin of a level's cells (or of depth n - k's nodes), whole grid

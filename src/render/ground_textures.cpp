@@ -278,6 +278,25 @@ static void scroll_level(int k, const int origin[2]) {
   old[1] = origin[1];
 }
 
+// The blocks whose tiles, decals or shading changed. After a load that is
+// every block: race set-up composes them (ground_textures_prepare) so that
+// the first frame does not; later changes mark only the blocks they touch.
+static int compose_dirty_blocks() {
+  int blocks = ground.blocks_per_side, done = 0;
+  for (int b = 0; b < blocks * blocks; b++)
+    if (ground.block_dirty[b] && compose(ground.blocks[b], (b % blocks) * BLOCK_TILES, (b / blocks) * BLOCK_TILES,
+                                         BLOCK_TILES)) {
+      ground.block_dirty[b] = false;
+      done++;
+    }
+  return done;
+}
+
+int ground_textures_prepare() {
+  if (!ground.hf || !ground.blocks) return 0;
+  return compose_dirty_blocks();
+}
+
 void ground_textures_update() {
   if (!ground.hf || !ground.blocks) return;
   ground.compositions = 0;
@@ -304,11 +323,7 @@ void ground_textures_update() {
     ground_window(k, ground.n, cell, origin, &counts[k]);
     scroll_level(k, origin);
   }
-  int blocks = ground.blocks_per_side;
-  for (int b = 0; b < blocks * blocks; b++)
-    if (ground.block_dirty[b] && compose(ground.blocks[b], (b % blocks) * BLOCK_TILES, (b / blocks) * BLOCK_TILES,
-                                         BLOCK_TILES))
-      ground.block_dirty[b] = false;
+  compose_dirty_blocks();
   for (int k = GROUND_LEVELS - 1; k >= ground.detail_level; k--)
     for (int r = 0; r < counts[k]; r++)
       for (int c = 0; c < counts[k]; c++) {

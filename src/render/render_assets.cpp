@@ -4,6 +4,7 @@
 #include "render/ground.h"
 #include "render/model.h"
 #include "render/texture.h"
+#include "platform/log.h"
 #include "render/world_pass.h"
 #include "sim/visuals.h"
 #include "track/terrain_render.h"
@@ -55,6 +56,12 @@ void render_assets_install() {
   bike_visual_ops_table.load = load_visuals;
   bike_visual_ops_table.release = release_visuals;
   installed = true;
+}
+
+void render_prepare_race() {
+  if (!installed) return;
+  int blocks = ground_textures_prepare();
+  if (blocks > 0) log_printf("%d ground blocks composed before the first frame\n", blocks);
 }
 
 void render_assets_release() {

@@ -22,5 +22,8 @@ void render_assets_install();
 unsigned long render_texture_memory();
 void render_new_generation();
 void render_delete_stale();
+// After a race's set-up, outside a frame: composes the ground textures still
+// waiting, so the first racing frame draws without building them.
+void render_prepare_race();
 // Empties the tables and deletes every texture and model.
 void render_assets_release();

@@ -44,6 +44,7 @@ void sound_voice_release(int slot) {
 
 sound_start_result sound_start(const char *record_path, bool no_sound) {
   audio_set_mixer(&sound_mixer);
+  mixer_set_feed(engine_voices_feed);
   sound_random_seed(RANDOM_SEED);
   if (record_path) {
     snd.record_file = fopen(record_path, "wb");
@@ -62,6 +63,7 @@ sound_start_result sound_start(const char *record_path, bool no_sound) {
 void sound_stop() {
   for (engine_voice &v : engine_voices) engine_voice_release(&v);
   audio_close();
+  mixer_set_feed(nullptr);
   if (snd.record_file) fclose(snd.record_file);
   snd.record_file = nullptr;
 }
@@ -84,14 +86,17 @@ void engine_sounds_update(float master_gain, int viewed_slot) {
     if (const bike *b = bike_slot_bike(viewed_slot)) listen_from_bike(b);
   }
   snd.listener_set = false;
-  // Slot order: the synthesis' random draws depend on it.
+  // Read here on the main thread; the mixer's feed synthesises from them.
+  static engine_input inputs[ENGINE_VOICES];
+  bool present[ENGINE_VOICES];
+  float gains[ENGINE_VOICES];
   for (int s = 0; s < ENGINE_VOICES; s++) {
     const bike *b = bike_slot_bike(s);
-    engine_voice &v = engine_voices[s];
-    if (!b || !v.voice) continue;
-    v.gain = demo_slot_muted(s) ? 0.0f : 1.0f;
-    engine_voice_update(b, game_report.slots[s].rpm, &v, master_gain);
+    present[s] = b && engine_voices[s].voice;
+    gains[s] = demo_slot_muted(s) ? 0.0f : 1.0f;
+    if (present[s]) engine_input_of(b, game_report.slots[s].rpm, &inputs[s]);
   }
+  engine_voices_set_inputs(inputs, present, gains, master_gain, &listener);
 }
 
 void sound_commit() {
@@ -115,6 +120,8 @@ bool sound_record_tick() {
 
 bool engine_sound_set_pipe(int slot, float length, float spread, float gain, int first, int last) {
   if (slot < 0 || slot >= ENGINE_VOICES || !bike_slot_bike(slot) || !engine_voices[slot].voice) return false;
+  audio_mixer_lock();  // the feed reads the taps
   set_pipe_taps(&engine_voices[slot].engine, length, spread, gain, first, last);
+  audio_mixer_unlock();
   return true;
 }

@@ -7,6 +7,7 @@
 #include "base/rand15.h"
 #include "data/data.h"
 #include "platform/audio.h"
+#include "sound/mixer.h"
 #include "platform/log.h"
 #include "sim/bike.h"
 #include "sim/drivetrain.h"
@@ -28,7 +29,8 @@ struct templates_state {
 };
 templates_state tpl;
 
-rand15_state random_state = {1};  // the engine noise's own stream
+uint32_t base_seed = 1;  // the voices' streams start from it
+sound_listener fed_listener;  // the listener the feed uses (under the lock)
 
 void build_templates() {
   for (int i = 0; i < ENGINE_WAVE_LENGTH; i++) {
@@ -91,8 +93,7 @@ const engine_template *engine_template_two_stroke() {
   return &tpl.two;
 }
 
-void sound_random_seed(uint32_t seed) { rand15_seed_state(&random_state, seed); }
-int32_t sound_random() { return rand15_next(&random_state); }
+void sound_random_seed(uint32_t seed) { base_seed = seed; }
 
 void set_pipe_taps(engine_template *t, float length, float spread, float gain, int first, int last) {
   if (!std::isfinite(length)) length = DEFAULT_LENGTH;
@@ -156,6 +157,10 @@ bool engine_template_find_pipeinfo(engine_template *t, const char *texture, bool
 
 void engine_voice_prepare(engine_voice *v, bool two_stroke, const char *texture_name) {
   if (!tpl.built) build_templates();
+  // The feed must not read the record while it is refilled.
+  audio_mixer_lock();
+  v->fed = false;
+  audio_mixer_unlock();
   v->voice = nullptr;
   if (const audio_driver *d = audio_current()) {
     static uint8_t silence[ENGINE_DELAY_LENGTH];
@@ -174,6 +179,12 @@ void engine_voice_prepare(engine_voice *v, bool two_stroke, const char *texture_
   v->write_position = 11025;
   v->phase = 0;
   v->misfire = false;
+  v->thinned = true;
+  v->master_gain = 0;
+  v->input = {};
+  // Slot k's stream: the same for every recording, apart from other slots'.
+  int32_t slot = v >= engine_voices && v < engine_voices + ENGINE_VOICES ? (int32_t)(v - engine_voices) : 0;
+  rand15_seed_state(&v->random, base_seed + 0x9E3779B9u * (uint32_t)slot);
   v->engine = two_stroke ? tpl.two : tpl.four;
   engine_template_find_pipeinfo(&v->engine, texture_name, two_stroke);
 }
@@ -183,6 +194,9 @@ void engine_voice_setup(engine_voice *v, const bike *b, const char *name) {
 }
 
 void engine_voice_release(engine_voice *v) {
+  audio_mixer_lock();
+  v->fed = false;
+  audio_mixer_unlock();
   if (!v->voice) return;
   if (const audio_driver *d = audio_current()) d->voices->destroy(v->voice);
   v->voice = nullptr;
@@ -221,13 +235,9 @@ bool engine_voice_spatial(const engine_input *in, const sound_listener *l, float
   return true;
 }
 
-void engine_voice_synthesize(engine_voice *v, const engine_input *in, float master_gain) {
-  const audio_driver *d = audio_current();
-  if (!d || !v->voice) return;
+// Writes o new samples from write_position through `ops`.
+static void synthesize_samples(engine_voice *v, const voice_ops *ops, const engine_input *in, int32_t o) {
   const engine_template &t = v->engine;
-  // 2. What playback used since the last update, at most 0.2 s.
-  int32_t o = positive_mod(d->voices->position(v->voice) - v->write_position + ENGINE_LEAD, ENGINE_DELAY_LENGTH);
-  if (o > ENGINE_BATCH) o = ENGINE_BATCH;
   if (o > 0) {
     const float throttle = std::isfinite(in->throttle) ? (float)in->throttle : 0.0f;
     const double rpm = in->rpm;
@@ -248,9 +258,9 @@ void engine_voice_synthesize(engine_voice *v, const engine_input *in, float mast
       if (v->phase > PHASE_ONE - 1) {
         v->phase -= PHASE_ONE;
         v->level = t.level_closed + (t.level_open - t.level_closed) * throttle;
-        double u = sound_random() / 32767.0;
+        double u = rand15_next(&v->random) / 32767.0;
         v->misfire = e < u;
-        double u2 = sound_random() / 32767.0;
+        double u2 = rand15_next(&v->random) / 32767.0;
         double f = rpm * (1 + u2 / 32) * t.firings_per_revolution / 60;
         // A runaway or NaN engine speed stays within 20 Hz .. 22050 Hz.
         if (!(f >= 20)) f = 20;
@@ -268,25 +278,108 @@ void engine_voice_synthesize(engine_voice *v, const engine_input *in, float mast
       long s = std::lround(line[(start + k) & DELAY_MASK] * 127 + 127);
       bytes[k] = (uint8_t)(s < 0 ? 0 : s > 255 ? 255 : s);
     }
-    d->voices->write(v->voice, o, bytes, start);
+    ops->write(v->voice, o, bytes, start);
   }
-  // 5.
-  int32_t rate, volume, pan;
-  engine_voice_spatial(in, &listener, master_gain, v->gain, &rate, &volume, &pan);
-  d->voices->set_frequency(v->voice, rate);
-  d->voices->set_volume(v->voice, volume);
-  d->voices->set_pan(v->voice, pan);
 }
 
-void engine_voice_update(const bike *b, double rpm, engine_voice *v, float master_gain) {
-  engine_input in;
-  in.rpm = rpm;
-  in.throttle = b->controls.throttle;
-  in.torque = bike_engine_torque_now(b);
+static void apply_spatial(engine_voice *v, const voice_ops *ops, const engine_input *in, const sound_listener *l,
+                          float master_gain) {
+  int32_t rate, volume, pan;
+  engine_voice_spatial(in, l, master_gain, v->gain, &rate, &volume, &pan);
+  ops->set_frequency(v->voice, rate);
+  ops->set_volume(v->voice, volume);
+  ops->set_pan(v->voice, pan);
+}
+
+// What playback used since the last write, keeping ENGINE_LEAD ahead, at
+// most ENGINE_BATCH.
+static int32_t samples_wanted(const engine_voice *v, const voice_ops *ops) {
+  int32_t o = positive_mod(ops->position(v->voice) - v->write_position + ENGINE_LEAD, ENGINE_DELAY_LENGTH);
+  return o > ENGINE_BATCH ? ENGINE_BATCH : o;
+}
+
+void engine_voice_synthesize(engine_voice *v, const engine_input *in, float master_gain) {
+  const audio_driver *d = audio_current();
+  if (!d || !v->voice) return;
+  synthesize_samples(v, d->voices, in, samples_wanted(v, d->voices));
+  apply_spatial(v, d->voices, in, &listener, master_gain);
+}
+
+void engine_input_of(const bike *b, double rpm, engine_input *in) {
+  in->rpm = rpm;
+  in->throttle = b->controls.throttle;
+  in->torque = bike_engine_torque_now(b);
   const dReal *p = dBodyGetPosition(b->chassis), *u = dBodyGetLinearVel(b->chassis);
   for (int k = 0; k < 3; k++) {
-    in.position[k] = p[k];
-    in.velocity[k] = u[k];
+    in->position[k] = p[k];
+    in->velocity[k] = u[k];
   }
-  engine_voice_synthesize(v, &in, master_gain);
+}
+
+void engine_voices_set_inputs(const engine_input in[ENGINE_VOICES], const bool present[ENGINE_VOICES],
+                              const float gains[ENGINE_VOICES], float master_gain, const sound_listener *l) {
+  audio_mixer_lock();
+  fed_listener = *l;
+  for (int k = 0; k < ENGINE_VOICES; k++) {
+    engine_voice &v = engine_voices[k];
+    v.fed = present[k] && v.voice;
+    if (!v.fed) continue;
+    v.input = in[k];
+    v.gain = gains[k];
+    v.master_gain = master_gain;
+  }
+  audio_mixer_unlock();
+}
+
+void engine_voices_audible(const int32_t levels[][2], int count, int32_t max_outputs, bool audible[]) {
+  // The level of the last output the budget reaches (counting only outputs
+  // above 0): anything quieter is left out of the mix.
+  int32_t per_level[MIX_LEVELS] = {};
+  for (int k = 0; k < count; k++)
+    for (int side = 0; side < 2; side++) {
+      int32_t a = levels[k][side];
+      if (a > 0 && a < MIX_LEVELS) per_level[a]++;
+    }
+  int32_t cut = 1, reached = 0;
+  for (int a = MIX_LEVELS - 1; a >= 1; a--) {
+    reached += per_level[a];
+    if (reached >= max_outputs) {
+      cut = a;
+      break;
+    }
+  }
+  for (int k = 0; k < count; k++) {
+    int32_t loudest = levels[k][0] > levels[k][1] ? levels[k][0] : levels[k][1];
+    audible[k] = max_outputs > 0 && loudest >= cut;
+  }
+}
+
+void engine_voices_feed(int32_t max_outputs) {
+  // Under the mixer lock (or on the only thread): the mixer's own operations.
+  const voice_ops *ops = &sound_voices;
+  int32_t levels[ENGINE_VOICES][2];
+  bool audible[ENGINE_VOICES];
+  int index[ENGINE_VOICES], count = 0;
+  for (int k = 0; k < ENGINE_VOICES; k++) {
+    engine_voice &v = engine_voices[k];
+    if (!v.fed || !v.voice) continue;
+    apply_spatial(&v, ops, &v.input, &fed_listener, v.master_gain);
+    levels[count][0] = v.voice->left.level;
+    levels[count][1] = (v.voice->flags & MIX_STEREO) ? v.voice->right.level : 0;
+    index[count++] = k;
+  }
+  engine_voices_audible(levels, count, max_outputs, audible);
+  for (int c = 0; c < count; c++) {
+    engine_voice &v = engine_voices[index[c]];
+    if (!audible[c]) {
+      v.thinned = true;
+      continue;
+    }
+    if (v.thinned) {
+      // Back from silence: what lies ahead of playback is stale.
+      v.write_position = ops->position(v.voice);
+      v.thinned = false;
+    }
+    synthesize_samples(&v, ops, &v.input, samples_wanted(&v, ops));
+  }
 }

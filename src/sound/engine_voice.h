@@ -5,13 +5,19 @@
 // rate, volume and pan follow the bike relative to the listener (Doppler,
 // distance, stereo position).
 //
-// 40 records, one per bike slot, allocated once. Everything runs on the main
-// thread once per frame; the voice operations go through the active audio
-// driver (which locks the mixer where it mixes on a thread). Nothing here
+// 40 records, one per bike slot, allocated once. The main thread hands each
+// voice its engine and motion once a frame (engine_voices_set_inputs); the
+// mixer's feed synthesises before every block it mixes, on the mixing thread
+// under the mixer lock, so a stalled main thread never starves the sound: the
+// engines hold their last note. Voices the mixer would not mix (silent, or
+// below its budget of outputs) are not synthesised; each voice draws from its
+// own random stream, so skipping one changes no other. Nothing here
 // allocates per frame.
 #pragma once
 
 #include <cstdint>
+
+#include "base/rand15.h"
 
 struct bike;
 struct mix_voice;
@@ -37,6 +43,12 @@ struct engine_template {
   float tap_gains[ENGINE_TAPS];
 };
 
+// What one update reads from a bike, once for the whole batch.
+struct engine_input {
+  double rpm, throttle, torque;
+  double position[3], velocity[3];  // the chassis
+};
+
 struct engine_voice {
   mix_voice *voice;  // nullptr without a sound output
   engine_template engine;
@@ -47,12 +59,12 @@ struct engine_voice {
   int32_t write_position;  // 0..32767
   int32_t phase;           // 2^24 = one firing
   bool misfire;
-};
-
-// What one update reads from a bike, once for the whole batch.
-struct engine_input {
-  double rpm, throttle, torque;
-  double position[3], velocity[3];  // the chassis
+  rand15_state random;     // misfire and jitter draws
+  // What the feed synthesises from (written under the mixer lock).
+  engine_input input;
+  float master_gain;
+  bool fed;      // the feed keeps it filled
+  bool thinned;  // the last feed skipped it: writing restarts at playback
 };
 
 // The listener: position, velocity and the unit axis pointing to its right.
@@ -89,17 +101,31 @@ void engine_voice_prepare(engine_voice *v, bool two_stroke, const char *texture_
 // Destroys the mixer voice.
 void engine_voice_release(engine_voice *v);
 
-// One frame: synthesise what playback used since the last update, then set
-// the voice's rate, volume and pan in that order. The engine speed is the
-// one the tick report published; throttle, torque and motion come from the bike.
-void engine_voice_update(const bike *b, double rpm, engine_voice *v, float master_gain);
+// What a voice reads from its bike: the engine speed the tick report
+// published; throttle, torque and motion from the bike.
+void engine_input_of(const bike *b, double rpm, engine_input *in);
+// Synthesises now what playback used since the last call, then sets the
+// voice's rate, volume and pan (main thread; tests and benchmarks).
 void engine_voice_synthesize(engine_voice *v, const engine_input *in, float master_gain);
+
+// Once a frame (main thread): the inputs and mute gains of the voices with
+// present[k], the master gain and the listener, all under the mixer lock;
+// voices without present[k] stop being fed.
+void engine_voices_set_inputs(const engine_input in[ENGINE_VOICES], const bool present[ENGINE_VOICES],
+                              const float gains[ENGINE_VOICES], float master_gain, const sound_listener *l);
+// The mixer's feed (mixer_set_feed): for every fed voice, its rate, volume
+// and pan, then the samples playback needs next for the audible ones.
+void engine_voices_feed(int32_t max_outputs);
+// The thinning rule: a voice is audible when one of its outputs (levels
+// 0..31, left and right) is above 0 and among the max_outputs loudest of all
+// outputs (ties at the last place count as audible). Pure.
+void engine_voices_audible(const int32_t levels[][2], int count, int32_t max_outputs, bool audible[]);
 
 // Spatial shaping alone (step 5), for tests: the rate, volume and pan an
 // update would set. False when a value is not finite (volume 0 then).
 bool engine_voice_spatial(const engine_input *in, const sound_listener *l, float master_gain, float voice_gain,
                           int32_t *rate, int32_t *volume, int32_t *pan);
 
-// The project's own 15-bit generator behind the misfire and jitter draws.
+// The seed the voices' own generators start from (each voice prepared
+// afterwards seeds its stream from it and its slot), so recordings repeat.
 void sound_random_seed(uint32_t seed);
-int32_t sound_random();  // 0..32767

@@ -354,7 +354,12 @@ static void voice_write(mix_voice *v, int32_t n, const uint8_t *data, int32_t b)
   if (n > first) memcpy(v->buffer->bytes, data + first, (size_t)(n - first));
 }
 
+static void (*mix_feed)(int32_t max_outputs);
+
+void mixer_set_feed(void (*feed)(int32_t max_outputs)) { mix_feed = feed; }
+
 void mix(const mix_request *r) {
+  if (mix_feed) mix_feed(r->max_outputs);
   const int32_t n = r->samples;
   memset(r->left, 0, sizeof(int32_t) * (size_t)n);
   if (r->stereo) memset(r->right, 0, sizeof(int32_t) * (size_t)n);

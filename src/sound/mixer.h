@@ -59,6 +59,12 @@ void mix(const mix_request *r);
 // nothing was too loud lately.
 float mixer_limiter_gain();
 
+// A function the mixer calls at the start of every block, before mixing, with
+// the request's budget of outputs: it keeps streamed voices filled ahead of
+// playback. It runs on the mixing thread (under the driver's lock there) and
+// uses sound_voices directly. nullptr removes it.
+void mixer_set_feed(void (*feed)(int32_t max_outputs));
+
 // The level table value for a sample at a level 1..31 (0 at level 0).
 int32_t mix_level_value(int32_t level, uint8_t sample);
 

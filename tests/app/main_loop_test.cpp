@@ -72,6 +72,47 @@ TEST_F(loop_fixture, lock_fps_warp_and_the_stall_cap) {
   EXPECT_DOUBLE_EQ(loop.min_frame_time, 0.0);
 }
 
+// Each tick costs `tick_cost` of the fake clock, as a full field's physics would.
+fake_clock *tick_clock;
+double tick_cost;
+void costly_tick(const float *) { tick_clock->advance(tick_cost); }
+
+// A frame's drawing and its ticks share the real time: while a frame (drawing
+// plus ticks) stays within the 0.125 s grant, the simulation keeps real time.
+TEST_F(loop_fixture, a_costly_field_keeps_real_time_down_to_fifteen_frames_a_second) {
+  struct {
+    double draw, tick;  // seconds
+    bool keeps;
+  } cases[] = {
+      {0.040, 0.003, true},    // 15 fps, the ticks a third of each frame
+      {0.015, 0.0055, true},   // 20 fps, the ticks 70 % of each frame
+      {0.060, 0.0005, true},   // 15 fps, nearly all drawing
+      {0.200, 0.001, false},  // 5 fps: beyond the stall cap
+  };
+  for (const auto &c : cases) {
+    main_loop_defaults();
+    main_loop_begin(false);
+    tick_clock = &clock;
+    tick_cost = c.tick;
+    loop.on_tick = costly_tick;
+    const double start = clock.now();
+    int frames = 0;
+    while (clock.now() - start < 20) {
+      clock.advance(c.draw);
+      main_loop_pass();
+      frames++;
+    }
+    double wall = clock.now() - start, behind = wall - loop.sim_time;
+    if (c.keeps) {
+      EXPECT_GE(frames / wall, 14.9) << c.draw << " " << c.tick;
+      // At most the frame in progress and a tick are still owed.
+      EXPECT_LT(behind, 0.125 + 2 * settings.tick_length) << c.draw << " " << c.tick;
+    } else {
+      EXPECT_GT(behind, 5.0) << c.draw;
+    }
+  }
+}
+
 std::vector<float> throttle_per_tick;
 void record_throttle(const float *values) { throttle_per_tick.push_back(values[ACTION_THROTTLE]); }
 

@@ -33,7 +33,7 @@ const int W = 640, H = 360;
 inline void race_scene_drop_roost() { particles_clear(); }
 inline const race_events_ops race_scene_events = {
     nullptr, nullptr, nullptr, nullptr, race_scene_drop_roost, render_texture_memory, render_new_generation,
-    render_delete_stale, nullptr};
+    render_delete_stale, nullptr, render_prepare_race};
 
 struct race_scene : ::testing::Test {
   temp_dir home;

@@ -28,7 +28,8 @@ namespace {
 
 // What the application passes on from the race to the managers.
 const race_events_ops manager_events = {nullptr, nullptr, nullptr, nullptr, nullptr,
-                                        render_texture_memory, render_new_generation, render_delete_stale, nullptr};
+                                        render_texture_memory, render_new_generation, render_delete_stale, nullptr,
+                                        render_prepare_race};
 
 struct two_tracks : asset_fixture {
   void track(const std::string &folder, const std::string &statues) {

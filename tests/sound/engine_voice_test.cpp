@@ -282,6 +282,105 @@ TEST_F(synth_fixture, a_muted_voice_still_synthesises) {
   for (size_t i = recorded.size() - 1380; i < recorded.size(); i++) ASSERT_EQ(recorded[i], 128);
 }
 
+TEST(engine_thinning, only_outputs_within_the_mixers_budget_are_audible) {
+  struct {
+    const char *what;
+    int32_t budget;
+    std::vector<std::vector<int32_t>> levels;  // left, right per voice
+    std::vector<bool> audible;
+  } cases[] = {
+      {"silent and muted voices", 16, {{0, 0}, {3, 1}, {0, 0}}, {false, true, false}},
+      {"under the budget all sound", 16, {{31, 31}, {1, 0}, {0, 2}}, {true, true, true}},
+      {"the loudest four outputs", 4, {{31, 31}, {20, 10}, {15, 15}, {5, 2}, {1, 0}},
+       {true, true, true, false, false}},
+      {"a tie at the last place sounds", 3, {{10, 10}, {10, 10}, {9, 0}}, {true, true, false}},
+      {"no budget", 0, {{31, 31}}, {false}},
+  };
+  for (const auto &c : cases) {
+    int32_t levels[8][2];
+    bool audible[8];
+    int n = (int)c.levels.size();
+    for (int k = 0; k < n; k++) levels[k][0] = c.levels[k][0], levels[k][1] = c.levels[k][1];
+    engine_voices_audible(levels, n, c.budget, audible);
+    for (int k = 0; k < n; k++) EXPECT_EQ(audible[k], c.audible[k]) << c.what << ", voice " << k;
+  }
+}
+
+// Two voices fed by the mixer on the readback output, as the game records.
+struct feed_fixture : ::testing::Test {
+  engine_input inputs[ENGINE_VOICES] = {};
+  bool present[ENGINE_VOICES] = {};
+  float gains[ENGINE_VOICES] = {};
+  sound_listener heard = {};
+  void SetUp() override {
+    audio_set_mixer(&sound_mixer);
+    mixer_set_feed(engine_voices_feed);
+    ASSERT_NE(audio_open_readback(nullptr, 88320, 690), nullptr);
+    sound_random_seed(1);
+    for (int k = 0; k < 2; k++) {
+      engine_voice_prepare(&engine_voices[k], false, nullptr);
+      ASSERT_NE(engine_voices[k].voice, nullptr);
+      inputs[k].rpm = 6000 + 1500 * k;
+      inputs[k].torque = 0;  // some misfires: the random draws matter
+      inputs[k].throttle = 0.5;
+      inputs[k].position[2] = 10;
+      present[k] = true;
+      gains[k] = 1;
+    }
+    heard.right[0] = 1;
+  }
+  void TearDown() override {
+    for (int k = 0; k < 2; k++) engine_voice_release(&engine_voices[k]);
+    audio_close();
+    mixer_set_feed(nullptr);
+    audio_set_mixer(nullptr);
+  }
+  void set() { engine_voices_set_inputs(inputs, present, gains, 1, &heard); }
+};
+
+// The main thread sets the inputs once and stalls for a second: the feed
+// keeps every block's samples written ahead of playback.
+TEST_F(feed_fixture, a_stalled_main_thread_never_starves_the_voice) {
+  set();
+  engine_voice &v = engine_voices[0];
+  int32_t written = 0, last = -1;
+  for (int tick = 0; tick < 128; tick++) {
+    audio_current()->render();
+    int32_t at = sound_voices.position(v.voice);
+    int32_t ahead = (v.write_position - at + ENGINE_DELAY_LENGTH) % ENGINE_DELAY_LENGTH;
+    ASSERT_GT(ahead, ENGINE_LEAD / 2) << "tick " << tick;
+    ASSERT_LE(ahead, ENGINE_LEAD) << "tick " << tick;
+    if (last >= 0) written += (v.write_position - last + ENGINE_DELAY_LENGTH) % ENGINE_DELAY_LENGTH;
+    last = v.write_position;
+  }
+  EXPECT_NEAR(written, ENGINE_RATE * 127 / 128, 400);
+}
+
+// A far voice is left out of the synthesis, and the near one sounds the same
+// whether or not the far one is synthesised.
+TEST_F(feed_fixture, thinning_a_far_voice_changes_no_other) {
+  std::vector<float> near_line[2];
+  for (int run = 0; run < 2; run++) {
+    if (run == 1) {
+      for (int k = 0; k < 2; k++) engine_voice_release(&engine_voices[k]);
+      for (int k = 0; k < 2; k++) engine_voice_prepare(&engine_voices[k], false, nullptr);
+      inputs[1].position[2] = 5000;  // level 0 on both sides
+    }
+    for (int frame = 0; frame < 32; frame++) {
+      set();
+      audio_current()->render();
+      audio_current()->render();
+    }
+    near_line[run].assign(engine_voices[0].delay_line, engine_voices[0].delay_line + ENGINE_DELAY_LENGTH);
+  }
+  EXPECT_TRUE(engine_voices[1].thinned);
+  EXPECT_EQ(engine_voices[1].write_position, 11025) << "the far voice was synthesised";
+  EXPECT_TRUE(near_line[0] == near_line[1]);
+  bool sounded = false;
+  for (float y : near_line[1]) sounded |= y != 0;
+  EXPECT_TRUE(sounded);
+}
+
 }  // namespace
 
 namespace {
