@@ -510,7 +510,8 @@ void editor_leave() {
     ground.low_y = lo;
     ground.high_y = hi;
   }
-  if (ground.activation) compute_activation(0);
+  // The ground's detail pass resumes a slice a frame (the edits restarted
+  // it); running it whole here stalled the switch back to riding.
   for (int s = 0; s < BIKE_SLOT_COUNT; s++)
     if (bike *b = bike_slot_bike(s)) settle_bike(b);
 }
