@@ -1,5 +1,6 @@
 // Sound costs, each as a share of the time it must fit in:
-// - engine_voice_update for 40 voices making 1 s of sound, as a share of one core;
+// - engine_voice_synthesize for 40 voices (all of them, none thinned) making
+//   1 s of sound, as a share of one core;
 // - mix of one 344-sample fragment with 40 voices at 16 and 80 channels, as a
 //   share of a fragment's 15.6 ms;
 // - one readback tick (690 frames, 40 voices) as a share of 1/128 s;
