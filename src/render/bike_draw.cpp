@@ -186,6 +186,17 @@ static void bike_bounds(const bike *b, float centre[3], float *radius) {
   *radius = reach + 5;
 }
 
+// A bike and its rider span about this many feet, nose to tail.
+static const float BIKE_SPAN = 7;
+
+float bike_screen_span(const float centre[3]) {
+  const float *r = scene_camera.rotation, *eye = scene_camera.position;
+  float depth = 0;
+  for (int k = 0; k < 3; k++) depth -= (centre[k] - eye[k]) * r[k * 3 + 2];
+  if (!(depth > 0.25f) || !(projection.tan_y > 0)) return 1e9f;
+  return BIKE_SPAN * (float)projection.height / (2 * projection.tan_y * depth);
+}
+
 void bike_draw(const bike *b, int mode, float alpha, const float camera_rotation[9], uint32_t sky_env) {
   const bike_visuals *v = (const bike_visuals *)b->visuals;
   if (!v) return;
@@ -201,6 +212,11 @@ void bike_draw(const bike *b, int mode, float alpha, const float camera_rotation
   render_stats.bikes++;
   bool first_person = mode == BIKE_DRAW_FIRST_PERSON;
   bool hide_rider = first_person && settings.hide_rider.selected == 1;
+  // Small on the screen, a bike's triangles each cover a pixel or less: the
+  // coarsest models and the plain lit program draw the same few pixels for
+  // a fraction of the work.
+  bool plain = draw_shortcuts.small_bikes_plain && mode == BIKE_DRAW_NORMAL &&
+               bike_screen_span(centre) < SMALL_BIKE_PIXELS;
   set_fade(alpha);
   if (alpha < 1) {
     glEnable(GL_BLEND);
@@ -210,13 +226,20 @@ void bike_draw(const bike *b, int mode, float alpha, const float camera_rotation
   glEnable(GL_LIGHTING);
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  // Each part's variant, chosen once for both passes at its body's place.
   const model *parts[RIG_PART_COUNT] = {};
+  float matrices[RIG_PART_COUNT][16];
+  bool any_env = false;
   for (int k = 0; k < RIG_PART_COUNT; k++) {
     const rig_part &p = RIG_PARTS[k];
     if (p.rider && hide_rider) continue;
     if (k == RIG_RIDER_BODY_PART || k == RIG_RIDER_BODY_FP_PART) continue;
     if (first_person && k == BIKE_MODEL_RIDER_HEAD) continue;
-    parts[k] = model_by_id(v->models[k]);
+    const model *m = model_by_id(v->models[k]);
+    if (!m) continue;
+    body_matrix(bike_body(b, p.body), matrices[k]);
+    parts[k] = plain ? model_coarsest(m) : model_choose_lod(m, matrices[k] + 12);
+    any_env = any_env || parts[k]->has_env;
   }
   // The rider: one skinned model, the first-person one without a head.
   const model *rider = nullptr;
@@ -230,9 +253,13 @@ void bike_draw(const bike *b, int mode, float alpha, const float camera_rotation
   if (rider) {
     int slot = b->slot >= 0 && b->slot < BIKE_SLOT_COUNT ? b->slot : 0;
     rider_bones(b, rider_last_axes[slot], bone_data);
+    rider = plain ? model_coarsest(rider) : model_choose_lod(rider, bone_data + 12);
+    // Every variant keeps the rig's bones; one that doesn't can't be posed.
+    if (rider->bone_count != RIDER_BONE_COUNT) rider = nullptr;
+    any_env = any_env || (rider && rider->has_env);
   }
 
-  for (int pass = 0; pass < 2; pass++) {
+  for (int pass = 0; pass < (any_env ? 2 : 1); pass++) {
     if (pass == 1) {
       glDisable(GL_LIGHTING);
       glEnable(GL_BLEND);
@@ -245,32 +272,29 @@ void bike_draw(const bike *b, int mode, float alpha, const float camera_rotation
       if (!m || (pass == 1 && !m->has_env)) continue;
       const rig_part &p = RIG_PARTS[k];
       uint32_t texture = p.texture == RIG_NUMBER_PLATE ? v->number_plate : v->textures[p.texture];
-      uint32_t normal = p.texture == RIG_NUMBER_PLATE ? 0 : v->normal_maps[p.texture];
-      uint32_t spec = p.texture == RIG_NUMBER_PLATE ? 0 : v->spec_maps[p.texture];
-      dBodyID body = bike_body(b, p.body);
-      float matrix[16];
-      body_matrix(body, matrix);
+      uint32_t normal = p.texture == RIG_NUMBER_PLATE || plain ? 0 : v->normal_maps[p.texture];
+      uint32_t spec = p.texture == RIG_NUMBER_PLATE || plain ? 0 : v->spec_maps[p.texture];
       glPushMatrix();
-      glMultMatrixf(matrix);
+      glMultMatrixf(matrices[k]);
       if (pass == 0) {
         if (texture) bind_texture(texture);
         bind_lit_material(texture, normal, spec);
-        model_draw_lit(m, matrix + 12, nullptr);
+        model_draw_lit_variant(m, nullptr);
       } else {
         bind_env_material(normal);
-        model_draw_env(m, matrix + 12, camera_rotation, nullptr);
+        model_draw_env_variant(m, camera_rotation, nullptr);
       }
       glPopMatrix();
     }
     if (rider && (pass == 0 || rider->has_env)) {
-      const float *at = bone_data + 12;
+      uint32_t normal = plain ? 0 : v->normal_maps[RIG_GEAR], spec = plain ? 0 : v->spec_maps[RIG_GEAR];
       if (pass == 0) {
         if (v->textures[RIG_GEAR]) bind_texture(v->textures[RIG_GEAR]);
-        bind_lit_material(v->textures[RIG_GEAR], v->normal_maps[RIG_GEAR], v->spec_maps[RIG_GEAR]);
-        model_draw_lit(rider, at, &bones);
+        bind_lit_material(v->textures[RIG_GEAR], normal, spec);
+        model_draw_lit_variant(rider, &bones);
       } else {
-        bind_env_material(v->normal_maps[RIG_GEAR]);
-        model_draw_env(rider, at, camera_rotation, &bones);
+        bind_env_material(normal);
+        model_draw_env_variant(rider, camera_rotation, &bones);
       }
     }
   }

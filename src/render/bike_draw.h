@@ -15,6 +15,13 @@ struct bike;
 
 enum bike_draw_mode { BIKE_DRAW_NORMAL, BIKE_DRAW_VIEWED, BIKE_DRAW_FIRST_PERSON };
 
+// Below this span on the screen (pixels, nose to tail) a bike other than the
+// viewed one draws plain: coarsest models, no normal or specular maps.
+constexpr float SMALL_BIKE_PIXELS = 48;
+// The span on the screen of a bike centred at `centre`, from the camera and
+// projection of the frame being drawn; huge at or behind the eye.
+float bike_screen_span(const float centre[3]);
+
 // `alpha` below 1 draws the bike faded (blended, without depth writes);
 // `camera_rotation` as in render/camera.h; `sky_env` the environment picture.
 void bike_draw(const bike *b, int mode, float alpha, const float camera_rotation[9], uint32_t sky_env);

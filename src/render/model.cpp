@@ -205,8 +205,16 @@ const model *model_choose_lod(const model *m, const float position[3]) {
   return m;
 }
 
+const model *model_coarsest(const model *m) {
+  while (m && m->lod_next) m = m->lod_next;
+  return m;
+}
+
 void model_draw_lit(const model *m, const float position[3], const model_bones *bones) {
-  const model *chosen = model_choose_lod(m, position);
+  model_draw_lit_variant(model_choose_lod(m, position), bones);
+}
+
+void model_draw_lit_variant(const model *chosen, const model_bones *bones) {
   for (const model_mesh *c = chosen; c; c = c->next) {
     if (mesh_is_env(c)) break;
     model_mesh *mesh = const_cast<model_mesh *>(c);
@@ -219,7 +227,10 @@ void model_draw_lit(const model *m, const float position[3], const model_bones *
 
 void model_draw_env(const model *m, const float position[3], const float camera_rotation[9],
                     const model_bones *bones) {
-  const model *chosen = model_choose_lod(m, position);
+  model_draw_env_variant(model_choose_lod(m, position), camera_rotation, bones);
+}
+
+void model_draw_env_variant(const model *chosen, const float camera_rotation[9], const model_bones *bones) {
   if (!chosen || !chosen->has_env) return;
   for (const model_mesh *c = chosen; c; c = c->next) {
     if (!mesh_is_env(c)) continue;

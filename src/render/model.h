@@ -80,9 +80,14 @@ void model_free(model *m);  // the whole chain, its variants and display lists
 
 // The variant the camera's distance to `position` selects.
 const model *model_choose_lod(const model *m, const float position[3]);
+// The last variant of the chain (the model itself when it has none).
+const model *model_coarsest(const model *m);
 void model_draw_lit(const model *m, const float position[3], const model_bones *bones);
 // `camera_rotation`: the camera's 3x3 rotation as rows.
 void model_draw_env(const model *m, const float position[3], const float camera_rotation[9], const model_bones *bones);
+// The same passes for a variant already chosen (no distance rule).
+void model_draw_lit_variant(const model *variant, const model_bones *bones);
+void model_draw_env_variant(const model *variant, const float camera_rotation[9], const model_bones *bones);
 
 // Skins one mesh from its rest pose; a different bone count leaves it alone.
 void model_skin(model_mesh *mesh, const model_bones *bones);

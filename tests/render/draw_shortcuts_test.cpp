@@ -80,7 +80,7 @@ struct shortcuts_draw : race_scene {
   std::string picture_tag;  // names the view in kept pictures
 
   void TearDown() override {
-    draw_shortcuts = {true, true, true, true, true};
+    draw_shortcuts = {true, true, true, true, true, true};
     race_scene::TearDown();
   }
   void race() {
@@ -89,7 +89,7 @@ struct shortcuts_draw : race_scene {
     race_scene::race(lineup);
   }
   std::vector<unsigned char> draw(const camera_record &c, const world_view &v, bool shortcuts) {
-    draw_shortcuts = {shortcuts, shortcuts, shortcuts, shortcuts, shortcuts};
+    draw_shortcuts = {shortcuts, shortcuts, shortcuts, shortcuts, shortcuts, shortcuts};
     std::vector<unsigned char> px = read_world(c, v);
     save_picture(px, shortcuts);
     return px;
@@ -164,13 +164,17 @@ TEST_F(shortcuts_draw, the_start_with_the_whole_field_in_view_looks_the_same) {
   field_camera(&c);
   const world_view v = {-1, false, true};
   warm_up(c, v);
-  std::vector<unsigned char> off = draw(c, v, false), on = draw(c, v, true);
+  std::vector<unsigned char> off = draw(c, v, false);
+  const int64_t full_triangles = render_stats.triangles;
+  std::vector<unsigned char> on = draw(c, v, true);
   expect_alike(off, on);
   // The statistics the HUD shows count for real.
   EXPECT_EQ(render_stats.bikes, 40);
   EXPECT_GT(render_stats.ground_triangles, 1000);
   EXPECT_GT(render_stats.triangles, 40 * 500);
   EXPECT_GT(render_stats.billboards, 0);
+  // A few dozen pixels each, the bikes took their coarsest models.
+  EXPECT_LT(render_stats.triangles, full_triangles * 3 / 4);
 }
 
 TEST_F(shortcuts_draw, racing_in_the_pack_looks_the_same_from_every_camera) {
