@@ -272,7 +272,6 @@ course_design make_hardpack_track() {
   d.straight_gates = 2;
   d.tree_density = 2.5f;
   d.rut_spacing = 40;
-  d.tuff_spacing = 120;
   return d;
 }
 

@@ -38,11 +38,13 @@ const char *const TYRE_SHAPE = "@" KIT_TYRESTACK_SHAPE;
 const char *const ARCH_SHAPE = "@" KIT_ARCH_SHAPE;
 const char *const TUFF_SHAPE = "@" KIT_TUFFBLOCK_SHAPE;
 // Tuff blocks: rows of three laid end to end, their inner face this far
-// beyond the track edge, only where the loop runs nearly straight.
+// beyond the track edge, only where the loop runs straight for TUFF_CLEAR_RUN
+// ft either side: riders drifting wide out of a corner or into one find room.
 constexpr int TUFF_ROW = 3;
 constexpr float TUFF_PITCH = 2 * KIT_TUFFBLOCK_HALF_LENGTH + 0.3f;
-constexpr float TUFF_GAP = 4.0f;
+constexpr float TUFF_GAP = 8.0f;
 constexpr float TUFF_MAX_KAPPA = 1.0f / 400.0f;
+constexpr float TUFF_CLEAR_RUN = 50.0f;
 
 struct placer {
   const course *c;
@@ -133,11 +135,12 @@ void tuff_blocks(const placer &pl, const std::vector<flagger_record> &flaggers, 
   const float margin = KIT_TUFFBLOCK_HALF_WIDTH + TUFF_GAP - 0.5f;
   const size_t props = out->size();
   auto fits = [&](float s, float side) {
+    for (float ds = -TUFF_CLEAR_RUN; ds <= TUFF_CLEAR_RUN; ds += 5.0f)
+      if (std::fabs(course_sample_at(p, s + ds).kappa) > TUFF_MAX_KAPPA) return false;
     for (float ds : {-KIT_TUFFBLOCK_HALF_LENGTH, 0.0f, KIT_TUFFBLOCK_HALF_LENGTH}) {
       float x, z;
       beside(p, s + ds, side * lateral, &x, &z);
       if (!pl.clear(x, z, margin)) return false;
-      if (std::fabs(course_sample_at(p, s + ds).kappa) > TUFF_MAX_KAPPA) return false;
       for (size_t k = 0; k < props; k++)
         if (std::hypot((*out)[k].x - x, (*out)[k].z - z) < 6.0f) return false;
       for (const flagger_record &f : flaggers)
