@@ -11,9 +11,11 @@
 #include "config/controls.h"
 #include "config/settings.h"
 #include "net/session.h"
+#include "platform/log.h"
 #include "race/series.h"
 #include "render/font.h"
 #include "render/hud.h"
+#include "render/texture.h"
 #include "render/widgets.h"
 #include "sim/bike_spec.h"
 
@@ -112,6 +114,25 @@ void draw_main(pen_place &p, const screen_items &s) {
   }
 }
 
+// The chosen track's title picture ("title.png" in its folder), or 0. A
+// picture that can't be loaded is reported once and not tried again until
+// another track is chosen; the screen then shows a plain panel.
+uint32_t track_picture(const char *folder) {
+  static char failed[300];
+  if (!folder || !*folder) return 0;
+  char name[300];
+  snprintf(name, sizeof name, "!@%s/title.png", folder);
+  if (strcmp(failed, name) == 0) return 0;
+  // Asked every frame: the texture cache answers, and a texture a race set-up
+  // has since deleted is simply loaded again.
+  uint32_t id = load_texture(name);
+  if (!id) {
+    log_printf("Can't show the track picture \"%s\"\n", name + 1);
+    snprintf(failed, sizeof failed, "%s", name);
+  }
+  return id;
+}
+
 void draw_new_race(pen_place &p, const screen_items &s) {
   title(p, "New Race");
   const float w = 19.5f;
@@ -124,6 +145,16 @@ void draw_new_race(pen_place &p, const screen_items &s) {
   snprintf(page, sizeof page, "Gates %d-%d (page up / page down)", first - GATES_FIRST + 1, last - GATES_FIRST);
   p.to(0, 0);
   draw_text_at(1, -1.5f - (float)GATES_FIRST * LINE - 0.5f, 0.75f, DIM_TEXT, page);
+  // The track's picture under the settings, 2:1, with a dark rim; a plain
+  // panel when it has none.
+  const float top = -1.5f - (float)GATES_FIRST * LINE - 1.5f, bottom = top - w / 2;
+  draw_rect({0, 0, 0, 1}, 0.85f, top + 0.15f, 1 + w + 0.15f, bottom - 0.15f);
+  const choice_item &t = settings.track;
+  const char *folder = t.data_names && t.selected >= 0 && t.selected < t.count ? t.data_names[t.selected] : nullptr;
+  if (uint32_t picture = track_picture(folder))
+    draw_picture(picture, 1, top, 1 + w, bottom);
+  else
+    draw_rect({0.18f, 0.18f, 0.2f, 1}, 1, top, 1 + w, bottom);
 }
 
 const char *chooser_title() {

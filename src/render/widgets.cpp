@@ -12,6 +12,7 @@
 #include "render/frame.h"
 #include "render/gl_caps.h"
 #include "render/hud.h"
+#include "render/texture.h"
 
 const widget_colours LABEL_COLOURS = {{0, 0, 0, 0.25f}, {0.9f, 0.9f, 0.9f, 1}};
 const widget_colours VALUE_COLOURS = {{0.5f, 0.5f, 0.5f, 0.25f}, {0.9f, 0.9f, 0.9f, 0.8f}};
@@ -79,6 +80,27 @@ void draw_rect(const rgba &c, float x0, float y0, float x1, float y1) {
   glVertex2f(x1, y1);
   glVertex2f(x0, y1);
   glEnd();
+}
+
+void draw_picture(uint32_t texture, float x0, float y0, float x1, float y1) {
+  glEnable(GL_TEXTURE_2D);
+  bind_texture(texture);
+  glDisable(GL_BLEND);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glColor4f(1, 1, 1, 1);
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0);
+  glVertex2f(x0, y0);
+  glTexCoord2f(1, 0);
+  glVertex2f(x1, y0);
+  glTexCoord2f(1, 1);
+  glVertex2f(x1, y1);
+  glTexCoord2f(0, 1);
+  glVertex2f(x0, y1);
+  glEnd();
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
 }
 
 // The five rectangles of a box of inner width h: the frame is covered twice.

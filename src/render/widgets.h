@@ -44,6 +44,9 @@ void widget_hit_rect(float w, int32_t rect[4]);
 void widget_place_at_pen(float w, widget_place *place);
 
 void draw_rect(const rgba &c, float x0, float y0, float x1, float y1);
+// The texture (a GL texture name, non-zero) stretched over the rectangle,
+// opaque, its top row at y0.
+void draw_picture(uint32_t texture, float x0, float y0, float x1, float y1);
 // align: 0 left, 0.5 centred, 1 right.
 void draw_label_box(const char *text, const rgba &text_colour, const rgba &box_colour, float w, float align);
 

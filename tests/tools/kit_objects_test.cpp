@@ -94,12 +94,18 @@ TEST_F(KitTracks, LoadWithEveryObjectAndNoWarning) {
       ASSERT_EQ(track_state.start_gate_count, d->start_positions);
       ASSERT_EQ(statues.count - statues.first_editable, (int)objects.statues.size());
       ASSERT_GE(objects.statues.size(), 3u);
-      int arches = 0;
+      int arches = 0, tuff_blocks = 0;
       for (int k = statues.first_editable; k < statues.count; k++) {
         EXPECT_NE(statues.items[k].shape, nullptr) << statues.items[k].shape_name;
         arches += strcmp(statues.items[k].model_name, KIT_ARCH_MODEL) == 0;
+        tuff_blocks += strcmp(statues.items[k].model_name, KIT_TUFFBLOCK_MODEL) == 0;
       }
       EXPECT_EQ(arches, 1);
+      // Rows of tuff blocks where the design asks for them, none elsewhere.
+      if (d->tuff_spacing > 0)
+        EXPECT_GE(tuff_blocks, 12);
+      else
+        EXPECT_EQ(tuff_blocks, 0);
       EXPECT_GE(billboards.count - billboards.first_editable, 5);
       EXPECT_EQ(billboards.count - billboards.first_editable, (int)objects.billboards.size());
 
@@ -164,6 +170,32 @@ TEST_F(KitTracks, MapShowsTheTrackWhereItIs) {
     EXPECT_EQ(alpha(far_side.x, far_side.z), 255);
     EXPECT_EQ(alpha(0, 0), 0);
     EXPECT_EQ(alpha(c.extent - 1, c.extent - 1), 0);
+    free(px);
+  }
+}
+
+// The title picture loads as the New Race screen reads it: 2:1, the ground
+// of the course over most of it (not the sky's blue), the title lettered in
+// white along the bottom.
+TEST_F(KitTracks, TitlePictureShowsTheCourse) {
+  for (int i = 0; i < course_design_count(); i++) {
+    const course_design *d = course_design_at(i);
+    SCOPED_TRACE(d->name);
+    unsigned char *px = nullptr;
+    int w = 0, h = 0, channels = 0;
+    ASSERT_TRUE(read_png_color(kit(std::string(d->name) + "/" + KIT_TITLE_FILE).c_str(), &px, &w, &h, &channels));
+    EXPECT_EQ(w, 512);
+    EXPECT_EQ(h, 256);
+    ASSERT_EQ(channels, 3);
+    int ground = 0, white = 0;
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        const unsigned char *p = &px[((size_t)y * w + x) * 3];
+        if (y < h - 48) ground += p[0] > p[2] + 10 || p[1] > p[2] + 10;
+        else white += p[0] > 240 && p[1] > 240 && p[2] > 240;
+      }
+    EXPECT_GT(ground, (h - 48) * w / 2);
+    EXPECT_GT(white, 400);
     free(px);
   }
 }

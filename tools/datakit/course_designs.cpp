@@ -52,6 +52,7 @@ course_design make_default_track() {
   d.off_camber = {{19.8f, 21.2f}};
   d.sand = {{25.6f, 27.8f}};
   d.rut_spacing = 70;
+  d.tuff_spacing = 110;
   d.loop_gates = 14;
   d.straight_gates = 2;
   return d;
@@ -173,6 +174,7 @@ course_design make_stadium_track() {
   d.flat_corners = {{26.2f, 1.0f}};
   d.loop_gates = 12;
   d.straight_gates = 2;
+  d.tuff_spacing = 60;
   d.light = kit_dusk();
   d.bank_scale = 1.6f;
   d.start_height = 6;

@@ -85,6 +85,7 @@ struct course_design {
   float wave_scale;        // ground wavelengths against the usual 350..900 ft
   float kicker_lip_slope;  // slope at a kicker's lip (0: the kit's 0.3)
   float kicker_speed;      // ft/s a kicker is ridden at (0: the kit's 50)
+  float tuff_spacing;      // ft between rows of tuff blocks along the straights (0: none)
 };
 
 // The light a design asks for (the kit's daylight unless it sets its own).
@@ -220,7 +221,8 @@ struct kit_objects {
   lap_board_record board;
   std::vector<flagger_record> flaggers;
 };
-// Statues (hay bales and tyre stacks along fast corners, the finish arch),
+// Statues (hay bales and tyre stacks along fast corners, the finish arch,
+// rows of tuff blocks along the straights where the design asks for them),
 // billboards (trees, banners) and flaggers (start flagger, lap board, one
 // flagger before each jump, watching the gates after it), every prop with a
 // shape clear of the track.

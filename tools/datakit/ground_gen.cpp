@@ -59,16 +59,67 @@ float clods(uint32_t s, float u, float v, int cell, float rmax, float density) {
   return h;
 }
 
+// Ground detail big enough to read from the saddle once the tile is scaled
+// into the ground textures: stones of 6 to 14 texels (one per 28-texel cell
+// at most) and tyre prints, knobbly grooves 13 texels wide and up to 80 long
+// (one per 56-texel cell at most). Both wrap with the period like the noise.
+struct detail {
+  float height;  // relief added to the surface
+  float print;   // 0..1: inside a tyre print (1 on a knob's imprint)
+  float stone;   // 0..1: inside a stone
+  float grey;    // the stone's colour, 0..255
+};
+
+detail ground_detail(uint32_t s, float u, float v) {
+  detail d = {0, 0, 0, 0};
+  const int cells_28 = TILE_PERIOD / 28, cells_56 = TILE_PERIOD / 56;
+  int cu = (int)std::floor(u / 28), cv = (int)std::floor(v / 28);
+  for (int j = -1; j <= 1; j++)
+    for (int i = -1; i <= 1; i++) {
+      int a = ((cu + i) % cells_28 + cells_28) % cells_28, b = ((cv + j) % cells_28 + cells_28) % cells_28;
+      if (hash01(s + 30, a, b) > 0.3f) continue;
+      float px = (cu + i) * 28 + 28 * hash01(s + 31, a, b), py = (cv + j) * 28 + 28 * hash01(s + 32, a, b);
+      float r = 3 + 4 * hash01(s + 33, a, b);
+      float q = std::hypot((u - px) / r, (v - py) / (r * (0.7f + 0.3f * hash01(s + 34, a, b))));
+      if (q < 1) {
+        d.height = std::max(d.height, 1.0f * std::sqrt(1 - q * q));
+        d.stone = std::max(d.stone, std::clamp((1 - q) * 4, 0.0f, 1.0f));
+        d.grey = 104 + 44 * hash01(s + 35, a, b);
+      }
+    }
+  cu = (int)std::floor(u / 56), cv = (int)std::floor(v / 56);
+  for (int j = -1; j <= 1; j++)
+    for (int i = -1; i <= 1; i++) {
+      int a = ((cu + i) % cells_56 + cells_56) % cells_56, b = ((cv + j) % cells_56 + cells_56) % cells_56;
+      if (hash01(s + 40, a, b) > 0.45f) continue;
+      float px = (cu + i) * 56 + 56 * hash01(s + 41, a, b), py = (cv + j) * 56 + 56 * hash01(s + 42, a, b);
+      float angle = PI * hash01(s + 43, a, b), half = 22 + 18 * hash01(s + 44, a, b);
+      float along = (u - px) * std::cos(angle) + (v - py) * std::sin(angle);
+      float across = -(u - px) * std::sin(angle) + (v - py) * std::cos(angle);
+      // A slight curve, fading out at both ends.
+      across -= 0.004f * along * along;
+      float fade = std::clamp((half - std::fabs(along)) / 8, 0.0f, 1.0f);
+      if (std::fabs(across) > 6.5f || fade <= 0) continue;
+      bool knob = std::fmod(along + 2.2f * std::fabs(across) + 600, 6.0f) < 3;
+      d.print = std::max(d.print, fade * (knob ? 1.0f : 0.6f));
+      d.height -= 0.5f * fade;
+    }
+  return d;
+}
+
 float dirt_height(uint32_t s, float u, float v) {
   return 0.5f * pn(s, u, v, 16, 4) + 0.8f * clods(s + 1, u, v, 8, 3.5f, 0.6f) + 0.4f * clods(s + 5, u, v, 4, 1.8f, 0.5f) +
-         0.1f * pn(s + 2, u, v, 1);
+         0.1f * pn(s + 2, u, v, 1) + ground_detail(s, u, v).height;
 }
 rgb dirt_albedo(uint32_t s, float u, float v) {
   float big = pn(s + 3, u, v, 32, 2) - 0.5f;
   float speck = pn(s + 4, u, v, 2);
-  rgb c = mix({112, 84, 58}, {136, 104, 72}, std::clamp(0.5f + big * 1.2f, 0.0f, 1.0f));
+  rgb c = mix({106, 78, 54}, {146, 112, 78}, std::clamp(0.5f + big * 1.6f, 0.0f, 1.0f));
   if (speck > 0.78f) c = mix(c, {160, 132, 100}, (speck - 0.78f) * 3);  // dry crumbs
   if (speck < 0.2f) c = mix(c, {84, 62, 44}, (0.2f - speck) * 3);       // damp specks
+  detail d = ground_detail(s, u, v);
+  c = mix(c, scale(c, 0.62f), d.print);                                  // tyre prints
+  c = mix(c, {d.grey, d.grey * 0.93f, d.grey * 0.84f}, d.stone);         // stones
   return c;
 }
 

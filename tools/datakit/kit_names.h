@@ -28,6 +28,7 @@
 #define KIT_LIGHTING_FILE "lighting"
 #define KIT_SHADOWS_FILE "shadows.pgm"
 #define KIT_MAP_FILE "map.png"
+#define KIT_TITLE_FILE "title.png"  // the picture the New Race screen shows
 
 // Bike collision shapes, each in its part's body frame.
 #define KIT_FRAME_SHAPE "generic_frame.shp"
@@ -42,8 +43,13 @@
 #define KIT_HAYBALE_SHAPE "haybale.shp"
 #define KIT_TYRESTACK_SHAPE "tyrestack.shp"
 #define KIT_ARCH_SHAPE "finish_arch.shp"  // the two posts only
+#define KIT_TUFFBLOCK_SHAPE "tuffblock.shp"
 // Half the distance between the finish arch's posts: beyond the track edge.
 constexpr float KIT_ARCH_HALF_SPAN = 16.5f;
+
+// A tuff block: a plastic barrier block 8 ft long along its x axis, 1.2 ft
+// wide and 1.5 ft high, laid end to end along a track's edge.
+constexpr float KIT_TUFFBLOCK_HALF_LENGTH = 4.0f, KIT_TUFFBLOCK_HALF_WIDTH = 0.6f, KIT_TUFFBLOCK_HEIGHT = 1.5f;
 
 // Statue models and pictures (their files come with the second kit).
 #define KIT_STARTGATE_MODEL "@startgate.jm"
@@ -53,6 +59,8 @@ constexpr float KIT_ARCH_HALF_SPAN = 16.5f;
 #define KIT_TYRESTACK_MODEL "@tyrestack.jm"
 #define KIT_TYRESTACK_PICTURE "@tyrestack.png"
 #define KIT_ARCH_MODEL "@finish_arch.jm"
+#define KIT_TUFFBLOCK_MODEL "@tuffblock.jm"
+#define KIT_TUFFBLOCK_PICTURE "@tuffblock.png"
 #define KIT_ARCH_PICTURE "@finish_arch.png"
 // Billboards and flaggers.
 #define KIT_TREE_PICTURE "@tree-pine.png"

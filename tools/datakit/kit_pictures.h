@@ -4,6 +4,7 @@
 // and returns false after reporting the first failure on standard error.
 // Every picture is a function of its name's seed: the same bytes every run.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,16 @@ struct kit_decal {
 };
 void decals_generate(const course *c, std::vector<kit_decal> *out);
 bool decals_write(const std::string &path, const std::vector<kit_decal> &decals);
+
+// A track's title picture (TITLE_PICTURE_W x TITLE_PICTURE_H, RGB): the
+// course seen from above its start side with its trees, shaded by the track's
+// shading values, and the title lettered along the bottom.
+constexpr int TITLE_PICTURE_W = 512, TITLE_PICTURE_H = 256;
+struct terrain_grid;
+struct billboard_record;
+void title_generate(const course *c, const terrain_grid *t, const std::vector<uint8_t> &tiles,
+                    const std::vector<unsigned char> &shading, const std::vector<billboard_record> &billboards,
+                    kit_picture *out);
 
 // The staging path of a data name: `root` + the name without the "!" that
 // steers texture loading and the "@" that names the data roots.

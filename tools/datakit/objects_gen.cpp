@@ -2,7 +2,8 @@
 // outside of every fast corner with a tyre stack at each end, the finish arch
 // across the loop, trees scattered over the infield and surroundings, banners
 // along the start straight and at the finish, the start flagger beside the
-// pad, the lap board at the finish and a flagger before each jump.
+// pad, the lap board at the finish, a flagger before each jump and, where a
+// design asks for them, rows of tuff blocks along the straights.
 //
 // Every prop with a collision shape keeps a few feet clear of every stretch of
 // track, and every object stays inside the object area (the central 75% of
@@ -35,6 +36,15 @@ constexpr float BALE_REACH = 2.0f, TYRE_REACH = 1.1f;
 const char *const BALE_SHAPE = "@" KIT_HAYBALE_SHAPE;
 const char *const TYRE_SHAPE = "@" KIT_TYRESTACK_SHAPE;
 const char *const ARCH_SHAPE = "@" KIT_ARCH_SHAPE;
+const char *const TUFF_SHAPE = "@" KIT_TUFFBLOCK_SHAPE;
+// Tuff blocks: rows of three laid end to end, their inner face this far
+// beyond the track edge, only where the loop runs straight for TUFF_CLEAR_RUN
+// ft either side: riders drifting wide out of a corner or into one find room.
+constexpr int TUFF_ROW = 3;
+constexpr float TUFF_PITCH = 2 * KIT_TUFFBLOCK_HALF_LENGTH + 0.3f;
+constexpr float TUFF_GAP = 8.0f;
+constexpr float TUFF_MAX_KAPPA = 1.0f / 400.0f;
+constexpr float TUFF_CLEAR_RUN = 50.0f;
 
 struct placer {
   const course *c;
@@ -111,6 +121,42 @@ void corner_props(const placer &pl, std::vector<statue_record> *out) {
       add_prop(pl, out, p, s, side * (hw + TYRE_OFFSET), TYRE_REACH, KIT_TYRESTACK_MODEL, KIT_TYRESTACK_PICTURE,
                TYRE_SHAPE);
   }
+}
+
+// A block is placed only when its ends and middle all keep clear of every
+// stretch of track and of the props already standing there; a row stops at
+// the first block that doesn't fit.
+void tuff_blocks(const placer &pl, const std::vector<flagger_record> &flaggers, std::vector<statue_record> *out) {
+  const course &c = *pl.c;
+  const float spacing = c.design->tuff_spacing;
+  if (spacing <= 0) return;
+  const course_path *p = &c.loop;
+  const float lateral = c.design->half_width + TUFF_GAP + KIT_TUFFBLOCK_HALF_WIDTH;
+  const float margin = KIT_TUFFBLOCK_HALF_WIDTH + TUFF_GAP - 0.5f;
+  const size_t props = out->size();
+  auto fits = [&](float s, float side) {
+    for (float ds = -TUFF_CLEAR_RUN; ds <= TUFF_CLEAR_RUN; ds += 5.0f)
+      if (std::fabs(course_sample_at(p, s + ds).kappa) > TUFF_MAX_KAPPA) return false;
+    for (float ds : {-KIT_TUFFBLOCK_HALF_LENGTH, 0.0f, KIT_TUFFBLOCK_HALF_LENGTH}) {
+      float x, z;
+      beside(p, s + ds, side * lateral, &x, &z);
+      if (!pl.clear(x, z, margin)) return false;
+      for (size_t k = 0; k < props; k++)
+        if (std::hypot((*out)[k].x - x, (*out)[k].z - z) < 6.0f) return false;
+      for (const flagger_record &f : flaggers)
+        if (std::hypot(f.position[0] - x, f.position[2] - z) < 4.0f) return false;
+    }
+    return true;
+  };
+  for (float s0 = c.finish_s + 30.0f; s0 < c.finish_s + p->length - 30.0f; s0 += spacing)
+    for (float side : {-1.0f, 1.0f})
+      for (int k = 0; k < TUFF_ROW; k++) {
+        float s = std::fmod(s0 + k * TUFF_PITCH, p->length);
+        if (!fits(s, side)) break;
+        float x, z;
+        beside(p, s, side * lateral, &x, &z);
+        out->push_back({x, 0, z, along_heading(p, s), KIT_TUFFBLOCK_MODEL, KIT_TUFFBLOCK_PICTURE, TUFF_SHAPE});
+      }
 }
 
 void finish_arch(const placer &pl, std::vector<statue_record> *out) {
@@ -231,6 +277,7 @@ void objects_generate(const course *c, kit_objects *out) {
   trees(pl, &out->billboards);
   banners(pl, &out->billboards);
   flaggers(pl, out);
+  tuff_blocks(pl, out->flaggers, &out->statues);
   path_grid_free(pl.loop);
   path_grid_free(pl.straight);
 }

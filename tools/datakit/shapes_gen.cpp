@@ -21,6 +21,7 @@ const material TYRE = {1.0f, 25000, 2500};
 const material GATE = {0.5f, 20000, 2000};
 const material HAY = {0.8f, 4000, 600};
 const material RUBBER = {0.9f, 8000, 800};
+const material PLASTIC = {0.6f, 6000, 700};
 
 struct builder {
   shape_asset *asset;
@@ -139,5 +140,10 @@ void shapes_generate(std::vector<shape_asset> *out) {
     builder b = {&add(out, KIT_TYRESTACK_SHAPE), {0, 0, 0}, RUBBER};
     b.at(0, 0.9f, 0, 1.1f);
     b.at(0, 1.6f, 0, 1.1f);
+  }
+  {  // tuff block: a row of spheres along x, flush with the block's sides
+    builder b = {&add(out, KIT_TUFFBLOCK_SHAPE), {0, 0, 0}, PLASTIC};
+    const float r = KIT_TUFFBLOCK_HALF_WIDTH + 0.1f, end = KIT_TUFFBLOCK_HALF_LENGTH - r;
+    for (int k = 0; k < 7; k++) b.at(-end + 2 * end * k / 6.0f, r, 0, r);
   }
 }

@@ -1,7 +1,8 @@
 // Statue models and their pictures, each covering its collision shape: the
 // start gate (a steel plate hinged at the origin, lying forward of the hinge),
 // the hay bale (4 x 2 x 2 ft), the tyre stack (tyres 2.2 ft across) and the
-// finish arch (posts at x = +-16.5 with a "FINISH" banner overhead).
+// finish arch (posts at x = +-16.5 with a "FINISH" banner overhead) and the
+// tuff block (8 x 1.5 x 1.2 ft, yellow plastic).
 #include <cmath>
 #include <cstdio>
 
@@ -76,6 +77,24 @@ kit_picture arch_picture() {
   return p;
 }
 
+// Yellow moulded plastic with a dark band at the foot and the series name.
+kit_picture tuff_picture() {
+  kit_picture p = picture_make(512, 128, 4, 232, 186, 28, 255);
+  uint32_t s = name_seed(KIT_TUFFBLOCK_PICTURE);
+  for (int y = 0; y < 128; y++)
+    for (int x = 0; x < 512; x++) {
+      float n = 0.9f + 0.12f * fbm_periodic(s, x / 8.0f, y / 8.0f, 64, 3);
+      if (y < 6 || y > 121) n *= 0.78f;  // moulded edges
+      unsigned char *q = picture_at(&p, x, y);
+      q[0] = (unsigned char)std::fmin(255.0f, q[0] * n), q[1] = (unsigned char)std::fmin(255.0f, q[1] * n);
+      q[2] = (unsigned char)std::fmin(255.0f, q[2] * n);
+    }
+  picture_rect(&p, 0, 100, 512, 128, 24, 36, 84, 1);
+  float w = kit_text_width("KORVATH", 64, 1.1f);
+  kit_text_draw(&p, "KORVATH", (512 - w) / 2, 86, 64, 1.1f, 24, 36, 84, 1);
+  return p;
+}
+
 }  // namespace
 
 void statue_models(const char *name, std::vector<jm_mesh> *out) {
@@ -92,6 +111,11 @@ void statue_models(const char *name, std::vector<jm_mesh> *out) {
   } else if (n == KIT_TYRESTACK_MODEL) {
     m.shininess = 8, m.specular[0] = m.specular[1] = m.specular[2] = 0.1f;
     for (int k = 0; k < 4; k++) jm_ring(&m, 0, 0, 0.65f * k, 0.65f * k + 0.6f, 0.6f, 1.1f, 12, {0, 0, 1, 1});
+  } else if (n == KIT_TUFFBLOCK_MODEL) {
+    m.shininess = 24, m.specular[0] = m.specular[1] = m.specular[2] = 0.25f;
+    const float l = KIT_TUFFBLOCK_HALF_LENGTH, w = KIT_TUFFBLOCK_HALF_WIDTH, h = KIT_TUFFBLOCK_HEIGHT;
+    jm_box(&m, -l, 0, -w, l, h - 0.2f, w, {0, 0, 1, 1});
+    jm_box(&m, -l + 0.15f, h - 0.2f, -w + 0.2f, l - 0.15f, h, w - 0.2f, {0, 0, 1, 0.1f});  // rounded top
   } else if (n == KIT_ARCH_MODEL) {
     m.shininess = 16;
     for (float x : {-KIT_ARCH_HALF_SPAN, KIT_ARCH_HALF_SPAN}) jm_box(&m, x - 0.6f, 0, -0.6f, x + 0.6f, 11, 0.6f, {0, 0.5f, 0.25f, 1});
@@ -107,7 +131,8 @@ bool statues_models_write(const std::string &root) {
   } items[] = {{KIT_STARTGATE_MODEL, KIT_STARTGATE_PICTURE, gate_picture},
                {KIT_HAYBALE_MODEL, KIT_HAYBALE_PICTURE, hay_picture},
                {KIT_TYRESTACK_MODEL, KIT_TYRESTACK_PICTURE, tyre_picture},
-               {KIT_ARCH_MODEL, KIT_ARCH_PICTURE, arch_picture}};
+               {KIT_ARCH_MODEL, KIT_ARCH_PICTURE, arch_picture},
+               {KIT_TUFFBLOCK_MODEL, KIT_TUFFBLOCK_PICTURE, tuff_picture}};
   for (const item &it : items) {
     std::vector<jm_mesh> meshes;
     statue_models(it.model, &meshes);

@@ -96,6 +96,11 @@ bool write_track(const std::string &root, const course_design *d) {
   map_generate(&c, &map);
   path = dir + KIT_MAP_FILE;
   if (!write_png_rgba(path.c_str(), map.data(), MAP_SIDE, MAP_SIDE, nullptr)) return fail(path);
+
+  kit_picture title;
+  title_generate(&c, &t, tiles, shading, objects.billboards, &title);
+  path = dir + KIT_TITLE_FILE;
+  if (!picture_write_png(path, title, nullptr)) return fail(path);
   return true;
 }
 
