@@ -47,6 +47,7 @@ double clamp01(double v) { return clampd(v, 0, 1); }
 struct bike_frame {
   double pos[3], vel[3], fwd[3], right[3], up[3];
   double speed;
+  double head_x, head_z;  // forward in the ground plane, unit length
 };
 
 bike_frame frame_of(const bike *b) {
@@ -58,15 +59,15 @@ bike_frame frame_of(const bike *b) {
   dBodyVectorToWorld(b->chassis, 0, 1, 0, up);
   for (int i = 0; i < 3; i++) f.pos[i] = p[i], f.vel[i] = v[i], f.fwd[i] = fw[i], f.right[i] = rt[i], f.up[i] = up[i];
   f.speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  double fx = f.fwd[0], fz = f.fwd[2], len = std::sqrt(fx * fx + fz * fz);
+  if (len <= 1e-9) fx = 0, fz = -1, len = 1;
+  f.head_x = fx / len, f.head_z = fz / len;
   return f;
 }
 
 // Forward and lateral (right positive) offsets of a ground point from the bike.
 void offsets(const bike_frame &f, double x, double z, double *forward, double *lateral) {
-  double dx = x - f.pos[0], dz = z - f.pos[2];
-  double fx = f.fwd[0], fz = f.fwd[2], len = std::sqrt(fx * fx + fz * fz);
-  if (len <= 1e-9) fx = 0, fz = -1, len = 1;
-  fx /= len, fz /= len;
+  const double dx = x - f.pos[0], dz = z - f.pos[2], fx = f.head_x, fz = f.head_z;
   *forward = dx * fx + dz * fz;
   *lateral = dx * -fz + dz * fx;  // right of (fx, fz) is (-fz, fx)
 }

@@ -55,6 +55,7 @@ struct bike_snap {
   bool present;
   bool crashed;
   double pos[3], vel[3], front[3], rear[3], rider[3];
+  double radius;  // ft in the ground plane from pos to the farthest of front, rear and rider
 };
 struct prop_snap {
   float x, y, z;
@@ -86,6 +87,10 @@ const traffic_snapshot &snapshot() {
     copy3(o.front, dBodyGetPosition(b->front_wheel ? b->front_wheel : b->chassis));
     copy3(o.rear, dBodyGetPosition(b->rear_wheel ? b->rear_wheel : b->chassis));
     copy3(o.rider, dBodyGetPosition(b->rider ? b->rider : b->chassis));
+    o.radius = 0;
+    const double *ends[3] = {o.front, o.rear, o.rider};
+    for (const double *q : ends)
+      o.radius = std::fmax(o.radius, std::sqrt((q[0] - o.pos[0]) * (q[0] - o.pos[0]) + (q[2] - o.pos[2]) * (q[2] - o.pos[2])));
   }
   // Statues move only in the editor, which changes the table.
   snap.statue_items = statues.items;
@@ -149,6 +154,11 @@ double front_guard(int slot, const bike *me, double v, int *blocker) {
     if (s == slot || !o.present) continue;
     const double *c = o.pos;
     if (std::fabs(c[0] - front[0]) > reach + 8 || std::fabs(c[2] - front[2]) > reach + 8) continue;
+    // Every point looked at below lies within o.radius of the centre, so a
+    // bike wholly behind the front wheel or beyond the reach is skipped
+    // unmeasured (a hundredth of a foot covers the rounding).
+    const double centre_fwd = (c[0] - front[0]) * hx + (c[2] - front[2]) * hz;
+    if (centre_fwd + o.radius < -0.5 - 0.01 || centre_fwd - o.radius > reach + 0.01) continue;
     const double *fw = o.front, *rw = o.rear;
     // A bike drifting across: where it will be, sideways, by the time the
     // robot gets there (at most a second on).

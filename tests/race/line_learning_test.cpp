@@ -310,3 +310,46 @@ TEST_F(learning, robots_never_record_and_a_fast_riders_section_is_learned) {
   EXPECT_EQ(learning_counters.learned, 1);
   EXPECT_EQ(lines_in_group(0), 2);
 }
+
+TEST_F(learning, a_fast_robot_run_sets_the_bar_for_riders_sections) {
+  // Section 0 holds one recorded line of t1 1000 ticks. A robot that rides
+  // it in 640 ticks makes 640 the best known time: a rider's section within
+  // 10 % of 1000 but not of 640 is then too slow, one within 10 % of 640 is
+  // learned. Without the robot run the recorded 1000 is the bar.
+  struct {
+    const char *what;
+    bool robot_run;
+    int32_t t1;  // the rider's section time
+    int learned, too_slow;
+  } cases[] = {
+      {"the recorded time is the bar", false, 1050, 1, 0},
+      {"the robot's time is the bar: too slow", true, 1050, 0, 1},
+      {"the robot's time is the bar: 10 % over it", true, 704, 1, 0},
+      {"the robot's time is the bar: just over", true, 705, 0, 1},
+  };
+  for (const auto &c : cases) {
+    TearDown();
+    SetUp();
+    const int32_t id = add_line(0, 2000);
+    if (c.robot_run) {
+      make_robot();
+      robot_path(0, 0);
+      robot_states[0].followed[0] = id;
+      cross(0, 640);
+      cross(1, 1280);
+      ASSERT_EQ(line_by_id(0, id)->best1, 640) << c.what;
+      EXPECT_EQ(best_known_time(0), 640) << c.what;
+      EXPECT_EQ(learning_counters.learned, 0) << c.what;  // a robot records nothing
+      bike_slot_set(0, b, BIKE_LOCAL);
+      autopilot_reset(0, 0);
+      timing_bike_clear(0);
+      learning_forget_bike(0);
+      learning_counters_reset();
+      sim_tick = 0;
+    }
+    cross(0, c.t1);
+    cross(1, c.t1 + 640);
+    EXPECT_EQ(learning_counters.learned, c.learned) << c.what;
+    EXPECT_EQ(learning_counters.too_slow, c.too_slow) << c.what;
+  }
+}
