@@ -60,6 +60,19 @@ std::vector<float> straight_speeds(const course &c) {
   return v;
 }
 
+// True when route distance u lies over a kicker's deck, flown at speed.
+bool over_kicker_deck(const lap_route &r, float u) {
+  const course &c = *r.c;
+  if (r.first && u < r.straight_part) return false;
+  const float s =
+      std::fmod((r.first ? c.join_s + (u - r.straight_part) : c.finish_s + u) + 2 * c.loop.length, c.loop.length);
+  for (const range_design &f : c.kicker_flights) {
+    const bool in = f.from <= f.to ? s >= f.from && s <= f.to : s >= f.from || s <= f.to;
+    if (in) return true;
+  }
+  return false;
+}
+
 path_sample sample_route(const lap_route &r, float u, float lateral) {
   const course &c = *r.c;
   const course_path *p;
@@ -110,7 +123,9 @@ line_point point_at(const lap_route &r, float u, float lateral, float speed_cap,
   if (v < MIN_SPEED) v = MIN_SPEED;
   line_point p;
   p.x = q.x, p.z = q.z, p.y = q.bed + CHASSIS_HEIGHT;
-  p.speed = v;
+  // Over a kicker's deck the line is marked as flown (negative speed): the
+  // robot rides the run-in straight and upright and keeps its speed for it.
+  p.speed = over_kicker_deck(r, u) ? -v : v;
   p.lean = std::atan(v * v * q.kappa / GRAVITY);
   return p;
 }
@@ -124,7 +139,7 @@ std::vector<line_point> sample_line(const lap_route &r, float u0, float u1, Lat 
   while (u < u1 - 1.0f && pts.size() < LINE_POINTS_MAX - 1) {
     line_point p = point_at(r, u, lateral(u), cap(u), scale);
     pts.push_back(p);
-    u += p.speed * 0.25f;
+    u += std::fabs(p.speed) * 0.25f;
   }
   pts.push_back(point_at(r, u1, lateral(u1), cap(u1), scale));
   while (pts.size() < 3) {  // a very short section still makes a usable line
