@@ -495,6 +495,9 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   steer_by_lean(b, desired, theta, max_rate, gain, v, settling);
   const double limit = std::fmin(target, obstacle_limit);
   throttle_control(r, b, v, limit, fac);
+  // Up the face the rider sits back, so that moving forward in the air can
+  // lift the nose the lip pitches down.
+  if (jump_time < 0.75 && wheel_touches(b, 1)) bike_set_lean(b, 1);
   if (traffic.speed_limit < target) {
     // Braking for a bike ahead, not for the line: a locked front wheel in a
     // lean throws the rider, so the front brake eases off with the lean.
@@ -637,6 +640,9 @@ void air_pitch_control(bike *b) {
   }
   const double pitch = std::asin(clampd(fw[1], -1, 1));
   const double error = pitch - (slope + NOSE_UP) + 0.2 * pitch_rate(b);
+  // The rider's weight moved forward swings the bike nose-up while it moves,
+  // and back nose-down.
+  bike_set_lean(b, (float)clampd(error * 10, -1, 1));
   if (error > 0.04) {
     bike_set_throttle(b, 0);
     if (error > 0.12) {
@@ -645,6 +651,7 @@ void air_pitch_control(bike *b) {
     }
   } else if (error < -0.04) {
     bike_set_throttle(b, 1);
+    bike_set_clutch(b, 1);
   } else {
     bike_set_throttle(b, 0);
   }
@@ -655,6 +662,7 @@ void speed_control(bike *b, double v, double t) {
     air_pitch_control(b);
     return;
   }
+  bike_set_lean(b, 0);
   if (v < t - 1) {
     bike_set_throttle(b, 1);
     bike_set_front_brake(b, 0);

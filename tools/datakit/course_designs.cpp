@@ -221,7 +221,7 @@ course_design make_hillside_track() {
       {FEATURE_KICKER, 11.9f, 4.5f, 0, 0, 0},  // top stretch
       {FEATURE_KICKER, 14.7f, 4.0f, 0, 0, 0},  // across the brow
       {FEATURE_BUMPS, 17.8f, 1.2f, 30, 0, 3},  // rollers down the far side
-      {FEATURE_KICKER, 20.1f, 4.0f, 0, 0, 0},  // a kicker after the off-camber
+      {FEATURE_BUMPS, 21.0f, 1.5f, 36, 0, 2},  // a double after the off-camber
   };
   d.flat_corners = {{25.3f, 1.2f}};
   d.off_camber = {{7.6f, 8.8f}, {18.6f, 19.8f}};
@@ -242,13 +242,13 @@ course_design make_hardpack_track() {
   d.spacing = 2.0f;
   d.loop_control = {
       560, 765, 680, 765, 790, 765, 860, 740,  // start of the lap, a left
-      880, 660, 850, 580, 780, 560, 700, 560,  // around and back west
-      640, 520, 650, 440, 720, 400, 820, 400,  // an S, east
+      880, 660, 855, 575, 780, 560, 705, 545,  // around and back west: kicker
+      630, 530, 650, 440, 720, 400, 820, 400,  // an S, east
       870, 340, 860, 250, 820, 190,            // north
       720, 190, 620, 190, 540, 210, 530, 300,  // west along the top: kicker
       470, 340, 390, 320, 330, 250,            // a left-right flick
       250, 220, 190, 280, 200, 380,            // the west hairpin
-      270, 425, 350, 465, 430, 505,            // a kicker
+      270, 425, 350, 465, 430, 505,            // out of the hairpin
       460, 600, 500, 680, 530, 740,            // two kickers, finish line
   };
   d.join_at = 0.3f;
@@ -264,8 +264,8 @@ course_design make_hardpack_track() {
   d.ground_amplitude = 4;
   d.features = {
       {FEATURE_TABLE, 1.0f, 3.0f, 40, 30, 0},  // tabletop out of the start
+      {FEATURE_KICKER, 6.0f, 4.0f, 0, 0, 0},   // back west
       {FEATURE_KICKER, 14.8f, 4.0f, 0, 0, 0},  // west along the top
-      {FEATURE_KICKER, 24.8f, 4.0f, 0, 0, 0},  // towards the finish
       {FEATURE_KICKER, 27.55f, 4.0f, 0, 0, 0},  // two kickers to the finish
       {FEATURE_KICKER, 28.55f, 4.0f, 0, 0, 0},
   };
