@@ -118,8 +118,8 @@ course_design make_sand_track() {
   d.ground_amplitude = 3;
   d.features = {
       {FEATURE_BUMPS, 0.9f, 1.0f, 16, 0, 4},    // rollers out of the start
-      {FEATURE_KICKER, 4.0f, 4.0f, 0, 0, 0},    // two kickers north
-      {FEATURE_KICKER, 5.0f, 4.0f, 0, 0, 0},
+      {FEATURE_KICKER, 3.9f, 4.0f, 0, 0, 0},    // two kickers north
+      {FEATURE_KICKER, 4.85f, 4.0f, 0, 0, 0},
       {FEATURE_BUMPS, 10.2f, 1.1f, 16, 0, 8},   // whoops south
       {FEATURE_KICKER, 14.8f, 4.0f, 0, 0, 0},   // kicker north
       {FEATURE_BUMPS, 20.5f, 1.0f, 16, 0, 8},   // west whoops
@@ -241,9 +241,9 @@ course_design make_hardpack_track() {
   d.size_shift = 8;
   d.spacing = 2.0f;
   d.loop_control = {
-      560, 765, 680, 765, 790, 765, 860, 740,  // start of the lap, a left
-      880, 660, 855, 575, 780, 560, 705, 545,  // around and back west: kicker
-      630, 530, 650, 440, 720, 400, 820, 400,  // an S, east
+      560, 765, 680, 765, 790, 765, 860, 740,  // start of the lap: kicker, a left
+      880, 660, 850, 580, 780, 560, 700, 560,  // around and back west
+      640, 520, 650, 440, 720, 400, 820, 400,  // an S, east
       870, 340, 860, 250, 820, 190,            // north
       720, 190, 620, 190, 540, 210, 530, 300,  // west along the top: kicker
       470, 340, 390, 320, 330, 250,            // a left-right flick
@@ -263,8 +263,7 @@ course_design make_hardpack_track() {
   d.half_width = 12;
   d.ground_amplitude = 4;
   d.features = {
-      {FEATURE_TABLE, 1.0f, 3.0f, 40, 30, 0},  // tabletop out of the start
-      {FEATURE_KICKER, 6.0f, 4.0f, 0, 0, 0},   // back west
+      {FEATURE_KICKER, 1.0f, 4.0f, 0, 0, 0},   // kicker out of the start
       {FEATURE_KICKER, 14.8f, 4.0f, 0, 0, 0},  // west along the top
       {FEATURE_KICKER, 27.55f, 4.0f, 0, 0, 0},  // two kickers to the finish
       {FEATURE_KICKER, 28.55f, 4.0f, 0, 0, 0},
