@@ -621,7 +621,7 @@ void recover(robot_state &r, int slot, bike *b, const bike_frame &f) {
 // The rear wheel off the ground: no brakes to land on, and the pitch held a
 // little nose-up from the slope below where the bike is heading, by the
 // rear wheel's spin (throttle lifts the nose, the rear brake drops it).
-void air_pitch_control(bike *b) {
+static void air_pitch_control(bike *b) {
   bike_set_front_brake(b, 0);
   bike_set_rear_brake(b, 0);
   bike_set_clutch(b, 0.125f);

@@ -72,9 +72,8 @@ void autopilot_rejoin(int slot);
 // Frees every slot's path (shutdown, race set-up).
 void autopilot_clear_all();
 
-// The throttle / clutch / brake law for speed v towards target t; with the
-// rear wheel in the air, air_pitch_control instead.
+// The throttle / clutch / brake law for speed v towards target t. With the
+// rear wheel in the air it holds the pitch instead: brakes off, the bike a
+// little nose-up from the slope it is heading for, by throttle, rear brake
+// and the rider's weight.
 void speed_control(bike *b, double v, double t);
-// In the air: brakes off, the bike pitched a little nose-up from the slope
-// it is heading for, by throttle and rear brake.
-void air_pitch_control(bike *b);
