@@ -658,8 +658,30 @@ static void air_pitch_control(bike *b) {
 }
 
 void speed_control(bike *b, double v, double t) {
-  if (!wheel_touches(b, 1)) {
+  if (!wheel_touches(b, 1) && !wheel_touches(b, 0)) {
     air_pitch_control(b);
+    return;
+  }
+  if (!wheel_touches(b, 1)) {
+    // The rear wheel up with the front down (a hop, braking hard, another
+    // bike under it): no brakes, and its spin brings the tail back down.
+    bike_set_front_brake(b, 0);
+    bike_set_rear_brake(b, 0);
+    bike_set_clutch(b, 1);
+    const double q = pitch_rate(b);
+    const double fy = dBodyGetPosition(b->front_wheel)[1], ry = dBodyGetPosition(b->rear_wheel)[1];
+    if ((fy > ry || q >= 0) && q >= -PI / 4) {
+      bike_set_throttle(b, 0);
+      if (fy > ry + 1 && q >= -PI / 8) {
+        bike_set_clutch(b, 0);
+        bike_set_rear_brake(b, 1);
+      } else {
+        bike_set_clutch(b, 0.125f);
+      }
+    } else {
+      bike_set_throttle(b, 1);
+      bike_set_clutch(b, 0.125f);
+    }
     return;
   }
   bike_set_lean(b, 0);

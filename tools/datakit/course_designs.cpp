@@ -96,7 +96,7 @@ course_design make_sand_track() {
   d.spacing = 2.0f;
   d.loop_control = {
       560, 765, 680, 765, 800, 765, 870, 730,            // whoops, a sweeping left
-      885, 640, 880, 530, 860, 420,                      // north: two kickers
+      885, 640, 880, 530, 860, 420,                      // north: kicker
       820, 330, 740, 300, 660, 330,                      // the top hairpin
       630, 420, 640, 520, 610, 600,                      // south: whoops
       540, 625, 460, 590, 455, 480, 455, 370,            // right, north: kicker
@@ -118,8 +118,7 @@ course_design make_sand_track() {
   d.ground_amplitude = 3;
   d.features = {
       {FEATURE_BUMPS, 0.9f, 1.0f, 16, 0, 4},    // rollers out of the start
-      {FEATURE_KICKER, 3.9f, 4.0f, 0, 0, 0},    // two kickers north
-      {FEATURE_KICKER, 4.85f, 4.0f, 0, 0, 0},
+      {FEATURE_KICKER, 4.3f, 4.5f, 0, 0, 0},    // north kicker
       {FEATURE_BUMPS, 10.2f, 1.1f, 16, 0, 8},   // whoops south
       {FEATURE_KICKER, 14.8f, 4.0f, 0, 0, 0},   // kicker north
       {FEATURE_BUMPS, 20.5f, 1.0f, 16, 0, 8},   // west whoops
@@ -132,8 +131,8 @@ course_design make_sand_track() {
   d.straight_gates = 2;
   d.bank_scale = 1.5f;
   d.tree_density = 0.5f;
-  d.kicker_lip_slope = 0.34f;
-  d.kicker_speed = 53;
+  d.kicker_lip_slope = 0.36f;
+  d.kicker_speed = 54;
   return d;
 }
 
@@ -219,7 +218,7 @@ course_design make_hillside_track() {
   d.features = {
       {FEATURE_TABLE, 4.3f, 3.5f, 40, 70, 0},   // step-up plateau, step down off it
       {FEATURE_KICKER, 11.9f, 4.5f, 0, 0, 0},  // top stretch
-      {FEATURE_KICKER, 14.7f, 4.0f, 0, 0, 0},  // across the brow
+      {FEATURE_TABLE, 14.7f, 3.0f, 40, 20, 0}, // across the brow
       {FEATURE_BUMPS, 17.8f, 1.2f, 30, 0, 3},  // rollers down the far side
       {FEATURE_BUMPS, 21.0f, 1.5f, 36, 0, 2},  // a double after the off-camber
   };
@@ -264,7 +263,7 @@ course_design make_hardpack_track() {
   d.ground_amplitude = 4;
   d.features = {
       {FEATURE_KICKER, 1.0f, 4.0f, 0, 0, 0},   // kicker out of the start
-      {FEATURE_KICKER, 14.8f, 4.0f, 0, 0, 0},  // west along the top
+      {FEATURE_KICKER, 14.55f, 4.0f, 0, 0, 0},  // west along the top
       {FEATURE_KICKER, 27.55f, 4.0f, 0, 0, 0},  // two kickers to the finish
       {FEATURE_KICKER, 28.55f, 4.0f, 0, 0, 0},
   };
