@@ -244,7 +244,7 @@ course_design make_hardpack_track() {
       880, 660, 850, 580, 780, 560, 700, 560,  // around and back west
       640, 520, 650, 440, 720, 400, 820, 400,  // an S, east
       870, 340, 860, 250, 820, 190,            // north
-      720, 190, 620, 190, 540, 210, 530, 300,  // west along the top: kicker
+      720, 190, 620, 190, 545, 205, 500, 270,  // west along the top: kicker
       470, 340, 390, 320, 330, 250,            // a left-right flick
       250, 220, 190, 280, 200, 380,            // the west hairpin
       270, 425, 350, 465, 430, 505,            // out of the hairpin
