@@ -3,7 +3,8 @@
 // the lean the curvature needs; group 0 has one line per start position that
 // launches straight off the pad and narrows with the funnel into its variant.
 // Each skill's file rides the same lines at its own share of the design speed
-// (novices slowest), written by the game's own lines writer.
+// (novices slowest), written by the game's own lines writer. Points over a
+// kicker's deck carry a negative speed: that stretch is flown.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -60,16 +61,19 @@ std::vector<float> straight_speeds(const course &c) {
   return v;
 }
 
+// Loop arc length at route distance u (u past the straight on the first lap).
+float loop_s(const lap_route &r, float u) {
+  const course &c = *r.c;
+  return std::fmod((r.first ? c.join_s + (u - r.straight_part) : c.finish_s + u) + 2 * c.loop.length,
+                   c.loop.length);
+}
+
 // True when route distance u lies over a kicker's deck, flown at speed.
 bool over_kicker_deck(const lap_route &r, float u) {
-  const course &c = *r.c;
   if (r.first && u < r.straight_part) return false;
-  const float s =
-      std::fmod((r.first ? c.join_s + (u - r.straight_part) : c.finish_s + u) + 2 * c.loop.length, c.loop.length);
-  for (const range_design &f : c.kicker_flights) {
-    const bool in = f.from <= f.to ? s >= f.from && s <= f.to : s >= f.from || s <= f.to;
-    if (in) return true;
-  }
+  const float s = loop_s(r, u);
+  for (const range_design &f : r.c->kicker_flights)
+    if (f.from <= f.to ? s >= f.from && s <= f.to : s >= f.from || s <= f.to) return true;
   return false;
 }
 
@@ -81,7 +85,7 @@ path_sample sample_route(const lap_route &r, float u, float lateral) {
     p = &c.straight, s = c.start_line_s + u;
   } else {
     p = &c.loop;
-    s = std::fmod((r.first ? c.join_s + (u - r.straight_part) : c.finish_s + u) + 2 * c.loop.length, c.loop.length);
+    s = loop_s(r, u);
   }
   path_sample q = course_sample_at(p, s);
   if (p == &c.straight && !r.straight_speed.empty()) {
