@@ -39,6 +39,14 @@ constexpr double WAIT_LIMIT = 20;           // s a robot waits in a queue before
 // slots take turns (staggered by slot number) so each tick plans for a share
 // of the field. With a bike close ahead the plan is made every other tick.
 constexpr int32_t PLAN_EVERY = 8, PLAN_EVERY_CLOSE = 4;
+// After a flight the bars stay near the front wheel's own direction this
+// long: the landing's jolt rolls the bike, and steering against that roll
+// at full lock throws the rider.
+constexpr double LANDING_SETTLE = 0.4;  // s
+constexpr double LANDING_STEER = 0.12;  // largest correction while settling
+// In the air the bike is pitched this far nose-up from the ground it will
+// land on, so that the rear wheel touches first.
+constexpr double NOSE_UP = 0.1;  // radians
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 double clamp01(double v) { return clampd(v, 0, 1); }
@@ -271,8 +279,10 @@ static int32_t jump_ahead(const robot_state &r, const bike_frame &f, double at, 
   return -1;
 }
 
-// Steering by lean rate towards the desired lean.
-static void steer_by_lean(bike *b, double desired, double theta, double max_rate, double gain, double v) {
+// Steering by lean rate towards the desired lean; `settling` just after a
+// landing, when the bars only nudge.
+static void steer_by_lean(bike *b, double desired, double theta, double max_rate, double gain, double v,
+                          bool settling) {
   const double wz = bike_roll_rate(b);
   double command = (desired - theta) * 4 * gain;
   double limit = max_rate * gain;
@@ -287,6 +297,7 @@ static void steer_by_lean(bike *b, double desired, double theta, double max_rate
     // Near standstill the bars just follow the wheel.
     double mix = clamp01((4 - v) / 4);
     steer += (hold_steer - steer) * mix;
+    if (settling) steer = hold_steer + clampd(steer - hold_steer, -LANDING_STEER, LANDING_STEER);
   }
   bike_set_steer(b, (float)clampd(steer, -1, 1));
   bike_set_dab(b, 0);
@@ -315,6 +326,8 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   }
   const double v = f.speed, theta = bike_lean_angle(b);
   const double at = robot_path_locate(&r, f.pos[0], f.pos[2]);
+  if (!wheel_touches(b, 0) && !wheel_touches(b, 1)) r.air_tick = sim_tick;
+  const bool settling = (sim_tick - r.air_tick) * H < LANDING_SETTLE;
   if (r.pace <= 0) r.pace = (float)robot_pace(b, r.personality);
   // Form varies section by section; attacking, the robot rides past its pace.
   const bool attacking = sim_tick < r.attack_until;
@@ -412,8 +425,10 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
       aim.z = (float)(aim.z + r.lateral * dx / len);
     }
   }
-  if (jump_index >= 0 && jump_time < 2) {
-    double blend = clamp01((2 - jump_time) * 2);
+  // Up the face straight for the landing: the aim swings past the jump only
+  // in its last second, so that a bend before the run-in is still ridden.
+  if (jump_index >= 0 && jump_time < 1.25) {
+    double blend = clamp01((1.25 - jump_time) * 2);
     line_point beyond = robot_path_at(&r, jump_index + 3.0);
     line_point here = robot_path_at(&r, at);
     double ox = f.pos[0] - here.x, oz = f.pos[2] - here.z;
@@ -466,19 +481,24 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
     fac = 1 + (fac - 1) * m;
     desired *= m;
   }
-  if (jump_time < 3) {
-    double blend = clamp01((3 - jump_time) / 2);
+  // The take-off at the speed the line flies it (the skill's: a slower
+  // robot lands on the deck, not in the flat beyond the landing), upright.
+  if (jump_time < 1.5) {
+    double blend = clamp01(1.5 - jump_time);
     fac += (1 - fac) * blend;
-    double launch = std::fmax(v, std::fabs(r.path[jump_index].speed) + 2);
+    double launch = std::fabs(r.path[jump_index].speed);
     target += (launch - target) * blend;
     double cap = PI / 2 - 1.3744469 * blend;
     desired = clampd(desired, -cap, cap);
-    max_rate += (PI / 8 - max_rate) * clamp01((3 - jump_time) / 3);
+    max_rate += (PI / 8 - max_rate) * blend;
   }
 
-  steer_by_lean(b, desired, theta, max_rate, gain, v);
+  steer_by_lean(b, desired, theta, max_rate, gain, v, settling);
   const double limit = std::fmin(target, obstacle_limit);
   throttle_control(r, b, v, limit, fac);
+  // Up the face the rider sits back, so that moving forward in the air can
+  // lift the nose the lip pitches down.
+  if (jump_time < 0.75 && wheel_touches(b, 1)) bike_set_lean(b, 1);
   if (traffic.speed_limit < target) {
     // Braking for a bike ahead, not for the line: a locked front wheel in a
     // lean throws the rider, so the front brake eases off with the lean.
@@ -599,8 +619,53 @@ void recover(robot_state &r, int slot, bike *b, const bike_frame &f) {
 
 }  // namespace
 
+// The rear wheel off the ground: no brakes to land on, and the pitch held a
+// little nose-up from the slope below where the bike is heading, by the
+// rear wheel's spin (throttle lifts the nose, the rear brake drops it).
+static void air_pitch_control(bike *b) {
+  bike_set_front_brake(b, 0);
+  bike_set_rear_brake(b, 0);
+  bike_set_clutch(b, 0.125f);
+  const dReal *p = dBodyGetPosition(b->chassis), *vel = dBodyGetLinearVel(b->chassis);
+  double dx = vel[0], dz = vel[2], len = std::hypot(dx, dz);
+  dVector3 fw;
+  dBodyVectorToWorld(b->chassis, 0, 0, -1, fw);
+  if (len < 1) dx = fw[0], dz = fw[2], len = std::hypot(dx, dz);
+  double slope = 0;
+  if (len > 1e-6) {
+    dx /= len, dz /= len;
+    const double x = p[0] + vel[0] * 0.25, z = p[2] + vel[2] * 0.25, d = 3;
+    slope = std::atan2(height_at((float)(x + dx * d), (float)(z + dz * d)) -
+                           height_at((float)(x - dx * d), (float)(z - dz * d)),
+                       2 * d);
+  }
+  const double pitch = std::asin(clampd(fw[1], -1, 1));
+  const double error = pitch - (slope + NOSE_UP) + 0.2 * pitch_rate(b);
+  // The rider's weight moved forward swings the bike nose-up while it moves,
+  // and back nose-down.
+  bike_set_lean(b, (float)clampd(error * 10, -1, 1));
+  if (error > 0.04) {
+    bike_set_throttle(b, 0);
+    if (error > 0.12) {
+      bike_set_clutch(b, 0);
+      bike_set_rear_brake(b, 1);
+    }
+  } else if (error < -0.04) {
+    bike_set_throttle(b, 1);
+    bike_set_clutch(b, 1);
+  } else {
+    bike_set_throttle(b, 0);
+  }
+}
+
 void speed_control(bike *b, double v, double t) {
+  if (!wheel_touches(b, 1) && !wheel_touches(b, 0)) {
+    air_pitch_control(b);
+    return;
+  }
   if (!wheel_touches(b, 1)) {
+    // The rear wheel up with the front down (a hop, braking hard, another
+    // bike under it): no brakes, and its spin brings the tail back down.
     bike_set_front_brake(b, 0);
     bike_set_rear_brake(b, 0);
     bike_set_clutch(b, 1);
@@ -620,6 +685,7 @@ void speed_control(bike *b, double v, double t) {
     }
     return;
   }
+  bike_set_lean(b, 0);
   if (v < t - 1) {
     bike_set_throttle(b, 1);
     bike_set_front_brake(b, 0);
@@ -658,6 +724,7 @@ void autopilot_reset(int slot, int personality) {
   r.attacked = -1;
   r.attack_began = -1;
   r.form_section = -1;
+  r.air_tick = -1000000;
   traffic_snapshot_forget();
 }
 

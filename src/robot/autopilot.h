@@ -50,6 +50,7 @@ struct robot_state {
   int32_t attacked, attack_began;  // that bike's slot, the tick the attack began
   double form;            // section_form of form_section (-1: none yet)
   int32_t form_section;
+  int32_t air_tick;       // last tick with both wheels off the ground
 };
 
 extern robot_state robot_states[SLOT_COUNT];
@@ -71,5 +72,8 @@ void autopilot_rejoin(int slot);
 // Frees every slot's path (shutdown, race set-up).
 void autopilot_clear_all();
 
-// The throttle / clutch / brake law for speed v towards target t.
+// The throttle / clutch / brake law for speed v towards target t. With the
+// rear wheel in the air it holds the pitch instead: brakes off, the bike a
+// little nose-up from the slope it is heading for, by throttle, rear brake
+// and the rider's weight.
 void speed_control(bike *b, double v, double t);

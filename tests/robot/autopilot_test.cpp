@@ -1,6 +1,6 @@
 // The auto-pilot on a flat test course: it follows a straight and a curved
-// line, starts from the gate with its personality's reaction time, and the
-// roster matches its fixed table.
+// line, flies a kicker and lands rear wheel first, starts from the gate with
+// its personality's reaction time, and the roster matches its fixed table.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,7 @@
 #include "robot/roster.h"
 #include "sim/bike.h"
 #include "sim/contact.h"
+#include "sim/drivetrain.h"
 #include "sim/rider.h"
 #include "sim/step.h"
 #include "track/heightfield.h"
@@ -186,6 +187,63 @@ TEST_F(autopilot, turns_round_to_a_path_behind_it) {
   EXPECT_GT(robot_states[0].path_index, start_index + 4);  // riding the path again
   EXPECT_LT(std::fabs(p[0] - (MIDDLE + 6)), 8);
   EXPECT_GT(p[2], MIDDLE + 60);
+}
+
+// A kicker across a straight line, its deck marked as flown: the robot takes
+// off upright, lands rear wheel first on the landing and rides on along the
+// line without falling.
+TEST_F(autopilot, flies_a_kicker_and_lands_rear_wheel_first) {
+  const float face_at = 260, face = 26, deck = 30, landing = 22, height = 4, speed = 45;
+  auto bed = [=](float s) -> float {
+    float x = s - face_at;
+    if (x < 0 || x > face + deck + landing) return 0;
+    if (x < face) return height * (x / face) * (x / face);
+    if (x < face + deck) return height;
+    return height * 0.5f * (1 + std::cos(3.14159265f * (x - face - deck) / landing));
+  };
+  const int n = terrain.samples_per_side;
+  for (int j = 0; j < n; j++)
+    for (int i = 0; i < n; i++)
+      if (std::fabs(i * SPACING - MIDDLE) < 40) terrain.heights[j * n + i] = bed(MIDDLE - j * SPACING);
+  bike *b = place_robot(0, MIDDLE, MIDDLE, PERSONALITY_VASK);
+  auto north = [](double s, double *x, double *z) { *x = MIDDLE, *z = MIDDLE - s; };
+  std::vector<line_point> a = sample(north, speed, 8), c = sample(north, speed, 120, 8 * speed * 0.25f);
+  for (line_point &p : c) {
+    const float s = MIDDLE - p.z, x = s - face_at;
+    p.y = bed(s) + 2;
+    if (x > face && x < face + deck) p.speed = -speed;  // over the deck
+  }
+  line_add(0, 0, a.data(), (int)a.size(), 1000, 2000);
+  line_add(1, 0, c.data(), (int)c.size(), 1000, 2000);
+  race_start_tick = -10 * 128;
+  sim_tick = 0;
+  int air = 0, longest = 0, first_down = -1;  // first_down: 0 front, 1 rear, 2 both
+  double worst = 0;
+  for (int i = 0; i < 20 * 128 && MIDDLE - dBodyGetPosition(b->chassis)[2] < face_at + 200; i++) {
+    tick();
+    const bool front = wheel_touches(b, 0), rear = wheel_touches(b, 1);
+    if (!front && !rear) {
+      air++;
+      continue;
+    }
+    if (air > longest) {
+      longest = air;
+      first_down = front && rear ? 2 : rear ? 1 : 0;
+    }
+    air = 0;
+    const dReal *p = dBodyGetPosition(b->chassis);
+    if (MIDDLE - p[2] > face_at - 60) worst = std::fmax(worst, std::fabs(p[0] - MIDDLE));
+  }
+  const double along = MIDDLE - dBodyGetPosition(b->chassis)[2];
+  std::printf("kicker: %.2f s in the air, landed %s, worst offset %.2f ft, %.0f ft along at %.1f ft/s\n",
+              longest / 128.0, first_down == 1 ? "rear first" : first_down == 0 ? "front first" : "flat", worst,
+              along, bike_speed(b));
+  EXPECT_GT(longest, 40);    // flown, not rolled
+  EXPECT_EQ(first_down, 1);  // the rear wheel touches first
+  EXPECT_FALSE(bike_is_crashed(b));
+  EXPECT_GT(along, face_at + 190);
+  EXPECT_LT(worst, 4);
+  EXPECT_GT(bike_speed(b), 30);
 }
 
 TEST_F(autopilot, stands_with_brakes_on_without_lines) {

@@ -197,7 +197,7 @@ float max_speed_between(const course_path *p, float s0, float s1) {
 // one lands on the deck; never shorter than the design's `top`.
 void add_kicker(const course_design &d, const feature_design &f, const course_path *loop, float s0,
                 std::vector<float> *add,
-                std::vector<float> *cap, std::vector<range_design> *spans) {
+                std::vector<float> *cap, std::vector<range_design> *spans, std::vector<range_design> *flights) {
   const float lip_slope = d.kicker_lip_slope > 0 ? d.kicker_lip_slope : KICKER_LIP_SLOPE;
   const float speed = d.kicker_speed > 0 ? d.kicker_speed : KICKER_SPEED;
   const float h = f.height, face = 2 * h / lip_slope;
@@ -207,6 +207,7 @@ void add_kicker(const course_design &d, const feature_design &f, const course_pa
   const float deck = std::max(f.top, 0.7f * reach);
   const float landing = std::max(f.length, PI * h / (2 * lip_slope));
   spans->push_back({s0, std::fmod(s0 + face + deck + landing, loop->length)});
+  flights->push_back({std::fmod(s0 + face, loop->length), std::fmod(s0 + face + deck, loop->length)});
   const int n = (int)loop->pts.size();
   for (int i = 0; i < n; i++) {
     float x = loop_delta(loop, s0, loop->pts[i].s);
@@ -228,14 +229,15 @@ void add_kicker(const course_design &d, const feature_design &f, const course_pa
 // bed curvature times the design speed squared stays under the rideable limit
 // (with a margin for the ground it sits on).
 void add_features(const course_design *d, course_path *loop, const std::vector<double> &dt,
-                  const std::vector<double> &ds, std::vector<float> *cap, std::vector<range_design> *spans) {
+                  const std::vector<double> &ds, std::vector<float> *cap, std::vector<range_design> *spans,
+                  std::vector<range_design> *flights) {
   const float limit = 0.85f * RIDEABLE_ACCEL;
   int n = (int)loop->pts.size();
   std::vector<float> add(n, 0.0f);
   for (const feature_design &f : d->features) {
     float s0 = s_at_param(dt, ds, f.at);
     if (f.kind == FEATURE_KICKER) {
-      add_kicker(*d, f, loop, s0, &add, cap, spans);
+      add_kicker(*d, f, loop, s0, &add, cap, spans, flights);
       continue;
     }
     float len = f.length;
@@ -449,7 +451,8 @@ bool course_build(const course_design *d, course *c) {
   // and braking and acceleration limits run again.
   std::vector<float> cap(n, DESIGN_TOP_SPEED);
   c->kicker_spans.clear();
-  add_features(d, &c->loop, dt, ds, &cap, &c->kicker_spans);
+  c->kicker_flights.clear();
+  add_features(d, &c->loop, dt, ds, &cap, &c->kicker_spans, &c->kicker_flights);
   design_speeds(&c->loop, 0, 0, &cap);
   design_speeds(&c->straight, 0, course_sample_at(&c->loop, c->join_s).speed);
   for (path_sample &q : c->straight.pts)

@@ -145,6 +145,9 @@ struct course {
   // Loop arc lengths (from, to) of the kickers, face to landing: flown, so
   // exempt from the rideable-bed rule.
   std::vector<range_design> kicker_spans;
+  // Loop arc lengths from each kicker's lip to the end of its deck: the part
+  // a rider at the kicker's speed passes in the air.
+  std::vector<range_design> kicker_flights;
 };
 
 // Nearest point of a path to (x, z): arc length, signed lateral offset

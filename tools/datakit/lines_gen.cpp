@@ -3,7 +3,8 @@
 // the lean the curvature needs; group 0 has one line per start position that
 // launches straight off the pad and narrows with the funnel into its variant.
 // Each skill's file rides the same lines at its own share of the design speed
-// (novices slowest), written by the game's own lines writer.
+// (novices slowest), written by the game's own lines writer. Points over a
+// kicker's deck carry a negative speed: that stretch is flown.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -60,6 +61,22 @@ std::vector<float> straight_speeds(const course &c) {
   return v;
 }
 
+// Loop arc length at route distance u (u past the straight on the first lap).
+float loop_s(const lap_route &r, float u) {
+  const course &c = *r.c;
+  return std::fmod((r.first ? c.join_s + (u - r.straight_part) : c.finish_s + u) + 2 * c.loop.length,
+                   c.loop.length);
+}
+
+// True when route distance u lies over a kicker's deck, flown at speed.
+bool over_kicker_deck(const lap_route &r, float u) {
+  if (r.first && u < r.straight_part) return false;
+  const float s = loop_s(r, u);
+  for (const range_design &f : r.c->kicker_flights)
+    if (f.from <= f.to ? s >= f.from && s <= f.to : s >= f.from || s <= f.to) return true;
+  return false;
+}
+
 path_sample sample_route(const lap_route &r, float u, float lateral) {
   const course &c = *r.c;
   const course_path *p;
@@ -68,7 +85,7 @@ path_sample sample_route(const lap_route &r, float u, float lateral) {
     p = &c.straight, s = c.start_line_s + u;
   } else {
     p = &c.loop;
-    s = std::fmod((r.first ? c.join_s + (u - r.straight_part) : c.finish_s + u) + 2 * c.loop.length, c.loop.length);
+    s = loop_s(r, u);
   }
   path_sample q = course_sample_at(p, s);
   if (p == &c.straight && !r.straight_speed.empty()) {
@@ -110,7 +127,9 @@ line_point point_at(const lap_route &r, float u, float lateral, float speed_cap,
   if (v < MIN_SPEED) v = MIN_SPEED;
   line_point p;
   p.x = q.x, p.z = q.z, p.y = q.bed + CHASSIS_HEIGHT;
-  p.speed = v;
+  // Over a kicker's deck the line is marked as flown (negative speed): the
+  // robot rides the run-in straight and upright and keeps its speed for it.
+  p.speed = over_kicker_deck(r, u) ? -v : v;
   p.lean = std::atan(v * v * q.kappa / GRAVITY);
   return p;
 }
@@ -124,7 +143,7 @@ std::vector<line_point> sample_line(const lap_route &r, float u0, float u1, Lat 
   while (u < u1 - 1.0f && pts.size() < LINE_POINTS_MAX - 1) {
     line_point p = point_at(r, u, lateral(u), cap(u), scale);
     pts.push_back(p);
-    u += p.speed * 0.25f;
+    u += std::fabs(p.speed) * 0.25f;
   }
   pts.push_back(point_at(r, u1, lateral(u1), cap(u1), scale));
   while (pts.size() < 3) {  // a very short section still makes a usable line
