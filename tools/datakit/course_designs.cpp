@@ -242,18 +242,18 @@ course_design make_hardpack_track() {
   d.size_shift = 8;
   d.spacing = 2.0f;
   d.loop_control = {
-      560, 765, 680, 765, 790, 765, 860, 740,  // start of the lap: kicker, a left
+      560, 765, 680, 765, 790, 765, 860, 740,  // start of the lap, a left
       880, 660, 850, 580, 780, 560, 700, 560,  // around and back west
       640, 520, 650, 440, 720, 400, 820, 400,  // an S, east
-      870, 340, 860, 250, 820, 190,            // north
-      720, 190, 620, 190, 545, 205, 500, 270,  // west along the top: kicker
+      870, 340, 860, 250, 790, 190,            // north
+      680, 190, 580, 230, 530, 300,            // west along the top: rollers
       470, 340, 390, 320, 330, 250,            // a left-right flick
       250, 220, 190, 280, 200, 380,            // the west hairpin
-      270, 425, 350, 465, 430, 505,            // out of the hairpin
-      460, 600, 500, 680, 530, 740,            // two kickers, finish line
+      270, 430, 360, 460, 430, 520,            // a double
+      460, 600, 500, 680, 530, 740,            // finish kicker, finish line
   };
   d.join_at = 0.3f;
-  d.finish_at = 29.5f;
+  d.finish_at = 28.5f;
   d.start_x = 200;
   d.start_z = 780;
   d.start_positions = 40;
@@ -264,19 +264,17 @@ course_design make_hardpack_track() {
   d.half_width = 12;
   d.ground_amplitude = 4;
   d.features = {
-      {FEATURE_KICKER, 1.0f, 4.0f, 0, 0, 0},   // kicker out of the start
-      {FEATURE_KICKER, 14.55f, 4.0f, 0, 0, 0},  // west along the top
-      {FEATURE_KICKER, 27.55f, 4.0f, 0, 0, 0},  // two kickers to the finish
-      {FEATURE_KICKER, 28.55f, 4.0f, 0, 0, 0},
+      {FEATURE_TABLE, 1.0f, 3.0f, 40, 30, 0},  // tabletop out of the start
+      {FEATURE_BUMPS, 14.5f, 1.3f, 30, 0, 3},  // rollers west along the top
+      {FEATURE_BUMPS, 24.0f, 2.0f, 40, 0, 2},  // a double
+      {FEATURE_KICKER, 26.6f, 4.0f, 0, 0, 0},  // finish kicker
   };
-  d.flat_corners = {{29.8f, 1.0f}};
-  d.hardpack = {{0.0f, 31.0f}};
+  d.flat_corners = {{28.8f, 1.0f}};
+  d.hardpack = {{0.0f, 30.0f}};
   d.loop_gates = 14;
   d.straight_gates = 2;
   d.tree_density = 2.5f;
   d.rut_spacing = 40;
-  d.kicker_lip_slope = 0.36f;
-  d.kicker_speed = 54;
   return d;
 }
 
