@@ -28,7 +28,7 @@ double robot_pace(const bike *b, int personality);
 // FORM_MIN..FORM_MAX, a pure function of the three numbers (the race's gate
 // drop tick stands for the race), so that neighbours on the track gain and
 // lose on each other over a lap, as riders do, and reruns stay identical.
-constexpr double FORM_MIN = 0.965, FORM_MAX = 1.025;
+constexpr double FORM_MIN = 0.975, FORM_MAX = 1.02;
 double section_form(int rider_number, int section, int race);
 // While a robot attacks a slower bike it has caught, its pace may exceed
 // PACE_MAX by this share (it brakes later and carries more speed).
