@@ -124,8 +124,9 @@ bool in_the_way(const other_bike &o, double v, bool attacking) {
 // closes the last feet at a crawl below the speed that counts as a bump.
 constexpr double GUARD_CLEAR = 2.6;    // ft between the front wheel's track and a bike's centre line
 // A fallen bike lies across its line and its rider lies beside it: the
-// wheel's track keeps wider of it.
-constexpr double GUARD_CLEAR_DOWN = 4.0;
+// wheel's track keeps a little wider of it (much wider and a fall in a
+// narrow turn closes it to the queue behind).
+constexpr double GUARD_CLEAR_DOWN = 3.2;
 constexpr double GUARD_BRAKING = 8;    // ft/s^2 the guard plans to stop with
 constexpr double LEAD_BRAKING = 12;    // ft/s^2 it allows the bike ahead to stop with
 constexpr double GUARD_SHORT = 1.5;    // ft short of the bike it stops
