@@ -19,7 +19,6 @@
 #include "sim/world.h"
 #include "track/heightfield.h"
 #include "track/surface.h"
-#include "track/timing_gates.h"
 
 robot_state robot_states[SLOT_COUNT];
 
@@ -30,14 +29,9 @@ constexpr double H = 1.0 / 128;
 constexpr double ANTICIPATED_BRAKING = 16;  // ft/s^2, well inside what the tyres give
 constexpr double ATTACK_BRAKING = 18;       // ft/s^2: later braking while attacking
 // Held up this long behind a slower bike (after the first lap's start), a
-// robot attacks it for ATTACK_SECONDS. On the opening lap the field is still
-// a bunch, where a late brake or a dive costs the riders behind: the robot
-// waits longer and presses less (OPENING_*); once the field has spread, it
-// goes sooner and harder.
-constexpr double HELD_SECONDS = 0.5, ATTACK_SECONDS = 5.0, ATTACK_AFTER_DROP = 20.0;
-constexpr double OPENING_HELD_SECONDS = 1.0, OPENING_ATTACK_PACE = 1.025;
+// robot attacks it for ATTACK_SECONDS.
+constexpr double HELD_SECONDS = 1.0, ATTACK_SECONDS = 5.0, ATTACK_AFTER_DROP = 20.0;
 constexpr double ATTACK_LONGEST = 15.0;  // s
-constexpr double ATTACK_JUMP_CLEAR = 3.0;  // s of riding from a jump's take-off
 constexpr double PASSED = 8.0;           // ft behind the attacker: passed
 constexpr double FINISHED_CLEAR = 10;       // ft off its line where a finished robot slows down
 constexpr double WAIT_LIMIT = 20;           // s a robot waits in a queue before it recovers
@@ -338,21 +332,15 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   // Form varies section by section; attacking, the robot rides past its pace.
   const bool attacking = sim_tick < r.attack_until;
   const int32_t section = robot_gates_passed(slot);
-  double jump_time;
-  const int32_t jump_index = jump_ahead(r, f, at, v, &jump_time);
-  // An attack is pressed on the ground (straights, braking, turns): a jump
-  // is taken at the speed its lines were ridden at, as an overshoot lands
-  // on the flat and falls.
-  const bool pressing = attacking && jump_time > ATTACK_JUMP_CLEAR;
-  const bool opening = section < race_course.first_count;
-  const double attack_pace = opening ? OPENING_ATTACK_PACE : ATTACK_PACE;
-  const double attack = pressing ? attack_pace : 1.0;
+  const double attack = attacking ? ATTACK_PACE : 1.0;
   if (section != r.form_section) {
     r.form = section_form(atoi(b->rider_number), section, race_start_tick);
     r.form_section = section;
   }
   const double pace = std::fmin(r.pace * r.form * attack, PACE_MAX * attack);
-  double target = anticipated_speed(r, at, pressing ? ATTACK_BRAKING : ANTICIPATED_BRAKING) * pace;
+  double target = anticipated_speed(r, at, attacking ? ATTACK_BRAKING : ANTICIPATED_BRAKING) * pace;
+  double jump_time;
+  const int32_t jump_index = jump_ahead(r, f, at, v, &jump_time);
   // The pack rule replaces the single-obstacle footprint rule while the
   // robot races: its hard cap to three quarters of the speed of any bike
   // whose footprint it touches brakes a leaning bike into a fall in a bunch.
@@ -367,11 +355,11 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   // Held up in a queue is not lost: no recovery (which rides straight for
   // the path, through the queue) while the robot waits behind a bike for up
   // to WAIT_LIMIT seconds.
-  // Caught a slower bike: held up behind it a while, attack.
+  // Caught a slower bike: after a second held up behind it, attack.
   if (traffic.blocker >= 0 && traffic.speed_limit < target - 1 && !robot_slot_finished(slot) &&
       (sim_tick - race_start_tick) * H > ATTACK_AFTER_DROP) {
     if (r.held_since < 0) r.held_since = sim_tick;
-    if ((sim_tick - r.held_since) * H > (opening ? OPENING_HELD_SECONDS : HELD_SECONDS) && !attacking) {
+    if ((sim_tick - r.held_since) * H > HELD_SECONDS && !attacking) {
       r.attack_until = sim_tick + (int32_t)(ATTACK_SECONDS / H);
       r.attacked = traffic.blocker;
       r.attack_began = sim_tick;

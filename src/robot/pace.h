@@ -31,6 +31,5 @@ double robot_pace(const bike *b, int personality);
 constexpr double FORM_MIN = 0.975, FORM_MAX = 1.02;
 double section_form(int rider_number, int section, int race);
 // While a robot attacks a slower bike it has caught, its pace may exceed
-// PACE_MAX by this share (it brakes later and carries more speed); on the
-// opening lap, in the bunch, by less.
-constexpr double ATTACK_PACE = 1.03;
+// PACE_MAX by this share (it brakes later and carries more speed).
+constexpr double ATTACK_PACE = 1.025;

@@ -128,10 +128,6 @@ bool in_the_way(const other_bike &o, double v, bool attacking) {
 // fall; so the robot keeps the room to stop short of any bike there, and
 // closes the last feet at a crawl below the speed that counts as a bump.
 constexpr double GUARD_CLEAR = 2.6;    // ft between the front wheel's track and a bike's centre line
-// A fallen bike lies across its line and its rider lies beside it: the
-// wheel's track keeps a little wider of it (much wider and a fall in a
-// narrow turn closes it to the queue behind).
-constexpr double GUARD_CLEAR_DOWN = 3.2;
 constexpr double GUARD_BRAKING = 8;    // ft/s^2 the guard plans to stop with
 constexpr double LEAD_BRAKING = 12;    // ft/s^2 it allows the bike ahead to stop with
 constexpr double GUARD_SHORT = 1.5;    // ft short of the bike it stops
@@ -169,7 +165,6 @@ double front_guard(int slot, const bike *me, double v, int *blocker) {
     const double *ov = o.vel;
     const double drift = (ov[0] - my_v[0]) * nx + (ov[2] - my_v[2]) * nz;
     const double *rp = o.rider;
-    const double clear = o.crashed ? GUARD_CLEAR_DOWN : GUARD_CLEAR;
     double gap = 1e300;
     for (int k = 0; k <= 5; k++) {  // five points from rear wheel to front wheel, then the rider
       const double px = k < 5 ? rw[0] + (fw[0] - rw[0]) * k / 4 : rp[0];
@@ -179,7 +174,7 @@ double front_guard(int slot, const bike *me, double v, int *blocker) {
       if (fwd < -0.5 || fwd > reach) continue;
       const double lat = dx * nx + dz * nz + bend * fwd * fwd;
       const double later = lat + drift * std::fmin(fwd / std::fmax(v, 1.0), 1.0);
-      if (std::fabs(lat) < clear || std::fabs(later) < clear || lat * later < 0)
+      if (std::fabs(lat) < GUARD_CLEAR || std::fabs(later) < GUARD_CLEAR || lat * later < 0)
         gap = std::fmin(gap, std::fmax(fwd, 0.0));
     }
     if (gap > reach) continue;

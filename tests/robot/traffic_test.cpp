@@ -232,34 +232,17 @@ TEST_F(pack, a_robot_behind_a_slower_one_passes_or_waits_without_touching) {
 }
 
 TEST_F(pack, a_robot_that_caught_a_slightly_slower_one_attacks_and_gets_by) {
-  // Northward from near the southern edge, on a long straight or a wide
-  // left-hand sweep; the front robot rides it 3 % slower. Without the attack
-  // (the race only just started) the rear one stays behind on the straight;
-  // with it, it is by within the same time, on the straight and round the
-  // sweep alike.
-  const double radius = 500;
-  bool bend = false;
-  auto course = [&](double s, double *x, double *z) {
-    const double a = s / radius;
-    if (bend)
-      *x = MIDDLE - radius + radius * std::cos(a), *z = MIDDLE + 900 - radius * std::sin(a);
-    else
-      *x = MIDDLE, *z = MIDDLE + 900 - s;
-  };
-  const struct {
-    bool sweep, attack;
-  } cases[] = {{false, false}, {false, true}, {true, true}};
-  for (auto [sweep, attack] : cases) {
+  // A long straight north from near the southern edge; the front robot rides
+  // it 3 % slower. Without the attack (the race only just started) the rear
+  // one stays behind; with it, it is by within the same time.
+  auto south = [](double s, double *x, double *z) { *x = MIDDLE, *z = MIDDLE + 900 - s; };
+  for (bool attack : {false, true}) {
     TearDown();
     SetUp();
-    bend = sweep;
-    add_line(0, course, 30);
+    add_line(0, south, 30);
     race_start_tick = attack ? -30 * 128 : 0;
-    double x0, z0, x1, z1;
-    course(0, &x0, &z0);
-    course(20, &x1, &z1);
-    bike *rear = place(0, (float)x0, (float)z0, BIKE_ROBOT);
-    bike *front = place(1, (float)x1, (float)z1, BIKE_ROBOT);
+    bike *rear = place(0, MIDDLE, MIDDLE + 900, BIKE_ROBOT);
+    bike *front = place(1, MIDDLE, MIDDLE + 880, BIKE_ROBOT);
     // Effective shares 0.98 and 0.95 whatever the riders' form in the section.
     const int32_t race = race_start_tick;
     robot_states[0].pace = (float)(0.98 / section_form(atoi(rear->rider_number), 0, race));
@@ -271,17 +254,12 @@ TEST_F(pack, a_robot_that_caught_a_slightly_slower_one_attacks_and_gets_by) {
       touches += touching(rear, front);
       attacked = attacked || sim_tick < robot_states[0].attack_until;
     }
-    // Along the path: the arc length each bike has covered.
-    auto along = [&](const bike *b) {
-      const dReal *p = dBodyGetPosition(b->chassis);
-      return bend ? radius * std::atan2(MIDDLE + 900 - p[2], p[0] - (MIDDLE - radius)) : MIDDLE + 900 - p[2];
-    };
-    const std::string what = std::string(bend ? "sweep" : "straight") + (attack ? ", attack" : "");
-    EXPECT_EQ(touches, 0) << what;
-    EXPECT_FALSE(bike_is_crashed(rear)) << what;
-    EXPECT_FALSE(bike_is_crashed(front)) << what;
-    EXPECT_EQ(attacked, attack) << what;
-    EXPECT_EQ(along(rear) > along(front) + 3, attack) << what << ": rear " << along(rear) << " front " << along(front);
+    const double rear_z = dBodyGetPosition(rear->chassis)[2], front_z = dBodyGetPosition(front->chassis)[2];
+    EXPECT_EQ(touches, 0) << attack;
+    EXPECT_FALSE(bike_is_crashed(rear)) << attack;
+    EXPECT_FALSE(bike_is_crashed(front)) << attack;
+    EXPECT_EQ(attacked, attack);
+    EXPECT_EQ(rear_z < front_z - 3, attack) << "rear " << rear_z << " front " << front_z;
   }
 }
 
@@ -376,30 +354,23 @@ TEST(robot_field, a_full_practice_field_races_clean_and_reruns_identically) {
   temp_dir home;
   // Ten experts from the practice loop's narrow start, the small
   // field; before the pack riding it took 14 crashes and a median first lap
-  // 1.8 times the fastest (2.1 on the full course). Then a mixed field, each
-  // gate with its own skill, the novices spread among the faster riders.
-  const char *fields[] = {"--robots 10 --skill 2",
-                          "--lineup robot:novice,robot:expert,robot:amateur,robot:novice,robot:expert,"
-                          "robot:amateur,robot:novice,robot:expert,robot:amateur,robot:novice"};
-  for (const char *field : fields) {
-    const std::string args = std::string("--track practice ") + field + " --laps 1 --seed 7 --ticks 12800";
-    const std::string a = race(home, args), b = race(home, args);
-    EXPECT_EQ(a, b) << field;  // every draw from the race's generator
-    EXPECT_EQ(count_after(a, "per rider), finished "), 10) << a;
-    const int crashes = count_after(a, "\ncrashes ");
-    EXPECT_GE(crashes, 0) << a;
-    EXPECT_LE(crashes, 8) << a;  // a few tangles, no pile-up
-    EXPECT_EQ(count_after(a, "crashes near finished riders "), 0) << a;
-    size_t at = a.find("first laps: fastest ");
-    ASSERT_NE(at, std::string::npos) << a;
-    double fastest = atof(a.c_str() + at + 20);
-    double median = atof(a.c_str() + a.find("median ", at) + 7);
-    // One crash more or less moves the median of ten a long way, and an
-    // optimised and a debug build differ in their last bits (constant
-    // folding), so the same seed races differently in each: 1.37 and 1.70
-    // measured for the experts.
-    EXPECT_LT(median, 1.8 * fastest) << a;
-  }
+  // 1.8 times the fastest (2.1 on the full course).
+  const std::string args = "--track practice --robots 10 --skill 2 --laps 1 --seed 7 --ticks 12800";
+  const std::string a = race(home, args), b = race(home, args);
+  EXPECT_EQ(a, b);  // every draw from the race's generator
+  EXPECT_EQ(count_after(a, "per rider), finished "), 10) << a;
+  const int crashes = count_after(a, "\ncrashes ");
+  EXPECT_GE(crashes, 0) << a;
+  EXPECT_LE(crashes, 8) << a;  // a few tangles, no pile-up
+  EXPECT_EQ(count_after(a, "crashes near finished riders "), 0) << a;
+  size_t at = a.find("first laps: fastest ");
+  ASSERT_NE(at, std::string::npos) << a;
+  double fastest = atof(a.c_str() + at + 20);
+  double median = atof(a.c_str() + a.find("median ", at) + 7);
+  // One crash more or less moves the median of ten a long way, and an
+  // optimised and a debug build differ in their last bits (constant folding),
+  // so the same seed races differently in each: 1.37 and 1.70 measured.
+  EXPECT_LT(median, 1.8 * fastest) << a;
 }
 
 }  // namespace
