@@ -101,9 +101,17 @@ TEST(DatakitProgram, TwoRunsWriteIdenticalTrees) {
   }
 }
 
-TEST(DatakitProgram, RefusesAMissingArgument) {
-  std::string cmd = std::string(KV_DATAKIT) + " >/dev/null 2>&1";
-  EXPECT_NE(std::system(cmd.c_str()), 0);
+// No folder, or an option where the folder goes: nothing is written there.
+TEST(DatakitProgram, RefusesAMissingFolderAndTakesNoOptionForOne) {
+  temp_dir t;
+  struct { const char *args; bool ok; } cases[] = {
+      {"", false}, {"--help", true}, {"-h", true}, {"--out", false}, {"-", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string cmd = "cd " + t.path + " && " + KV_DATAKIT + " " + c.args + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()) == 0, c.ok);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(t.path));
 }
 
 // Every track loads with the game's terrain code, the centre lines lie on the

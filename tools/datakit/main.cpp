@@ -2,12 +2,19 @@
 // exhaust descriptions) into a staging folder, the same bytes on every run,
 // and reports how many files and bytes it wrote.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "datakit.h"
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
+  // An option is never taken for the folder: "--help" once wrote a whole tree
+  // into a folder of that name.
+  if (argc == 2 && (!strcmp(argv[1], "--help") || !strcmp(argv[1], "-h"))) {
+    printf("usage: kv_datakit OUT_DIR\n");
+    return 0;
+  }
+  if (argc != 2 || argv[1][0] == '-') {
     fprintf(stderr, "usage: kv_datakit OUT_DIR\n");
     return 1;
   }
