@@ -707,6 +707,16 @@ void speed_control(bike *b, double v, double t) {
     bike_set_clutch(b, (float)clamp01((bike_engine_rpm(b) - (b->spec.downshift_rpm - 1000)) / 1000));
 }
 
+// Plan and read the ground afresh and attack nobody: a new robot, or one set
+// down somewhere else.
+static void forget_plan_and_attack(robot_state &r) {
+  r.plan_tick = -1000000;
+  r.ground_tick = -1;
+  r.held_since = -1;
+  r.attack_until = -1;
+  r.attacked = -1;
+}
+
 void autopilot_reset(int slot, int personality) {
   if (slot < 0 || slot >= SLOT_COUNT) return;
   robot_state &r = robot_states[slot];
@@ -716,12 +726,8 @@ void autopilot_reset(int slot, int personality) {
   r.last_limit_tick = -1000000;
   r.waiting_since = -1;
   r.plan = traffic_view{0, 1e300, -1};
-  r.plan_tick = -1000000;
-  r.ground_tick = -1;
+  forget_plan_and_attack(r);
   r.skill = -1;
-  r.held_since = -1;
-  r.attack_until = -1;
-  r.attacked = -1;
   r.attack_began = -1;
   r.form_section = -1;
   r.air_tick = -1000000;
@@ -754,12 +760,7 @@ void autopilot_rejoin(int slot) {
   r.stall_ticks = 0;
   r.back_up_until = 0;
   r.waiting_since = -1;
-  // Set down elsewhere: plan and read the ground afresh, attack nobody.
-  r.plan_tick = -1000000;
-  r.ground_tick = -1;
-  r.held_since = -1;
-  r.attack_until = -1;
-  r.attacked = -1;
+  forget_plan_and_attack(r);  // set down elsewhere
 }
 
 void autopilot_set_skill(int slot, int skill) {
