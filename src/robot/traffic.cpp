@@ -12,6 +12,7 @@
 #include "sim/bike.h"
 #include "sim/world.h"
 #include "track/statues.h"
+#include "track/timing_gates.h"
 
 bool (*traffic_bike_silent_hook)(int slot);
 
@@ -33,6 +34,7 @@ constexpr double BRAKING = 12;         // ft/s^2 a follower plans to brake with
 constexpr double INSIDE_LATERAL = 8;  // ft/s^2 of turning that closes the inside of a bend
 constexpr double ALONGSIDE = 3.0;      // ft apart: closer than this side by side, one drops back
 constexpr double ATTACK_REACH = 20;    // ft beyond the follow gap a bike is in an attacker's way
+constexpr double PULL_OUT = 3;         // cost per ft off an attacked bike's track
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -295,6 +297,11 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   int best_blocker = -1;
   double best_block_ahead = 1e300;
   const bool attacking = sim_tick < r.attack_until;
+  // After the opening lap an attacker right behind the bike it attacks pulls
+  // out of its wheel track even where no offset is free yet: of the offsets
+  // that still meet it, the one farther to its side (the room opens as it
+  // draws alongside). Without it the robot sits in the other's wheel track.
+  const bool pulling_out = attacking && robot_gates_passed(slot) >= race_course.first_count;
   for (double c = -TRAFFIC_MAX_OFFSET; c <= TRAFFIC_MAX_OFFSET + 1e-9; c += OFFSET_STEP) {
     // Through a fast bend the rider holds the offset it has: a change of
     // side there makes the lean swing and the bike fall.
@@ -317,6 +324,10 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
       }
       if (!conflict) continue;
       cost += 100 + 2 * std::fmax(0, 40 - o.at.ahead);
+      if (pulling_out && o.slot == r.attacked && o.at.ahead > 0) {
+        const double lat_there = my_lat + (c - my_lat) * clampd(o.at.ahead / shift_length, 0, 1);
+        cost -= PULL_OUT * std::fmin(std::fabs(o.at.lateral - lat_there), o.width);
+      }
       if (o.slot != PROP && o.at.ahead > 0 && o.at.ahead < block_ahead) block_ahead = o.at.ahead, blocker = i;
     }
     if (cost < best_cost) best_cost = cost, best_offset = c, best_blocker = blocker, best_block_ahead = block_ahead;
