@@ -35,6 +35,11 @@ constexpr double INSIDE_LATERAL = 8;  // ft/s^2 of turning that closes the insid
 constexpr double ALONGSIDE = 3.0;      // ft apart: closer than this side by side, one drops back
 constexpr double ATTACK_REACH = 20;    // ft beyond the follow gap a bike is in an attacker's way
 constexpr double PULL_OUT = 3;         // cost per ft off an attacked bike's track
+// ft beyond the follow gap the attacked bike is in the way after the opening
+// lap: as far back as the front guard holds a robot behind a bike at speed,
+// so that it pulls out from there rather than sit in the other's wake.
+constexpr double PULL_OUT_REACH = 50;
+constexpr double PULL_OUT_WIDEST = 4.5;  // ft off the line an attacker pulls out to
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -117,10 +122,10 @@ double follow_gap(double speed) { return 7 + 0.25 * std::fmax(speed, 0); }
 // or while it is close.
 // Attacking, a robot wants by the bike it follows: that bike is in its way
 // from farther back, where the front guard would otherwise hold it.
-bool in_the_way(const other_bike &o, double v, bool attacking) {
+bool in_the_way(const other_bike &o, double v, bool attacking, double reach = ATTACK_REACH) {
   if (o.at.ahead < -1) return false;
   const double closing = v - o.at.speed;
-  if (o.at.ahead < follow_gap(o.at.speed) + (attacking ? ATTACK_REACH : 4)) return true;
+  if (o.at.ahead < follow_gap(o.at.speed) + (attacking ? reach : 4)) return true;
   return closing > 0.5 && o.at.ahead / closing < 2.5;
 }
 
@@ -297,17 +302,22 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   int best_blocker = -1;
   double best_block_ahead = 1e300;
   const bool attacking = sim_tick < r.attack_until;
-  // After the opening lap an attacker right behind the bike it attacks pulls
-  // out of its wheel track even where no offset is free yet: of the offsets
-  // that still meet it, the one farther to its side (the room opens as it
-  // draws alongside). Without it the robot sits in the other's wheel track.
-  const bool pulling_out = attacking && robot_gates_passed(slot) >= race_course.first_count;
+  // After the opening lap an attacker behind the bike it attacks pulls out
+  // of its wheel track even where no offset is free yet: of the offsets that
+  // still meet it, the one farther to its side (the room opens as it draws
+  // alongside). Without it the robot sits in the other's wheel track, where
+  // the front guard holds it a second back.
+  const bool pulling_out =
+      attacking && robot_gates_passed(slot) >= race_course.first_count && !robot_slot_finished(slot);
   for (double c = -TRAFFIC_MAX_OFFSET; c <= TRAFFIC_MAX_OFFSET + 1e-9; c += OFFSET_STEP) {
     // Through a fast bend the rider holds the offset it has: a change of
     // side there makes the lean swing and the bike fall.
     // Easing back towards the line stays open beside the bales.
     const bool easing = props > 0 && c * r.lateral >= 0 && std::fabs(c) < std::fabs(r.lateral);
     if (inside != 0 && std::fabs(c - r.lateral) > OFFSET_STEP / 2 && !easing) continue;
+    // Pulled out just clear of the bike ahead, not to the edge of the
+    // variants: the offset is still held through the next fast bend.
+    if (pulling_out && std::fabs(c) > PULL_OUT_WIDEST && std::fabs(c) > std::fabs(r.lateral)) continue;
     double cost = 0.15 * std::fabs(c) + 0.4 * std::fabs(c - r.lateral);
     int blocker = -1;
     double block_ahead = 1e300;
@@ -318,7 +328,8 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
       if (std::fabs(o.at.ahead) < 6 && std::fabs(side) > 1) {
         // Alongside: never lean into it; the way away from it stays open.
         conflict = side > 0 ? c > o.at.lateral - o.width : c < o.at.lateral + o.width;
-      } else if (o.at.ahead > 0 && in_the_way(o, v, attacking)) {
+      } else if (o.at.ahead > 0 &&
+                 in_the_way(o, v, attacking, pulling_out && o.slot == r.attacked ? PULL_OUT_REACH : ATTACK_REACH)) {
         const double lat_there = my_lat + (c - my_lat) * clampd(o.at.ahead / shift_length, 0, 1);
         conflict = std::fabs(o.at.lateral - lat_there) < o.width;
       }
