@@ -386,7 +386,9 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   }
   const bool pressing = attacking && (!later_lap || jump_time > LATER_JUMP_CLEAR);
   double attack = pressing ? (later_lap ? LATER_ATTACK_PACE : ATTACK_PACE) : 1.0;
-  if (later_lap && !pressing && jump_time > LATER_JUMP_CLEAR && chasing(r, slot, at, f)) attack = CHASE_PACE;
+  if (later_lap && !pressing && jump_time > LATER_JUMP_CLEAR && (sim_tick - race_start_tick) * H > ATTACK_AFTER_DROP &&
+      chasing(r, slot, at, f))
+    attack = CHASE_PACE;
   if (section != r.form_section) {
     r.form = section_form(atoi(b->rider_number), section, race_start_tick);
     r.form_section = section;
