@@ -263,6 +263,7 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   // falls). They weigh on the choice of offset like a stopped bike, but the
   // line itself passes them, so nobody brakes for one.
   int props = 0;
+  double prop_lateral = 0;  // summed: its sign is the side the row lines
   for (int32_t i = 0; i < sn.prop_count && props < MAX_PROPS; i++) {
     const prop_snap &st = sn.props[i];
     if (std::fabs(st.x - mp[0]) > CULL || std::fabs(st.z - mp[2]) > CULL) continue;
@@ -276,6 +277,7 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
     ob.down = true;
     others[n++] = ob;
     props++;
+    prop_lateral += ob.at.lateral;
   }
   // Distances relative to the robot itself, which may lie a little off `at`.
   for (int i = 0; i < n; i++) others[i].at.ahead -= self.ahead;
@@ -318,6 +320,9 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
     // Pulled out just clear of the bike ahead, not to the edge of the
     // variants: the offset is still held through the next fast bend.
     if (pulling_out && std::fabs(c) > PULL_OUT_WIDEST && std::fabs(c) > std::fabs(r.lateral)) continue;
+    // Never out towards a row of tuff blocks or bales: a rider off its line
+    // that side runs into them on the way out of the next turn.
+    if (pulling_out && c * prop_lateral > 0 && std::fabs(c) > std::fabs(r.lateral)) continue;
     double cost = 0.15 * std::fabs(c) + 0.4 * std::fabs(c - r.lateral);
     int blocker = -1;
     double block_ahead = 1e300;
