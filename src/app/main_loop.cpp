@@ -244,7 +244,7 @@ void main_loop_pass() {
   if (loop.view_mode != VIEW_EMPTY) terrain_frame_update();
   message_log_expire(loop.clock);
   loop.frames++;
-  frame_stats_pass(pass_ticks);
+  frame_stats_pass(pass_ticks, track_is_loaded() && race_start_tick > 0 && sim_tick >= race_start_tick);
   pass_ticks = 0;
 }
 
