@@ -7,6 +7,7 @@
 #include "base/message_log.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "platform/memory.h"
 #include "render/render_stats.h"
 
 namespace {
@@ -47,7 +48,7 @@ bool frame_stats_open(const char *path) {
     post_messagef("Can't write \"%s\"", path);
     return false;
   }
-  fprintf(fs.file, "# frame wall_ms cpu_ms ticks bikes triangles draw_calls texture_binds rss_mb\n");
+  fprintf(fs.file, "# frame wall_ms cpu_ms ticks bikes triangles draw_calls texture_binds rss_mb heap_mb heap_free_mb\n");
   fs.times.clear();
   fs.times.reserve(1 << 16);
   fs.drop_frame = fs.drop_resident = fs.highest_after_drop = 0;
@@ -77,9 +78,12 @@ void frame_stats_pass(int32_t ticks, bool gate_dropped) {
     }
     fs.highest_after_drop = std::max(fs.highest_after_drop, resident);
   }
-  fprintf(fs.file, "%lld %.3f %.3f %d %d %lld %d %d %.1f\n", (long long)fs.times.size(), 1e3 * dw, 1e3 * dc,
+  int64_t heap = 0, heap_free = 0;
+  heap_figures(&heap, &heap_free);
+  fprintf(fs.file, "%lld %.3f %.3f %d %d %lld %d %d %.1f %.1f %.1f\n", (long long)fs.times.size(), 1e3 * dw, 1e3 * dc,
           (int)ticks, (int)render_stats.bikes, (long long)(render_stats.triangles + render_stats.ground_triangles),
-          (int)render_stats.draw_calls, (int)render_stats.texture_binds, megabytes(resident));
+          (int)render_stats.draw_calls, (int)render_stats.texture_binds, megabytes(resident), megabytes(heap),
+          megabytes(heap_free));
 }
 
 void frame_stats_close() {

@@ -60,11 +60,11 @@ TEST(frame_stats, a_line_a_pass_then_the_summary) {
   ASSERT_EQ(lines.size(), 3u);
   for (int i = 0; i < 2; i++) {
     long long frame, triangles;
-    double wall, cpu, rss;
+    double wall, cpu, rss, heap, heap_free;
     int ticks, bikes, calls, binds;
-    ASSERT_EQ(sscanf(lines[i].c_str(), "%lld %lf %lf %d %d %lld %d %d %lf", &frame, &wall, &cpu, &ticks, &bikes,
-                     &triangles, &calls, &binds, &rss),
-              9)
+    ASSERT_EQ(sscanf(lines[i].c_str(), "%lld %lf %lf %d %d %lld %d %d %lf %lf %lf", &frame, &wall, &cpu, &ticks, &bikes,
+                     &triangles, &calls, &binds, &rss, &heap, &heap_free),
+              11)
         << lines[i];
     EXPECT_EQ(frame, i + 1);
     EXPECT_GE(wall, 0);
@@ -75,6 +75,8 @@ TEST(frame_stats, a_line_a_pass_then_the_summary) {
     EXPECT_EQ(calls, 9);
     EXPECT_EQ(binds, 4);
     EXPECT_GT(rss, 0);
+    EXPECT_GT(heap, 0);  // this test's own vectors at least
+    EXPECT_GE(heap_free, 0);
   }
   EXPECT_EQ(lines[2].rfind("# frames 2, ", 0), 0u) << lines[2];
   EXPECT_NE(lines[2].find("95th percentile"), std::string::npos);
