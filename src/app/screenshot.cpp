@@ -108,7 +108,7 @@ void screenshot_frame(int width, int height) {
   save.height = height;
   save.error = 0;
   save_started = true;
-  // The data roots are settled by the listing above before the worker reads them.
+  data_roots(0);  // the roots settled here, never first worked out on the worker
   saver = worker_start(save_job, &save);
   if (!saver) {
     save_job(&save);  // no thread to be had: save on the frame, as a last resort
