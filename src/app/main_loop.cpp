@@ -138,6 +138,7 @@ static void draw_frame() {
   menu_draw();
   if (loop.menu_state == MENU_CHAT) chat_draw(width, height);
   screenshot_frame(width, height);
+  frame_limit_queue();
   if (run_opts.glfinish) frame_finish();
   frame_mark_drawing(false);
   if (!frame_end()) loop.window_closed = true;

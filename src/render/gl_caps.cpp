@@ -43,7 +43,8 @@ static const struct {
     GL_PROC_ENTRY(glGetObjectParameterivARB), GL_PROC_ENTRY(glGetInfoLogARB),
     GL_PROC_ENTRY(glGetUniformLocationARB),  GL_PROC_ENTRY(glUniform1iARB),
     GL_PROC_ENTRY(glUniformMatrix3fvARB),    GL_PROC_ENTRY(glDetachObjectARB),
-    GL_PROC_ENTRY(glDeleteObjectARB),
+    GL_PROC_ENTRY(glDeleteObjectARB),        GL_PROC_ENTRY(glFenceSync),
+    GL_PROC_ENTRY(glClientWaitSync),         GL_PROC_ENTRY(glDeleteSync),
 };
 
 static void resolve_procs() {

@@ -47,6 +47,9 @@ struct gl_procs_table {
   PFNGLUNIFORMMATRIX3FVARBPROC glUniformMatrix3fvARB;
   PFNGLDETACHOBJECTARBPROC glDetachObjectARB;
   PFNGLDELETEOBJECTARBPROC glDeleteObjectARB;
+  PFNGLFENCESYNCPROC glFenceSync;
+  PFNGLCLIENTWAITSYNCPROC glClientWaitSync;
+  PFNGLDELETESYNCPROC glDeleteSync;
 };
 extern gl_procs_table gl_procs;
 
