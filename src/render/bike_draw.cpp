@@ -214,9 +214,18 @@ void bike_draw(const bike *b, int mode, float alpha, const float camera_rotation
   bool hide_rider = first_person && settings.hide_rider.selected == 1;
   // Small on the screen, a bike's triangles each cover a pixel or less: the
   // coarsest models and the plain lit program draw the same few pixels for
-  // a fraction of the work.
-  bool plain = draw_shortcuts.small_bikes_plain && mode == BIKE_DRAW_NORMAL &&
-               bike_screen_span(centre) < SMALL_BIKE_PIXELS;
+  // a fraction of the work. Not much larger, its first coarser variant
+  // still shows every shape a part has; the wheels' roundness gives first.
+  const float span = mode == BIKE_DRAW_NORMAL ? bike_screen_span(centre) : 1e9f;
+  bool plain = draw_shortcuts.small_bikes_plain && span < SMALL_BIKE_PIXELS;
+  const bool by_size = draw_shortcuts.bikes_detail_by_size;
+  auto variant = [&](const model *m, const float at[3], bool wheel) {
+    if (plain) return model_coarsest(m);
+    const model *chosen = model_choose_lod(m, at);
+    if (by_size && span < (wheel ? MIDDLE_WHEEL_PIXELS : MIDDLE_BIKE_PIXELS))
+      chosen = model_coarser(chosen, model_variant_at(m, 1));
+    return chosen;
+  };
   set_fade(alpha);
   if (alpha < 1) {
     glEnable(GL_BLEND);
@@ -238,7 +247,7 @@ void bike_draw(const bike *b, int mode, float alpha, const float camera_rotation
     const model *m = model_by_id(v->models[k]);
     if (!m) continue;
     body_matrix(bike_body(b, p.body), matrices[k]);
-    parts[k] = plain ? model_coarsest(m) : model_choose_lod(m, matrices[k] + 12);
+    parts[k] = variant(m, matrices[k] + 12, k == BIKE_MODEL_FRONT_WHEEL || k == BIKE_MODEL_REAR_WHEEL);
     any_env = any_env || parts[k]->has_env;
   }
   // The rider: one skinned model, the first-person one without a head.
@@ -253,7 +262,7 @@ void bike_draw(const bike *b, int mode, float alpha, const float camera_rotation
   if (rider) {
     int slot = b->slot >= 0 && b->slot < BIKE_SLOT_COUNT ? b->slot : 0;
     rider_bones(b, rider_last_axes[slot], bone_data);
-    rider = plain ? model_coarsest(rider) : model_choose_lod(rider, bone_data + 12);
+    rider = variant(rider, bone_data + 12, false);
     // Every variant keeps the rig's bones; one that doesn't can't be posed.
     if (rider->bone_count != RIDER_BONE_COUNT) rider = nullptr;
     any_env = any_env || (rider && rider->has_env);
