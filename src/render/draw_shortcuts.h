@@ -5,7 +5,8 @@
 // the screen drawn with their coarsest models and plain lighting (their
 // finer shapes and surface maps fall within a pixel or two), and bikes of a
 // middle size with their first coarser variant where their distance asks
-// for finer. Each leaves the
+// for finer, and opaque bikes' solid parts drawn without the alpha test,
+// the rider first (the depth test then comes before shading). Each leaves the
 // picture as it was, within a few levels; all are on, and tests turn them off
 // to compare. Main thread only.
 #pragma once
@@ -18,5 +19,6 @@ struct draw_shortcuts_record {
   bool statues_culled;
   bool small_bikes_plain;
   bool bikes_detail_by_size;
+  bool bike_solids_untested;
 };
 extern draw_shortcuts_record draw_shortcuts;
