@@ -25,12 +25,12 @@ course_design make_default_track() {
       770, 440, 770, 340, 770, 260,            // north: whoops
       750, 190, 690, 160, 590, 165,            // off-camber left
       480, 170, 370, 175, 270, 180,            // west along the top: tabletop
-      200, 220, 185, 320, 190, 430,            // down the west side: sand
-      205, 515, 240, 565, 285, 535,            // bermed left into the infield
-      292, 430, 292, 340,                      // infield north: rollers
-      300, 275, 333, 245, 368, 285,            // infield hairpin
-      375, 400, 375, 500,                      // infield south: finish jump
-      388, 600, 428, 688, 490, 742, 536, 762,  // finish line, into the join
+      190, 222, 166, 320, 166, 430,            // down the west side: sand
+      182, 520, 226, 575, 276, 542,            // bermed left into the infield
+      286, 430, 286, 340,                      // infield north: rollers
+      296, 272, 338, 235, 380, 272,            // infield hairpin
+      388, 400, 388, 500,                      // infield south: finish jump
+      398, 600, 432, 688, 490, 742, 536, 762,  // finish line, into the join
   };
   d.join_at = 0.3f;
   d.finish_at = 44.6f;
@@ -51,13 +51,16 @@ course_design make_default_track() {
       {FEATURE_BUMPS, 22.1f, 0.8f, 30, 0, 5},   // whoops
       {FEATURE_TABLE, 28.3f, 3.0f, 40, 30, 0},  // tabletop on the top stretch
       {FEATURE_BUMPS, 37.3f, 1.2f, 34, 0, 3},   // infield rollers
-      {FEATURE_TABLE, 41.9f, 3.0f, 40, 20, 0},  // finish jump
+      {FEATURE_TABLE, 42.2f, 3.0f, 40, 20, 0},  // finish jump
   };
   d.flat_corners = {{45.0f, 1.2f}};
   d.off_camber = {{24.7f, 26.2f}};
   d.sand = {{31.6f, 33.8f}};
   d.rut_spacing = 70;
   d.tuff_spacing = 110;
+  // No trees between the start straight and the way back, so the view from
+  // the straight stays open.
+  d.treeless[0] = 300, d.treeless[1] = 590, d.treeless[2] = 900, d.treeless[3] = 900;
   d.loop_gates = 14;
   d.straight_gates = 2;
   return d;
