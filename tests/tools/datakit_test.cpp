@@ -188,51 +188,6 @@ TEST_F(Kit, DefaultCourseLayout) {
   EXPECT_EQ(read_file(track(b.c.design) + "/" + KIT_DESC_FILE), std::string(b.c.design->title) + "\n");
 }
 
-// Riding down the default track's start straight, the chase view (about 55
-// degrees either side of the way ahead) takes in a tabletop, a double, a whoop
-// section and two bermed corners, each within 400 ft.
-TEST_F(Kit, DefaultStartStraightLooksAtTheFeatures) {
-  built b = build(course_design_at(0));
-  ASSERT_TRUE(b.ok);
-  const course &c = b.c;
-  auto in_view = [&c](float x, float z) {
-    for (const path_sample &q : c.straight.pts) {
-      if (q.s < c.start_line_s) continue;
-      float dx = x - q.x, dz = z - q.z, d = std::hypot(dx, dz);
-      if (d > 20 && d < 400 && (dx * q.tx + dz * q.tz) / d > std::cos(55.0f * 3.14159265f / 180)) return true;
-    }
-    return false;
-  };
-  // Some of the first 100 ft of each feature.
-  auto feature_in_view = [&](const feature_design &f) {
-    float s0 = loop_s_at_param(&c, f.at);
-    for (float s = s0; s < s0 + 100; s += 5) {
-      path_sample q = course_sample_at(&c.loop, s);
-      if (in_view(q.x, q.z)) return true;
-    }
-    return false;
-  };
-  bool table = false, twin = false, whoops = false;
-  for (const feature_design &f : c.design->features) {
-    if (!feature_in_view(f)) continue;
-    table |= f.kind == FEATURE_TABLE;
-    twin |= f.kind == FEATURE_BUMPS && f.count == 2;
-    whoops |= f.kind == FEATURE_BUMPS && f.count >= 4 && f.height < 1;
-  }
-  EXPECT_TRUE(table);
-  EXPECT_TRUE(twin);
-  EXPECT_TRUE(whoops);
-  // Berms: separate runs of loop samples banked at least 0.15 and in view.
-  int berms = 0;
-  bool in_berm = false;
-  for (const path_sample &q : c.loop.pts) {
-    bool banked = std::fabs(q.bank) >= 0.15f && q.bank * q.kappa > 0 && in_view(q.x, q.z);
-    if (banked && !in_berm) berms++;
-    in_berm = banked;
-  }
-  EXPECT_GE(berms, 2);
-}
-
 // At design speed the bed never curves enough to lift the bike off, except
 // on the kickers, which are built to be flown.
 TEST_F(Kit, BedIsRideableAtDesignSpeed) {

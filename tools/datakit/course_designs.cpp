@@ -11,29 +11,24 @@ course_design make_default_track() {
   d.title = "Dozavurozu Valley MX";
   d.size_shift = 8;
   d.spacing = 2.0f;
-  // The start straight looks down the whoops into a wide bermed left; the
-  // course comes back across the view on the far side of it over a tabletop
-  // and a double into a second berm, so a rider on the line sees them ahead.
   d.loop_control = {
-      560, 765, 660, 765, 760, 765,            // start of the lap: whoops
-      840, 762, 882, 720, 870, 655, 805, 638,  // the first corner (left, bermed)
-      710, 640, 610, 640, 520, 638,            // back west: tabletop, double
-      465, 612, 450, 540, 450, 440, 455, 340,  // bermed right, north
-      475, 270, 530, 235, 590, 270,            // top hairpin
-      612, 340, 615, 440, 630, 520,            // south: rhythm section
-      695, 560, 760, 520,                      // bottom hairpin
-      770, 440, 770, 340, 770, 260,            // north: whoops
-      750, 190, 690, 160, 590, 165,            // off-camber left
-      480, 170, 370, 175, 270, 180,            // west along the top: tabletop
-      190, 222, 166, 320, 166, 430,            // down the west side: sand
-      182, 520, 226, 575, 276, 542,            // bermed left into the infield
-      286, 430, 286, 340,                      // infield north: rollers
-      296, 272, 338, 235, 380, 272,            // infield hairpin
-      388, 400, 388, 500,                      // infield south: finish jump
-      398, 600, 432, 688, 490, 742, 536, 762,  // finish line, into the join
+      560, 765, 660, 765, 780, 765, 850, 768,  // start of the lap: whoops, first corner (left)
+      848, 690, 845, 560, 845, 430, 845, 300,  // north: tabletop, double
+      838, 210, 780, 170, 725, 210,            // top hairpin
+      720, 300, 720, 430, 720, 560,            // south: rhythm section
+      715, 640, 670, 680, 625, 640,            // bottom hairpin
+      620, 560, 620, 430, 620, 330,            // north: whoops
+      610, 230, 560, 180,                      // off-camber left
+      470, 175, 370, 175, 270, 180,            // west along the top: tabletop
+      200, 220, 185, 320, 190, 430,            // down the west side: sand
+      215, 520, 280, 575, 340, 540,            // bermed left into the infield
+      345, 430, 345, 340,                      // infield north: rollers
+      360, 270, 415, 250, 455, 300,            // infield hairpin
+      455, 400, 455, 500,                      // infield south: finish jump
+      470, 590, 510, 640, 535, 705, 542, 750,  // finish line, into the join
   };
   d.join_at = 0.3f;
-  d.finish_at = 44.6f;
+  d.finish_at = 38.0f;
   d.start_x = 200;
   d.start_z = 780;
   d.start_positions = 40;
@@ -45,21 +40,21 @@ course_design make_default_track() {
   d.ground_amplitude = 5;
   d.features = {
       {FEATURE_BUMPS, 1.3f, 0.7f, 24, 0, 4},    // whoops on the stretch out of the start
-      {FEATURE_TABLE, 6.1f, 3.2f, 40, 30, 0},   // tabletop, in view from the start
-      {FEATURE_BUMPS, 7.75f, 2.0f, 45, 0, 2},   // double, in view from the start
-      {FEATURE_BUMPS, 16.6f, 1.3f, 34, 0, 4},   // rhythm section
-      {FEATURE_BUMPS, 22.1f, 0.8f, 30, 0, 5},   // whoops
-      {FEATURE_TABLE, 28.3f, 3.0f, 40, 30, 0},  // tabletop on the top stretch
-      {FEATURE_BUMPS, 37.3f, 1.2f, 34, 0, 3},   // infield rollers
-      {FEATURE_TABLE, 42.2f, 3.0f, 40, 20, 0},  // finish jump
+      {FEATURE_TABLE, 4.4f, 3.5f, 40, 40, 0},   // tabletop
+      {FEATURE_BUMPS, 6.2f, 3.0f, 45, 0, 2},    // double
+      {FEATURE_BUMPS, 10.8f, 1.5f, 34, 0, 5},   // rhythm section
+      {FEATURE_BUMPS, 16.9f, 0.8f, 30, 0, 8},   // whoops
+      {FEATURE_TABLE, 22.3f, 3.0f, 40, 30, 0},  // tabletop on the top stretch
+      {FEATURE_BUMPS, 30.8f, 1.2f, 34, 0, 3},   // infield rollers
+      {FEATURE_TABLE, 35.7f, 3.0f, 40, 20, 0},  // finish jump
   };
-  d.flat_corners = {{45.0f, 1.2f}};
-  d.off_camber = {{24.7f, 26.2f}};
-  d.sand = {{31.6f, 33.8f}};
+  d.flat_corners = {{38.4f, 1.2f}};
+  d.off_camber = {{19.8f, 21.2f}};
+  d.sand = {{25.6f, 27.8f}};
   d.rut_spacing = 70;
   d.tuff_spacing = 110;
-  // No trees between the start straight and the way back, so the view from
-  // the straight stays open.
+  // No trees between the start straight and the first corner, the bottom
+  // hairpin and the north runs, so the view from the straight stays open.
   d.treeless[0] = 300, d.treeless[1] = 590, d.treeless[2] = 900, d.treeless[3] = 900;
   d.loop_gates = 14;
   d.straight_gates = 2;
