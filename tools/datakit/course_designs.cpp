@@ -53,6 +53,9 @@ course_design make_default_track() {
   d.sand = {{25.6f, 27.8f}};
   d.rut_spacing = 70;
   d.tuff_spacing = 110;
+  // No trees between the start straight and the first corner, the bottom
+  // hairpin and the north runs, so the view from the straight stays open.
+  d.treeless[0] = 300, d.treeless[1] = 590, d.treeless[2] = 900, d.treeless[3] = 900;
   d.loop_gates = 14;
   d.straight_gates = 2;
   return d;

@@ -86,6 +86,7 @@ struct course_design {
   float kicker_lip_slope;  // slope at a kicker's lip (0: the kit's 0.3)
   float kicker_speed;      // ft/s a kicker is ridden at (0: the kit's 50)
   float tuff_spacing;      // ft between rows of tuff blocks along the straights (0: none)
+  float treeless[4];       // x0, z0, x1, z1: no trees in this box, to keep a view open (all 0: none)
 };
 
 // The light a design asks for (the kit's daylight unless it sets its own).
