@@ -261,11 +261,11 @@ course_design make_hardpack_track() {
   d.pad_half_width = 93;
   d.straight_length = 250;
   d.funnel_length = 160;
-  d.half_width = 14;
+  d.half_width = 12;
   d.ground_amplitude = 4;
   d.features = {
       {FEATURE_TABLE, 1.0f, 3.0f, 40, 30, 0},   // tabletop out of the start
-      {FEATURE_KICKER, 15.1f, 4.0f, 0, 0, 0},   // west along the top
+      {FEATURE_KICKER, 14.95f, 4.0f, 0, 0, 0},  // west along the top
       {FEATURE_KICKER, 24.45f, 4.0f, 0, 0, 0},  // three down the long straight
       {FEATURE_KICKER, 25.95f, 4.0f, 0, 0, 0},
       {FEATURE_KICKER, 27.45f, 4.0f, 0, 0, 0},
