@@ -184,6 +184,7 @@ course_design make_stadium_track() {
   d.tree_density = 0.3f;
   d.kicker_lip_slope = 0.31f;
   d.kicker_speed = 51;
+  d.kicker_field_share = 0.8f;
   return d;
 }
 
