@@ -136,7 +136,7 @@ float gate_u(const lap_route &r, const timing_file_checkpoint &g) {
 line_point point_at(const lap_route &r, float u, float lateral, float speed_cap, float scale) {
   path_sample q = sample_route(r, u, lateral);
   const float field = r.c->design->kicker_field_share;
-  if (scale < 1 && field > 0 && on_kicker(r, u)) scale = field;
+  if (scale < 1 && field > 0 && on_kicker(r, u)) scale = std::fmin(scale, field);
   float v = std::fmin(q.speed * scale, speed_cap);
   if (v < MIN_SPEED) v = MIN_SPEED;
   line_point p;
