@@ -33,12 +33,12 @@ constexpr double BRAKING = 12;         // ft/s^2 a follower plans to brake with
 constexpr double INSIDE_LATERAL = 8;  // ft/s^2 of turning that closes the inside of a bend
 constexpr double ALONGSIDE = 3.0;      // ft apart: closer than this side by side, one drops back
 constexpr double ATTACK_REACH = 20;    // ft beyond the follow gap a bike is in an attacker's way
-// Out of the gate a robot keeps to its own line, give or take this much,
+// Out of the gate a robot keeps to its own line (offset at most this much)
 // until it has passed the start straight's gates: the start lines bring the
 // field through the funnel as a file per variant 3 ft apart, and a rider
 // swinging wide to pass the one ahead lands in the next file, across another
 // rider's front wheel.
-constexpr double START_LANE = 1.5;       // ft
+constexpr double START_LANE = 0;         // ft
 constexpr int32_t OPENING_GATES = 2;
 constexpr double OPENING_SECONDS = 20;   // s after the drop at most
 
@@ -303,7 +303,8 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   int best_blocker = -1;
   double best_block_ahead = 1e300;
   const bool attacking = sim_tick < r.attack_until;
-  const bool hold_lane = robot_in_opening(slot, OPENING_GATES, OPENING_SECONDS);
+  // (A robot set down mid-race, never launched from a gate, has no file to keep.)
+  const bool hold_lane = r.launched && robot_in_opening(slot, OPENING_GATES, OPENING_SECONDS);
   for (double c = -TRAFFIC_MAX_OFFSET; c <= TRAFFIC_MAX_OFFSET + 1e-9; c += OFFSET_STEP) {
     if (hold_lane && std::fabs(c) > START_LANE + 1e-9 && std::fabs(c - r.lateral) > OFFSET_STEP / 2) continue;
     // Through a fast bend the rider holds the offset it has: a change of
