@@ -41,6 +41,7 @@ constexpr double ATTACK_REACH = 20;    // ft beyond the follow gap a bike is in 
 constexpr double START_LANE = 0;         // ft
 constexpr int32_t OPENING_GATES = 2;
 constexpr double OPENING_SECONDS = 20;   // s after the drop at most
+constexpr double LANE_FREE_SPEED = 12;   // ft/s: slower than this the lane is free
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -303,8 +304,9 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   int best_blocker = -1;
   double best_block_ahead = 1e300;
   const bool attacking = sim_tick < r.attack_until;
-  // (A robot set down mid-race, never launched from a gate, has no file to keep.)
-  const bool hold_lane = r.launched && robot_in_opening(slot, OPENING_GATES, OPENING_SECONDS);
+  // (A robot set down mid-race, never launched from a gate, has no file to
+  // keep; one brought nearly to a stop in a jam may pick its way round.)
+  const bool hold_lane = r.launched && v >= LANE_FREE_SPEED && robot_in_opening(slot, OPENING_GATES, OPENING_SECONDS);
   for (double c = -TRAFFIC_MAX_OFFSET; c <= TRAFFIC_MAX_OFFSET + 1e-9; c += OFFSET_STEP) {
     if (hold_lane && std::fabs(c) > START_LANE + 1e-9 && std::fabs(c - r.lateral) > OFFSET_STEP / 2) continue;
     // Through a fast bend the rider holds the offset it has: a change of
