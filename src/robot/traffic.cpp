@@ -33,6 +33,15 @@ constexpr double BRAKING = 12;         // ft/s^2 a follower plans to brake with
 constexpr double INSIDE_LATERAL = 8;  // ft/s^2 of turning that closes the inside of a bend
 constexpr double ALONGSIDE = 3.0;      // ft apart: closer than this side by side, one drops back
 constexpr double ATTACK_REACH = 20;    // ft beyond the follow gap a bike is in an attacker's way
+// Out of the gate a robot keeps to its own line (offset at most this much)
+// until it has passed the start straight's gates: the start lines bring the
+// field through the funnel as a file per variant 3 ft apart, and a rider
+// swinging wide to pass the one ahead lands in the next file, across another
+// rider's front wheel.
+constexpr double START_LANE = 0;         // ft
+constexpr int32_t OPENING_GATES = 2;
+constexpr double OPENING_SECONDS = 20;   // s after the drop at most
+constexpr double LANE_FREE_SPEED = 12;   // ft/s: slower than this the lane is free
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -295,7 +304,11 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   int best_blocker = -1;
   double best_block_ahead = 1e300;
   const bool attacking = sim_tick < r.attack_until;
+  // (A robot set down mid-race, never launched from a gate, has no file to
+  // keep; one brought nearly to a stop in a jam may pick its way round.)
+  const bool hold_lane = r.launched && v >= LANE_FREE_SPEED && robot_in_opening(slot, OPENING_GATES, OPENING_SECONDS);
   for (double c = -TRAFFIC_MAX_OFFSET; c <= TRAFFIC_MAX_OFFSET + 1e-9; c += OFFSET_STEP) {
+    if (hold_lane && std::fabs(c) > START_LANE + 1e-9 && std::fabs(c - r.lateral) > OFFSET_STEP / 2) continue;
     // Through a fast bend the rider holds the offset it has: a change of
     // side there makes the lean swing and the bike fall.
     // Easing back towards the line stays open beside the bales.
