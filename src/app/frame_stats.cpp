@@ -7,6 +7,7 @@
 #include "base/message_log.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "platform/memory.h"
 #include "render/render_stats.h"
 
 namespace {
@@ -15,6 +16,9 @@ struct frame_stats_state {
   FILE *file;
   double last_wall, last_cpu;
   std::vector<double> times;
+  int64_t drop_frame;  // the first pass after the gate drop, 1-based; 0 before it
+  int64_t drop_resident, highest_after_drop;
+  double longest_after_drop;
 };
 frame_stats_state fs;
 
@@ -44,9 +48,11 @@ bool frame_stats_open(const char *path) {
     post_messagef("Can't write \"%s\"", path);
     return false;
   }
-  fprintf(fs.file, "# frame wall_ms cpu_ms ticks bikes triangles draw_calls texture_binds rss_mb\n");
+  fprintf(fs.file, "# frame wall_ms cpu_ms ticks bikes triangles draw_calls texture_binds rss_mb heap_mb heap_free_mb\n");
   fs.times.clear();
   fs.times.reserve(1 << 16);
+  fs.drop_frame = fs.drop_resident = fs.highest_after_drop = 0;
+  fs.longest_after_drop = 0;
   fs.last_wall = precise_seconds();
   fs.last_cpu = process_cpu_seconds();
   return true;
@@ -54,7 +60,7 @@ bool frame_stats_open(const char *path) {
 
 bool frame_stats_active() { return fs.file != nullptr; }
 
-void frame_stats_pass(int32_t ticks) {
+void frame_stats_pass(int32_t ticks, bool gate_dropped) {
   if (!fs.file) return;
   double wall = precise_seconds(), cpu = process_cpu_seconds();
   double dw = wall - fs.last_wall, dc = cpu - fs.last_cpu;
@@ -62,9 +68,22 @@ void frame_stats_pass(int32_t ticks) {
   fs.times.push_back(dw);
   int64_t resident = 0, peak = 0;
   process_memory(&resident, &peak);
-  fprintf(fs.file, "%lld %.3f %.3f %d %d %lld %d %d %.1f\n", (long long)fs.times.size(), 1e3 * dw, 1e3 * dc,
+  if (gate_dropped) {
+    if (!fs.drop_frame) {
+      fs.drop_frame = (int64_t)fs.times.size();
+      fs.drop_resident = resident;
+    } else {
+      // The drop pass itself holds the wait for the gate, not a racing frame.
+      fs.longest_after_drop = std::max(fs.longest_after_drop, dw);
+    }
+    fs.highest_after_drop = std::max(fs.highest_after_drop, resident);
+  }
+  int64_t heap = 0, heap_free = 0;
+  heap_figures(&heap, &heap_free);
+  fprintf(fs.file, "%lld %.3f %.3f %d %d %lld %d %d %.1f %.1f %.1f\n", (long long)fs.times.size(), 1e3 * dw, 1e3 * dc,
           (int)ticks, (int)render_stats.bikes, (long long)(render_stats.triangles + render_stats.ground_triangles),
-          (int)render_stats.draw_calls, (int)render_stats.texture_binds, megabytes(resident));
+          (int)render_stats.draw_calls, (int)render_stats.texture_binds, megabytes(resident), megabytes(heap),
+          megabytes(heap_free));
 }
 
 void frame_stats_close() {
@@ -72,10 +91,17 @@ void frame_stats_close() {
   frame_summary s = frame_summary_of(fs.times.data(), (int64_t)fs.times.size());
   int64_t resident = 0, peak = 0;
   process_memory(&resident, &peak);
-  char line[256];
-  snprintf(line, sizeof line,
-           "frames %lld, %.2f fps, median %.3f ms, 95th percentile %.3f ms, longest %.3f ms, peak memory %.1f MB",
-           (long long)s.frames, s.fps, 1e3 * s.median, 1e3 * s.p95, 1e3 * s.longest, megabytes(peak));
+  char line[512];
+  int n = snprintf(line, sizeof line,
+                   "frames %lld, %.2f fps, median %.3f ms, 95th percentile %.3f ms, longest %.3f ms, peak memory %.1f MB",
+                   (long long)s.frames, s.fps, 1e3 * s.median, 1e3 * s.p95, 1e3 * s.longest, megabytes(peak));
+  if (fs.drop_frame && n > 0 && n < (int)sizeof line)
+    snprintf(line + n, sizeof line - n,
+             ", gate drop at frame %lld, longest after it %.3f ms (%.2f x median), resident at the gate drop %.1f MB, "
+             "highest after it %.1f MB, at the end %.1f MB",
+             (long long)fs.drop_frame, 1e3 * fs.longest_after_drop,
+             s.median > 0 ? fs.longest_after_drop / s.median : 0.0, megabytes(fs.drop_resident),
+             megabytes(fs.highest_after_drop), megabytes(resident));
   fprintf(fs.file, "# %s\n", line);
   fclose(fs.file);
   fs.file = nullptr;

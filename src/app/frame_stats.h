@@ -1,9 +1,12 @@
 // The per-frame record `--frame-stats FILE` writes: one line a pass of the
 // main loop (wall time, process CPU, ticks run, bikes drawn, triangles, draw
 // calls, texture binds, resident memory), and at the end a summary (frames,
-// frames a second, median and 95th-percentile frame time, the longest frame,
-// peak memory). Times are measured between successive passes, so a pass's
-// line covers drawing, sound and its ticks. Main thread only.
+// frames a second, median and 95th-percentile frame time, the longest frame
+// overall and after the gate drop, peak memory, and resident memory at the
+// gate drop, its highest after it and at the end: a race's memory should stay
+// flat once the gate has dropped). Times are measured between successive
+// passes, so a pass's line covers drawing, sound and its ticks. Main thread
+// only.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +14,10 @@
 // Opens FILE and writes its heading; false (and a message) when it can't.
 bool frame_stats_open(const char *path);
 bool frame_stats_active();
-// The end of one pass: `ticks` run in it, the render statistics of its frame.
-void frame_stats_pass(int32_t ticks);
+// The end of one pass: `ticks` run in it, the render statistics of its frame;
+// `gate_dropped` once the race is under way (its first such pass marks the
+// gate drop).
+void frame_stats_pass(int32_t ticks, bool gate_dropped);
 // Writes the summary (also to the log) and closes the file.
 void frame_stats_close();
 

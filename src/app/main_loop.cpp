@@ -138,6 +138,7 @@ static void draw_frame() {
   menu_draw();
   if (loop.menu_state == MENU_CHAT) chat_draw(width, height);
   screenshot_frame(width, height);
+  frame_limit_queue();
   if (run_opts.glfinish) frame_finish();
   frame_mark_drawing(false);
   if (!frame_end()) loop.window_closed = true;
@@ -244,7 +245,7 @@ void main_loop_pass() {
   if (loop.view_mode != VIEW_EMPTY) terrain_frame_update();
   message_log_expire(loop.clock);
   loop.frames++;
-  frame_stats_pass(pass_ticks);
+  frame_stats_pass(pass_ticks, track_is_loaded() && race_start_tick > 0 && sim_tick >= race_start_tick);
   pass_ticks = 0;
 }
 

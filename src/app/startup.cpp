@@ -57,6 +57,7 @@ static bool wait_for_drawable_size() {
 }
 
 static void shutdown_all() {
+  screenshot_finish();  // a picture being saved is finished, never cut off
   net_drop();
   session_shutdown();
   controls_release();

@@ -21,7 +21,7 @@ struct save_failures {
   char text[KEPT_FAILURES][FAILURE_TEXT];  // the last few, oldest first
 };
 
-int last_error;
+thread_local int last_error;  // per thread: a worker may save beside the main thread
 save_failures failures;
 
 // The file behind a save name: root 0 + rest for "@rest", else the path itself.

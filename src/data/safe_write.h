@@ -6,7 +6,10 @@
 //
 // Every file the game keeps in the personal folder is written through here.
 // Names are "@" data names (always root 0, the personal folder, never the
-// game data folder) or, for data_save_begin, plain paths. Main thread only.
+// game data folder) or, for data_save_begin, plain paths. Main thread only,
+// except that one other thread may run a save stream (begin, write, finish)
+// once the data roots are settled: data_save_error is kept per thread, and
+// the reporting and failure list stay on the main thread.
 #pragma once
 
 struct data_stream;
@@ -31,7 +34,8 @@ void data_save_discard(data_stream *s);
 // they stand) and forces the folder entry to disk: 0, or the errno.
 int data_replace(const char *old_name, const char *new_name);
 
-// The errno of the latest failed data_save_begin / data_save_end (0 none).
+// The errno of the calling thread's latest failed data_save_begin /
+// data_save_end (0 none).
 int data_save_error();
 // Posts "Can't save <kind>: <reason of error>" (on screen and in the log) and
 // adds it to the failures of the run.

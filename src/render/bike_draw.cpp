@@ -186,6 +186,13 @@ static void bike_bounds(const bike *b, float centre[3], float *radius) {
   *radius = reach + 5;
 }
 
+// Parts whose pictures have see-through texels drawn away by the alpha
+// test: the spokes and brake disc, and the numbers.
+static bool part_has_cut_outs(int k) {
+  return k == BIKE_MODEL_FRONT_WHEEL || k == BIKE_MODEL_REAR_WHEEL || k == BIKE_MODEL_SIDE_PLATES ||
+         k == BIKE_MODEL_FRONT_PLATE || k == BIKE_MODEL_RIDER_PLATE;
+}
+
 // A bike and its rider span about this many feet, nose to tail.
 static const float BIKE_SPAN = 7;
 
@@ -214,9 +221,18 @@ void bike_draw(const bike *b, int mode, float alpha, const float camera_rotation
   bool hide_rider = first_person && settings.hide_rider.selected == 1;
   // Small on the screen, a bike's triangles each cover a pixel or less: the
   // coarsest models and the plain lit program draw the same few pixels for
-  // a fraction of the work.
-  bool plain = draw_shortcuts.small_bikes_plain && mode == BIKE_DRAW_NORMAL &&
-               bike_screen_span(centre) < SMALL_BIKE_PIXELS;
+  // a fraction of the work. Not much larger, its first coarser variant
+  // still shows every shape a part has; the wheels' roundness gives first.
+  const float span = mode == BIKE_DRAW_NORMAL ? bike_screen_span(centre) : 1e9f;
+  bool plain = draw_shortcuts.small_bikes_plain && span < SMALL_BIKE_PIXELS;
+  const bool by_size = draw_shortcuts.bikes_detail_by_size;
+  auto variant = [&](const model *m, const float at[3], bool wheel) {
+    if (plain) return model_coarsest(m);
+    const model *chosen = model_choose_lod(m, at);
+    if (by_size && span < (wheel ? MIDDLE_WHEEL_PIXELS : MIDDLE_BIKE_PIXELS))
+      chosen = model_coarser(chosen, model_variant_at(m, 1));
+    return chosen;
+  };
   set_fade(alpha);
   if (alpha < 1) {
     glEnable(GL_BLEND);
@@ -238,7 +254,7 @@ void bike_draw(const bike *b, int mode, float alpha, const float camera_rotation
     const model *m = model_by_id(v->models[k]);
     if (!m) continue;
     body_matrix(bike_body(b, p.body), matrices[k]);
-    parts[k] = plain ? model_coarsest(m) : model_choose_lod(m, matrices[k] + 12);
+    parts[k] = variant(m, matrices[k] + 12, k == BIKE_MODEL_FRONT_WHEEL || k == BIKE_MODEL_REAR_WHEEL);
     any_env = any_env || parts[k]->has_env;
   }
   // The rider: one skinned model, the first-person one without a head.
@@ -253,40 +269,16 @@ void bike_draw(const bike *b, int mode, float alpha, const float camera_rotation
   if (rider) {
     int slot = b->slot >= 0 && b->slot < BIKE_SLOT_COUNT ? b->slot : 0;
     rider_bones(b, rider_last_axes[slot], bone_data);
-    rider = plain ? model_coarsest(rider) : model_choose_lod(rider, bone_data + 12);
+    rider = variant(rider, bone_data + 12, false);
     // Every variant keeps the rig's bones; one that doesn't can't be posed.
     if (rider->bone_count != RIDER_BONE_COUNT) rider = nullptr;
     any_env = any_env || (rider && rider->has_env);
   }
 
-  for (int pass = 0; pass < (any_env ? 2 : 1); pass++) {
-    if (pass == 1) {
-      glDisable(GL_LIGHTING);
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_ONE, GL_ONE);
-      glDepthMask(GL_FALSE);
-      bind_texture(sky_env);
-    }
-    for (int k = 0; k < RIG_PART_COUNT; k++) {
-      const model *m = parts[k];
-      if (!m || (pass == 1 && !m->has_env)) continue;
-      const rig_part &p = RIG_PARTS[k];
-      uint32_t texture = p.texture == RIG_NUMBER_PLATE ? v->number_plate : v->textures[p.texture];
-      uint32_t normal = p.texture == RIG_NUMBER_PLATE || plain ? 0 : v->normal_maps[p.texture];
-      uint32_t spec = p.texture == RIG_NUMBER_PLATE || plain ? 0 : v->spec_maps[p.texture];
-      glPushMatrix();
-      glMultMatrixf(matrices[k]);
-      if (pass == 0) {
-        if (texture) bind_texture(texture);
-        bind_lit_material(texture, normal, spec);
-        model_draw_lit_variant(m, nullptr);
-      } else {
-        bind_env_material(normal);
-        model_draw_env_variant(m, camera_rotation, nullptr);
-      }
-      glPopMatrix();
-    }
-    if (rider && (pass == 0 || rider->has_env)) {
+  // One piece of a pass: a part, or the rider at RIG_RIDER_BODY_PART.
+  auto draw_piece = [&](int k, int pass) {
+    if (k == RIG_RIDER_BODY_PART) {
+      if (!rider || (pass == 1 && !rider->has_env)) return;
       uint32_t normal = plain ? 0 : v->normal_maps[RIG_GEAR], spec = plain ? 0 : v->spec_maps[RIG_GEAR];
       if (pass == 0) {
         if (v->textures[RIG_GEAR]) bind_texture(v->textures[RIG_GEAR]);
@@ -296,6 +288,61 @@ void bike_draw(const bike *b, int mode, float alpha, const float camera_rotation
         bind_env_material(normal);
         model_draw_env_variant(rider, camera_rotation, &bones);
       }
+      return;
+    }
+    const model *m = parts[k];
+    if (!m || (pass == 1 && !m->has_env)) return;
+    const rig_part &p = RIG_PARTS[k];
+    uint32_t texture = p.texture == RIG_NUMBER_PLATE ? v->number_plate : v->textures[p.texture];
+    uint32_t normal = p.texture == RIG_NUMBER_PLATE || plain ? 0 : v->normal_maps[p.texture];
+    uint32_t spec = p.texture == RIG_NUMBER_PLATE || plain ? 0 : v->spec_maps[p.texture];
+    glPushMatrix();
+    glMultMatrixf(matrices[k]);
+    if (pass == 0) {
+      if (texture) bind_texture(texture);
+      bind_lit_material(texture, normal, spec);
+      model_draw_lit_variant(m, nullptr);
+    } else {
+      bind_env_material(normal);
+      model_draw_env_variant(m, camera_rotation, nullptr);
+    }
+    glPopMatrix();
+  };
+  // The parts in rig order, then the rider. Opaque, the lit pass can go the
+  // rider first (he stands in front of most of the bike), then the solid
+  // parts without the alpha test, which keeps the rasteriser from testing
+  // depth before shading, and last the parts with cut-outs under it.
+  int order[RIG_PART_COUNT], count = 0, solid_order[RIG_PART_COUNT], solid_count = 0;
+  for (int k = 0; k < RIG_PART_COUNT; k++)
+    if (k != RIG_RIDER_BODY_PART) order[count++] = k;
+  order[count++] = RIG_RIDER_BODY_PART;
+  const bool alpha_tested = glIsEnabled(GL_ALPHA_TEST);
+  const bool solids_first = draw_shortcuts.bike_solids_untested && alpha >= 1 && alpha_tested;
+  solid_order[solid_count++] = RIG_RIDER_BODY_PART;
+  for (int cut = 0; cut < 2; cut++)
+    for (int k = 0; k < RIG_PART_COUNT; k++)
+      if (k != RIG_RIDER_BODY_PART && part_has_cut_outs(k) == (cut == 1)) solid_order[solid_count++] = k;
+
+  for (int pass = 0; pass < (any_env ? 2 : 1); pass++) {
+    if (pass == 1) {
+      glDisable(GL_LIGHTING);
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE);
+      glDepthMask(GL_FALSE);
+      bind_texture(sky_env);
+    }
+    if (pass == 0 && solids_first) {
+      for (int i = 0; i < solid_count; i++) {
+        const int k = solid_order[i];
+        if (part_has_cut_outs(k))
+          glEnable(GL_ALPHA_TEST);
+        else
+          glDisable(GL_ALPHA_TEST);
+        draw_piece(k, pass);
+      }
+      glEnable(GL_ALPHA_TEST);
+    } else {
+      for (int i = 0; i < count; i++) draw_piece(order[i], pass);
     }
   }
   glDisable(GL_BLEND);

@@ -18,6 +18,9 @@ enum bike_draw_mode { BIKE_DRAW_NORMAL, BIKE_DRAW_VIEWED, BIKE_DRAW_FIRST_PERSON
 // Below this span on the screen (pixels, nose to tail) a bike other than the
 // viewed one draws plain: coarsest models, no normal or specular maps.
 constexpr float SMALL_BIKE_PIXELS = 48;
+// Below these spans its wheels, and its other parts, take at least their
+// first coarser variant ("_lod5"), maps kept.
+constexpr float MIDDLE_WHEEL_PIXELS = 80, MIDDLE_BIKE_PIXELS = 192;
 // The span on the screen of a bike centred at `centre`, from the camera and
 // projection of the frame being drawn; huge at or behind the eye.
 float bike_screen_span(const float centre[3]);

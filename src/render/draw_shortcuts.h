@@ -1,9 +1,12 @@
 // Ways the world pass skips work that would not show: the sky drawn after
 // the ground into the pixels it left, bikes out of view skipped, opaque bikes
 // drawn nearest first (the depth test then turns hidden parts away before
-// shading), billboards and statues beside the view skipped, and bikes small
-// on the screen drawn with their coarsest models and plain lighting (their
-// finer shapes and surface maps fall within a pixel or two). Each leaves the
+// shading), billboards and statues beside the view skipped, bikes small on
+// the screen drawn with their coarsest models and plain lighting (their
+// finer shapes and surface maps fall within a pixel or two), and bikes of a
+// middle size with their first coarser variant where their distance asks
+// for finer, and opaque bikes' solid parts drawn without the alpha test,
+// the rider first (the depth test then comes before shading). Each leaves the
 // picture as it was, within a few levels; all are on, and tests turn them off
 // to compare. Main thread only.
 #pragma once
@@ -15,5 +18,7 @@ struct draw_shortcuts_record {
   bool billboards_culled;
   bool statues_culled;
   bool small_bikes_plain;
+  bool bikes_detail_by_size;
+  bool bike_solids_untested;
 };
 extern draw_shortcuts_record draw_shortcuts;

@@ -36,8 +36,13 @@ bool render_startup(bool flat_shading) {
 
 bool render_ready() { return gl_ready; }
 
+// The fence after the last frame's drawing, while it may still be drawing.
+static GLsync frame_fence;
+
 void render_shutdown() {
   if (!gl_ready) return;
+  if (frame_fence && gl_procs.glDeleteSync) gl_procs.glDeleteSync(frame_fence);
+  frame_fence = nullptr;
   if (track_caption_hook == frame_show_caption) track_caption_hook = nullptr;
   fonts_release(true);
   render_assets_release();
@@ -118,6 +123,20 @@ void frame_show_caption(const char *caption) {
 
 void frame_finish() {
   if (gl_ready) glFinish();
+}
+
+void frame_limit_queue() {
+  if (!gl_ready || !gl_caps.software_rasteriser || !gl_procs.glFenceSync || !gl_procs.glClientWaitSync ||
+      !gl_procs.glDeleteSync)
+    return;
+  if (frame_fence) {
+    // Waits for the frame before this one: a frame's drawing overlaps the
+    // next frame's work, never more. A slow wait only delays this frame.
+    while (gl_procs.glClientWaitSync(frame_fence, GL_SYNC_FLUSH_COMMANDS_BIT, 100000000) == GL_TIMEOUT_EXPIRED) {
+    }
+    gl_procs.glDeleteSync(frame_fence);
+  }
+  frame_fence = gl_procs.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 bool frame_read_rgb(unsigned char *rgb, int width, int height) {

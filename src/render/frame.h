@@ -29,6 +29,10 @@ void frame_mark_drawing(bool drawing);
 void frame_render_stats(bool on);
 // glFinish ("--glfinish").
 void frame_finish();
+// On a software rasteriser, before the swap: waits until the previous frame
+// is drawn, so at most one frame is drawn behind the one being built (a
+// queue of frames there holds its memory, and grows on a loaded machine).
+void frame_limit_queue();
 // Reads the back buffer (before the swap) as 8-bit RGB rows from the bottom
 // row up; false when nothing can be read.
 bool frame_read_rgb(unsigned char *rgb, int width, int height);

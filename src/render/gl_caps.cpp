@@ -43,7 +43,8 @@ static const struct {
     GL_PROC_ENTRY(glGetObjectParameterivARB), GL_PROC_ENTRY(glGetInfoLogARB),
     GL_PROC_ENTRY(glGetUniformLocationARB),  GL_PROC_ENTRY(glUniform1iARB),
     GL_PROC_ENTRY(glUniformMatrix3fvARB),    GL_PROC_ENTRY(glDetachObjectARB),
-    GL_PROC_ENTRY(glDeleteObjectARB),
+    GL_PROC_ENTRY(glDeleteObjectARB),        GL_PROC_ENTRY(glFenceSync),
+    GL_PROC_ENTRY(glClientWaitSync),         GL_PROC_ENTRY(glDeleteSync),
 };
 
 static void resolve_procs() {
@@ -60,6 +61,9 @@ void probe_gl_capabilities() {
   gl_caps.renderer = gl_text(GL_RENDERER);
   gl_caps.version = gl_text(GL_VERSION);
   gl_caps.extensions = gl_text(GL_EXTENSIONS);
+  static const char *const software_names[] = {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"};
+  for (const char *name : software_names)
+    if (strstr(gl_caps.renderer, name)) gl_caps.software_rasteriser = true;
   const char *ext = gl_caps.extensions;
   bool mipmap = gl_extension_present(ext, "GL_SGIS_generate_mipmap");
   bool fbo = gl_extension_present(ext, "GL_EXT_framebuffer_object");

@@ -16,6 +16,9 @@ struct gl_caps_record {
   bool shaders_active;          // all five programs built: the shader path
   bool shader_detected, fbo_detected;  // raw presence, before the settings
   int texture_units;            // 1 without multitexture
+  // The pixels are drawn by the CPU (llvmpipe, softpipe, swrast): work queued
+  // behind other work holds its memory until the driver next reuses it.
+  bool software_rasteriser;
 };
 extern gl_caps_record gl_caps;
 
@@ -44,6 +47,9 @@ struct gl_procs_table {
   PFNGLUNIFORMMATRIX3FVARBPROC glUniformMatrix3fvARB;
   PFNGLDETACHOBJECTARBPROC glDetachObjectARB;
   PFNGLDELETEOBJECTARBPROC glDeleteObjectARB;
+  PFNGLFENCESYNCPROC glFenceSync;
+  PFNGLCLIENTWAITSYNCPROC glClientWaitSync;
+  PFNGLDELETESYNCPROC glDeleteSync;
 };
 extern gl_procs_table gl_procs;
 

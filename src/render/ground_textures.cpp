@@ -240,6 +240,13 @@ static bool compose(uint32_t target, int x0, int z0, int n) {
   glPopAttrib();
   glDepthMask(GL_TRUE);
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  // A software rasteriser frees the memory of a queued pass only when it
+  // reuses that pass's slot, and each composition (a framebuffer of its own)
+  // takes a new slot while the last is still drawing: a run of compositions
+  // (the ground at set-up, blocks dug up in a race) would leave every extra
+  // slot holding its binned triangles for good, and resident memory climbing
+  // with the machine's load. Finished here, the queue stays one pass deep.
+  if (gl_caps.software_rasteriser) glFinish();
   ground.compositions++;
   return true;
 }

@@ -210,6 +210,17 @@ const model *model_coarsest(const model *m) {
   return m;
 }
 
+const model *model_variant_at(const model *m, int level) {
+  for (; m && m->lod_next && level > 0; level--) m = m->lod_next;
+  return m;
+}
+
+const model *model_coarser(const model *a, const model *b) {
+  for (const model *v = a; v; v = v->lod_next)
+    if (v == b) return b;
+  return a;
+}
+
 void model_draw_lit(const model *m, const float position[3], const model_bones *bones) {
   model_draw_lit_variant(model_choose_lod(m, position), bones);
 }

@@ -82,6 +82,11 @@ void model_free(model *m);  // the whole chain, its variants and display lists
 const model *model_choose_lod(const model *m, const float position[3]);
 // The last variant of the chain (the model itself when it has none).
 const model *model_coarsest(const model *m);
+// The `level`th variant down the chain (0 the model itself), or the
+// coarsest when the chain is shorter.
+const model *model_variant_at(const model *m, int level);
+// Whichever of two variants of one chain is coarser (later in it).
+const model *model_coarser(const model *a, const model *b);
 void model_draw_lit(const model *m, const float position[3], const model_bones *bones);
 // `camera_rotation`: the camera's 3x3 rotation as rows.
 void model_draw_env(const model *m, const float position[3], const float camera_rotation[9], const model_bones *bones);

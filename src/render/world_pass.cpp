@@ -32,7 +32,7 @@
 #include "track/track_load.h"
 
 bool world_ground_drawn;
-draw_shortcuts_record draw_shortcuts = {true, true, true, true, true, true};
+draw_shortcuts_record draw_shortcuts = {true, true, true, true, true, true, true, true};
 
 static const float CLEAR_COLOUR[3] = {0.196078f, 0.6f, 0.8f};
 

@@ -66,6 +66,8 @@ constexpr double LANDING_STEER = 0.12;  // largest correction while settling
 // In the air the bike is pitched this far nose-up from the ground it will
 // land on, so that the rear wheel touches first.
 constexpr double NOSE_UP = 0.1;  // radians
+// ft/s under the front guard's limit at which a launch starts to ease off.
+constexpr double LAUNCH_ROOM = 4;
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 double clamp01(double v) { return clampd(v, 0, 1); }
@@ -134,7 +136,7 @@ void stand_still(bike *b) {
 // The start gate: blips while waiting, revs up for the drop, reacts with the
 // personality's delay, then lets the clutch out over a quarter second.
 // Returns false once the launch is over and the robot should ride.
-bool start_procedure(robot_state &r, bike *b, const bike_frame &f) {
+bool start_procedure(robot_state &r, int slot, bike *b, const bike_frame &f) {
   const double now = now_seconds(), drop = drop_seconds();
   if (now >= drop + 5 || r.launched) return false;
   if (r.start_timer == 0) r.start_timer = (float)(2 * robot_uniform());
@@ -182,6 +184,18 @@ bool start_procedure(robot_state &r, bike *b, const bike_frame &f) {
   bike_set_front_brake(b, 0);
   bike_set_rear_brake(b, 0);
   bike_set_steer(b, 0);
+  // Lined up behind another row (more riders than start places), the launch
+  // waits on the bike in front: full throttle into its back wheel is a fall
+  // for both before anyone has ridden a yard.
+  int blocker;
+  const double guard = traffic_front_guard(slot, f.speed, &blocker);
+  if (blocker >= 0 && guard < f.speed + LAUNCH_ROOM) {
+    bike_set_throttle(b, (float)clamp01((guard - f.speed) / LAUNCH_ROOM));
+    const double brake = clamp01(f.speed - guard);
+    bike_set_front_brake(b, (float)brake);
+    bike_set_rear_brake(b, (float)brake);
+    if (f.speed < 2) bike_set_dab(b, 1);
+  }
   return true;
 }
 
@@ -851,7 +865,7 @@ static void step(int slot, bike *b, robot_state &r) {
     stand_still(b);
     return;
   }
-  if (start_procedure(r, b, f)) return;
+  if (start_procedure(r, slot, b, f)) return;
   bike_set_option(b, OPTION_AUTO_SHIFT, true);
   bike_set_back_up(b, 0);
   if (r.mode == 0)

@@ -25,3 +25,6 @@ bool robot_slot_finished(int slot);
 bool robot_lead_gap(int slot, int32_t now, int32_t *gap);
 bool robot_return_to_course(int slot);
 int32_t robot_return_pending(int slot);
+// The opening of a race for the slot: a race is installed, its gate has
+// dropped less than `seconds` ago and the slot has passed fewer than `gates`.
+bool robot_in_opening(int slot, int32_t gates, double seconds);

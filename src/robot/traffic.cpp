@@ -40,6 +40,15 @@ constexpr double PULL_OUT = 3;         // cost per ft off an attacked bike's tra
 // so that it pulls out from there rather than sit in the other's wake.
 constexpr double PULL_OUT_REACH = 50;
 constexpr double PULL_OUT_WIDEST = 4.5;  // ft off the line an attacker pulls out to
+// Out of the gate a robot keeps to its own line (offset at most this much)
+// until it has passed the start straight's gates: the start lines bring the
+// field through the funnel as a file per variant 3 ft apart, and a rider
+// swinging wide to pass the one ahead lands in the next file, across another
+// rider's front wheel.
+constexpr double START_LANE = 0;         // ft
+constexpr int32_t OPENING_GATES = 2;
+constexpr double OPENING_SECONDS = 20;   // s after the drop at most
+constexpr double LANE_FREE_SPEED = 12;   // ft/s: slower than this the lane is free
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -311,7 +320,11 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   // the front guard holds it a second back.
   const bool pulling_out =
       attacking && robot_gates_passed(slot) >= race_course.first_count && !robot_slot_finished(slot);
+  // (A robot set down mid-race, never launched from a gate, has no file to
+  // keep; one brought nearly to a stop in a jam may pick its way round.)
+  const bool hold_lane = r.launched && v >= LANE_FREE_SPEED && robot_in_opening(slot, OPENING_GATES, OPENING_SECONDS);
   for (double c = -TRAFFIC_MAX_OFFSET; c <= TRAFFIC_MAX_OFFSET + 1e-9; c += OFFSET_STEP) {
+    if (hold_lane && std::fabs(c) > START_LANE + 1e-9 && std::fabs(c - r.lateral) > OFFSET_STEP / 2) continue;
     // Through a fast bend the rider holds the offset it has: a change of
     // side there makes the lean swing and the bike fall.
     // Easing back towards the line stays open beside the bales.

@@ -45,11 +45,11 @@ TEST(frame_stats, a_line_a_pass_then_the_summary) {
   render_stats_reset();
   render_stats.bikes = 7, render_stats.triangles = 100, render_stats.ground_triangles = 50;
   render_stats.draw_calls = 9, render_stats.texture_binds = 4;
-  frame_stats_pass(2);
-  frame_stats_pass(3);
+  frame_stats_pass(2, false);
+  frame_stats_pass(3, true);
   frame_stats_close();
   EXPECT_FALSE(frame_stats_active());
-  frame_stats_pass(1);  // closed: nothing more is written
+  frame_stats_pass(1, true);  // closed: nothing more is written
 
   std::istringstream in(read_file(path));
   std::string heading, summary, line;
@@ -60,11 +60,11 @@ TEST(frame_stats, a_line_a_pass_then_the_summary) {
   ASSERT_EQ(lines.size(), 3u);
   for (int i = 0; i < 2; i++) {
     long long frame, triangles;
-    double wall, cpu, rss;
+    double wall, cpu, rss, heap, heap_free;
     int ticks, bikes, calls, binds;
-    ASSERT_EQ(sscanf(lines[i].c_str(), "%lld %lf %lf %d %d %lld %d %d %lf", &frame, &wall, &cpu, &ticks, &bikes,
-                     &triangles, &calls, &binds, &rss),
-              9)
+    ASSERT_EQ(sscanf(lines[i].c_str(), "%lld %lf %lf %d %d %lld %d %d %lf %lf %lf", &frame, &wall, &cpu, &ticks, &bikes,
+                     &triangles, &calls, &binds, &rss, &heap, &heap_free),
+              11)
         << lines[i];
     EXPECT_EQ(frame, i + 1);
     EXPECT_GE(wall, 0);
@@ -75,10 +75,16 @@ TEST(frame_stats, a_line_a_pass_then_the_summary) {
     EXPECT_EQ(calls, 9);
     EXPECT_EQ(binds, 4);
     EXPECT_GT(rss, 0);
+    EXPECT_GT(heap, 0);  // this test's own vectors at least
+    EXPECT_GE(heap_free, 0);
   }
   EXPECT_EQ(lines[2].rfind("# frames 2, ", 0), 0u) << lines[2];
   EXPECT_NE(lines[2].find("95th percentile"), std::string::npos);
   EXPECT_NE(lines[2].find("peak memory"), std::string::npos);
+  // The second pass was the first after the gate drop: memory from there on.
+  EXPECT_NE(lines[2].find("gate drop at frame 2, "), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find("resident at the gate drop "), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find("at the end "), std::string::npos) << lines[2];
 }
 
 TEST(frame_stats, a_file_that_cant_be_written_is_refused) {

@@ -52,7 +52,8 @@ TEST(screenshot, key_saves_the_next_number_or_says_it_could_not) {
     write_file(home.file("Korvath/config"), "video_mode=Windowed\nxres=320\nyres=200\n");
     write_file(home.file("Korvath/screenshot007.png"), "not a picture");
     // Keys after the track has loaded (see below).
-    write_file(home.file("script.txt"), "7 tap s\n7.6 tap s\n9 quit\n");
+    // The last press comes just before quitting: shutdown waits for its save.
+    write_file(home.file("script.txt"), "7 tap s\n7.6 tap s\n8 tap s\n8.1 quit\n");
     std::string log = home.file("run.log");
     std::string options = std::string("KOBA_OPTIONS=") + (window ? "" : "[video:headless]") +
                           "[stepped-clock:on][script:" + home.file("script.txt") + "]";
@@ -71,6 +72,10 @@ TEST(screenshot, key_saves_the_next_number_or_says_it_could_not) {
       EXPECT_EQ(height, 200);
       free(pixels);
       EXPECT_NE(text.find("Saved \"screenshot009.png\""), std::string::npos) << text;
+      ASSERT_TRUE(read_png_color(home.file("Korvath/screenshot010.png").c_str(), &pixels, &width, &height, &channels))
+          << text;
+      free(pixels);
+      EXPECT_FALSE(file_exists(home.file("Korvath/screenshot010.png.tmp")));
     } else {
       EXPECT_NE(text.find("Can't save \"screenshot008.png\""), std::string::npos) << text;
       EXPECT_FALSE(file_exists(shot));
@@ -122,8 +127,9 @@ TEST(screenshot, runs_number_on_and_an_unusable_folder_saves_nothing) {
   }
 }
 
-// In-process: what GL drew on top is on top in the picture; the number
-// advances whether or not the picture could be written.
+// In-process: what GL drew on top is on top in the picture; a press while a
+// picture is saving is queued; the number advances whether or not the picture
+// could be written.
 TEST(screenshot, the_top_of_the_frame_is_the_top_of_the_picture) {
   temp_dir dir;
   scoped_env xdg("XDG_DATA_HOME", dir.path.c_str());
@@ -146,7 +152,17 @@ TEST(screenshot, the_top_of_the_frame_is_the_top_of_the_picture) {
   glDisable(GL_SCISSOR_TEST);
   take_screenshot();
   screenshot_frame(w, h);
+  // A second press while the first picture may still be saving waits its turn:
+  // the frame after the save takes it, and both are saved in order.
+  take_screenshot();
+  screenshot_frame(w, h);
+  screenshot_finish();
+  screenshot_frame(w, h);
+  screenshot_finish();
+  EXPECT_FALSE(screenshot_saving());
   EXPECT_STREQ(message_log_visible(0), "Saved \"screenshot001.png\"");
+  EXPECT_STREQ(message_log_visible(1), "Saved \"screenshot002.png\"");
+  EXPECT_TRUE(file_exists(dir.file("Korvath/screenshot002.png")));
   unsigned char *pixels = nullptr;
   int pw = 0, ph = 0, channels = 0;
   ASSERT_TRUE(read_png_color(dir.file("Korvath/screenshot001.png").c_str(), &pixels, &pw, &ph, &channels));
@@ -162,20 +178,22 @@ TEST(screenshot, the_top_of_the_frame_is_the_top_of_the_picture) {
   screenshot_frame(w, h);  // no request: nothing happens
   take_screenshot();
   screenshot_frame(0, 0);
-  EXPECT_STREQ(message_log_visible(1), "Can't save \"screenshot002.png\"");
+  EXPECT_STREQ(message_log_visible(2), "Can't save \"screenshot003.png\"");
   take_screenshot();
   screenshot_frame(w, h);
-  EXPECT_STREQ(message_log_visible(2), "Saved \"screenshot003.png\"");
+  screenshot_finish();
+  EXPECT_STREQ(message_log_visible(3), "Saved \"screenshot004.png\"");
   // A disk that fills while the picture is written: the reason is said and
   // nothing is left behind.
   {
     scoped_faults full(fail_after_bytes(100));
     take_screenshot();
     screenshot_frame(w, h);
+    screenshot_finish();
   }
-  EXPECT_STREQ(message_log_visible(3), "Can't save screenshot \"screenshot004.png\": no space left on device");
-  EXPECT_FALSE(file_exists(dir.file("Korvath/screenshot004.png")));
-  EXPECT_FALSE(file_exists(dir.file("Korvath/screenshot004.png.tmp")));
+  EXPECT_STREQ(message_log_visible(4), "Can't save screenshot \"screenshot005.png\": no space left on device");
+  EXPECT_FALSE(file_exists(dir.file("Korvath/screenshot005.png")));
+  EXPECT_FALSE(file_exists(dir.file("Korvath/screenshot005.png.tmp")));
   render_shutdown();
   window_close();
   video_install(nullptr);

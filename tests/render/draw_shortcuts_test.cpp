@@ -80,7 +80,7 @@ struct shortcuts_draw : race_scene {
   std::string picture_tag;  // names the view in kept pictures
 
   void TearDown() override {
-    draw_shortcuts = {true, true, true, true, true, true};
+    draw_shortcuts = {true, true, true, true, true, true, true, true};
     race_scene::TearDown();
   }
   void race() {
@@ -89,7 +89,7 @@ struct shortcuts_draw : race_scene {
     race_scene::race(lineup);
   }
   std::vector<unsigned char> draw(const camera_record &c, const world_view &v, bool shortcuts) {
-    draw_shortcuts = {shortcuts, shortcuts, shortcuts, shortcuts, shortcuts, shortcuts};
+    draw_shortcuts = {shortcuts, shortcuts, shortcuts, shortcuts, shortcuts, shortcuts, shortcuts, shortcuts};
     std::vector<unsigned char> px = read_world(c, v);
     save_picture(px, shortcuts);
     return px;

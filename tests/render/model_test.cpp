@@ -162,6 +162,14 @@ TEST_F(model_files, variants_by_distance_scale_and_bias) {
     model_draw_lit(car, at, nullptr);
     EXPECT_EQ(render_stats.triangles, c.triangles) << c.scale << " " << c.bias << " " << c.distance;
   }
+  // Down the chain by steps, held at its end; the coarser of two variants
+  // whichever way round they come.
+  const model *lod5 = car->lod_next, *lod7 = lod5->lod_next;
+  const model *steps[] = {car, lod5, lod7, lod7};
+  for (int level = -1; level < 4; level++) EXPECT_EQ(model_variant_at(car, level), steps[level < 0 ? 0 : level]) << level;
+  EXPECT_EQ(model_coarser(car, lod5), lod5);
+  EXPECT_EQ(model_coarser(lod7, lod5), lod7);
+  EXPECT_EQ(model_coarser(lod5, lod5), lod5);
   // Deleted with the base model when a track no longer uses it.
   debug_level = 1;
   model_new_generation();

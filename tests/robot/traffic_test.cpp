@@ -232,6 +232,34 @@ TEST_F(pack, a_robot_behind_a_slower_one_passes_or_waits_without_touching) {
   EXPECT_LE(widest, TRAFFIC_MAX_OFFSET + 1e-3);
 }
 
+// Out of the gate the field rides as a file per line: a robot that launched
+// behind a slower one follows it on its own line rather than swinging out
+// into the next file (set down mid-race, it goes by: the test above).
+TEST_F(pack, out_of_the_gate_a_robot_follows_a_slower_one_on_its_own_line) {
+  add_line(0, north, 40);
+  race_start_tick = 6 * 128;  // the gate drops 6 s in
+  bike *rear = place(0, MIDDLE, MIDDLE, BIKE_ROBOT);
+  bike *front = place(1, MIDDLE, MIDDLE - 30, BIKE_ROBOT);
+  robot_states[0].pace = 1;
+  robot_states[1].pace = 0.5f;
+  int touches = 0;
+  double widest = 0;
+  for (int i = 0; i < 20 * 128; i++) {
+    tick();
+    touches += touching(rear, front);
+    widest = std::fmax(widest, std::fabs(robot_states[0].lateral));
+  }
+  const double rear_z = dBodyGetPosition(rear->chassis)[2], front_z = dBodyGetPosition(front->chassis)[2];
+  std::printf("rear %.0f ft along, front %.0f ft, widest offset %.1f ft\n", MIDDLE - rear_z, MIDDLE - front_z, widest);
+  EXPECT_TRUE(robot_states[0].launched);
+  EXPECT_EQ(touches, 0);
+  EXPECT_FALSE(bike_is_crashed(rear));
+  EXPECT_FALSE(bike_is_crashed(front));
+  EXPECT_LT(widest, 0.1);
+  EXPECT_GT(rear_z, front_z);            // still behind it
+  EXPECT_GT(MIDDLE - rear_z, 150);       // riding on behind it, not stopped
+}
+
 TEST_F(pack, a_robot_that_caught_a_slightly_slower_one_attacks_and_gets_by) {
   // A long straight north from near the southern edge; the front robot rides
   // it 3 % slower. Without the attack (the race only just started) the rear

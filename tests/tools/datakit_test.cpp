@@ -19,6 +19,7 @@
 #include "track/shape.h"
 #include "support/test_env.h"
 #include "race/timing.h"
+#include "robot/lines.h"
 #include "track/timing_gates.h"
 #include "track/heightfield.h"
 
@@ -212,6 +213,47 @@ TEST_F(Kit, BedIsRideableAtDesignSpeed) {
     }
     EXPECT_TRUE(has_feature) << "no jump on " << b.c.design->name;
   }
+}
+
+// A design that has its slower skills take the kickers slower: their flown
+// points are at that share of the kicker's speed, short enough to land on the
+// deck, while the experts' carry them past it onto the landing.
+TEST_F(Kit, SlowerSkillsLandOnTheKickerDeck) {
+  int designs = 0;
+  for (int i = 0; i < course_design_count(); i++) {
+    const course_design *d = course_design_at(i);
+    if (d->kicker_field_share <= 0) continue;
+    designs++;
+    built b = build(d);
+    ASSERT_TRUE(b.ok);
+    ASSERT_FALSE(b.c.kicker_flights.empty()) << d->name;
+    float deck = 1e9f;
+    for (const range_design &f : b.c.kicker_flights) deck = std::min(deck, loop_gap(b.c, f.from, f.to));
+    const float sin2 = std::sin(2 * std::atan(d->kicker_lip_slope));
+    for (int skill = 0; skill < SKILL_COUNT; skill++) {
+      const std::string file = read_file(track(d) + "/" + lines_file_name(skill));
+      int groups = 0;
+      ASSERT_EQ(sscanf(file.c_str(), "ct03 %d", &groups), 1) << d->name << " skill " << skill;
+      lines_prepare_counts(1, groups - 1);
+      data_stream *s = data_open((track(d) + "/" + lines_file_name(skill)).c_str(), "rb");
+      ASSERT_TRUE(s && lines_read(s));
+      data_close(s);
+      float flown = 0;
+      for (int32_t g = 0; g < lines.group_count; g++)
+        for (const riding_line &l : lines.groups[g].slots)
+          for (int32_t k = 0; k < l.n; k++) flown = std::max(flown, -l.points[k].speed);
+      lines_clear();
+      const float reach = flown * flown * sin2 / GRAVITY;
+      if (skill == SKILL_COUNT - 1) {
+        EXPECT_NEAR(flown, d->kicker_speed, 0.5f) << d->name;
+        EXPECT_GT(reach, deck) << d->name;
+      } else {
+        EXPECT_LE(flown, d->kicker_field_share * d->kicker_speed + 0.01f) << d->name << " skill " << skill;
+        EXPECT_LT(reach, deck) << d->name << " skill " << skill;
+      }
+    }
+  }
+  EXPECT_GT(designs, 0);
 }
 
 TEST_F(Kit, TimingGatesDescribeTheCourse) {

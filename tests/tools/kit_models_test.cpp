@@ -158,10 +158,10 @@ TEST(KitModels, BikePartsAreWellFormedAndMeetAtTheirPoints) {
   const char *suffixes[] = {"_frame", "_fork_upper", "_fork_lower", "_swingarm", "_side_plates", "_front_plate"};
   for (const char *prefix : {"crf250", "kx125", "125sx", "yz250f_se"}) {
     SCOPED_TRACE(prefix);
-    int total[3] = {0, 0, 0};
-    for (int lod = 0; lod < 3; lod++)
+    int total[MODEL_LODS] = {};
+    for (int lod = 0; lod < MODEL_LODS; lod++)
       for (const char *part : suffixes) {
-        std::string name = std::string("@") + prefix + part + (lod == 0 ? "" : lod == 1 ? "_lod5" : "_lod7") + ".jm";
+        std::string name = std::string("@") + prefix + part + kit_lod_suffix(lod) + ".jm";
         SCOPED_TRACE(name);
         total[lod] += load(name, lo, hi);
         if (lod == 0 && std::string(part) == "_fork_upper") {
@@ -177,7 +177,6 @@ TEST(KitModels, BikePartsAreWellFormedAndMeetAtTheirPoints) {
         }
       }
     EXPECT_LE(total[0] + wheels, 6000);
-    EXPECT_LT(total[1], total[0]);
-    EXPECT_LT(total[2], total[1]);
+    for (int lod = 1; lod < MODEL_LODS; lod++) EXPECT_LT(total[lod], total[lod - 1]) << "level " << lod;
   }
 }

@@ -107,9 +107,10 @@ float segment_distance(const float p[3], const float a[3], const float b[3]) {
 
 TEST_F(rider_files, bodies_carry_the_rig_at_every_level) {
   const bike_spec *s = bike_spec_at(0);
-  const char *names[] = {s->rider_body_model, "@rider_body_lod5.jm", "@rider_body_lod7.jm", s->rider_body_fp_model};
-  int counts[4];
-  for (int n = 0; n < 4; n++) {
+  const char *names[] = {s->rider_body_model, "@rider_body_lod5.jm", "@rider_body_lod7.jm", "@rider_body_lod9.jm",
+                         s->rider_body_fp_model};
+  int counts[5];
+  for (int n = 0; n < 5; n++) {
     SCOPED_TRACE(names[n]);
     std::string text = read_file(dir.path + "/" + std::string(names[n] + 1));
     EXPECT_EQ(text.rfind("JM2\n" + std::to_string(RIDER_BONE_COUNT) + " " RIDER_SKELETON_NAME "\n", 0), 0u);
@@ -138,7 +139,8 @@ TEST_F(rider_files, bodies_carry_the_rig_at_every_level) {
   }
   EXPECT_LT(counts[1], counts[0]);
   EXPECT_LT(counts[2], counts[1]);
-  EXPECT_LT(counts[3], counts[0]) << "the first-person body has no neck";
+  EXPECT_LT(counts[3], counts[2]);
+  EXPECT_LT(counts[4], counts[0]) << "the first-person body has no neck";
 }
 
 // In the rest pose each glove closes round its grip and each sole rests on
@@ -201,7 +203,7 @@ TEST_F(rider_files, first_person_body_keeps_clear_of_the_eye) {
 // The helmet (rigid) surrounds the eye points and the top of the body's neck;
 // the plate (rigid) faces backwards over the whole number picture.
 TEST_F(rider_files, helmet_and_plate_sit_on_the_rider) {
-  for (const char *name : {"@rider_head.jm", "@rider_head_lod5.jm", "@rider_head_lod7.jm"}) {
+  for (const char *name : {"@rider_head.jm", "@rider_head_lod5.jm", "@rider_head_lod7.jm", "@rider_head_lod9.jm"}) {
     SCOPED_TRACE(name);
     std::string text = read_file(dir.path + "/" + std::string(name + 1));
     EXPECT_EQ(text.rfind("JM1\n", 0), 0u);
@@ -283,8 +285,10 @@ TEST_F(rider_files, plate_numbers_read_from_outside) {
   }
 }
 
-// Bike and rider within the budget at full detail; each coarser level of the
-// rider well below the one before. The wheels and the plate have one level.
+// Bike and rider within the budget at full detail; the middle levels of the
+// rider each well below the one before; the far level, bike, rider and
+// wheels together, well under the level before it: forty of them fill the
+// start.
 TEST_F(rider_files, bike_and_rider_stay_within_the_triangle_budget) {
   int once = 0;
   for (const char *name : {"@front_wheel.jm", "@rear_wheel.jm", "@rider_plate.jm"}) {
@@ -294,9 +298,9 @@ TEST_F(rider_files, bike_and_rider_stay_within_the_triangle_budget) {
     model_free(m);
   }
   const char *bike_parts[] = {"_frame", "_fork_upper", "_fork_lower", "_swingarm", "_side_plates", "_front_plate"};
-  int riders[3];
-  for (int lod = 0; lod < 3; lod++) {
-    const char *suffix = lod == 0 ? "" : lod == 1 ? "_lod5" : "_lod7";
+  int riders[MODEL_LODS], wholes[MODEL_LODS];
+  for (int lod = 0; lod < MODEL_LODS; lod++) {
+    const char *suffix = kit_lod_suffix(lod);
     int rider = 0, bike = 0;
     for (const char *base : {"@rider_body", "@rider_head"}) {
       model *m = model_read((std::string(base) + suffix + ".jm").c_str());
@@ -310,12 +314,24 @@ TEST_F(rider_files, bike_and_rider_stay_within_the_triangle_budget) {
       bike += triangles(m);
       model_free(m);
     }
-    printf("level %d: rider %d + bike parts %d + wheels and back plate %d triangles\n", lod, rider, bike, once);
-    riders[lod] = rider;
+    int wheels = 0;
+    for (bool front : {true, false}) {
+      model *m = model_read(wheel_model_name(front, lod));
+      ASSERT_TRUE(m);
+      wheels += triangles(m);
+      model_free(m);
+    }
+    printf("level %d: rider %d + bike parts %d + wheels %d (full-detail wheels and back plate %d) triangles\n", lod,
+           rider, bike, wheels, once);
+    riders[lod] = rider, wholes[lod] = rider + bike + wheels;
     if (lod == 0) {
       EXPECT_LE(rider + bike + once, 6000);
-    } else {
+    } else if (lod < MODEL_LODS - 1) {
       EXPECT_LE(riders[lod], riders[lod - 1] * 6 / 10);
+    } else {
+      EXPECT_LT(riders[lod], riders[lod - 1]);
+      EXPECT_LE(wholes[lod], 700);
+      EXPECT_LE(wholes[lod], wholes[lod - 1] * 6 / 10);
     }
   }
 }

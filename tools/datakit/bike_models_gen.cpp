@@ -1,6 +1,6 @@
 // Bike part models for every graphics prefix, each in its part's body frame
 // (origin at the body's rest position, the bike facing -z), with coarser
-// "_lod5" and "_lod7" variants: frame (tank, shrouds, radiators, engine,
+// "_lod5", "_lod7" and far "_lod9" variants: frame (tank, shrouds, radiators, engine,
 // flat seat, high rear fender, exhaust: a four-stroke's header and silencer
 // or a two-stroke's expansion chamber), the fork's upper part (clamps, bars
 // to the grips), its lower part (long legs to the axle, high front fender),
@@ -65,6 +65,19 @@ void tube(jm_mesh *m, v3 a, v3 b, float r, int segments, jm_uv uv) {
 
 void box(jm_mesh *m, v3 lo, v3 hi, jm_uv uv) { jm_box(m, lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, uv); }
 
+// One face of a thin box alone: a square of half sides `right` and `up`
+// facing `normal`, mapping the whole region.
+void panel(jm_mesh *m, v3 centre, v3 right, v3 up, v3 normal, jm_uv uv) {
+  int base = (int)m->vertices.size();
+  const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (const auto &c : corner) {
+    v3 p = centre + right * c[0] + up * c[1];
+    m->vertices.push_back({{p.x, p.y, p.z}, {normal.x, normal.y, normal.z},
+                           {c[0] < 0 ? uv.s0 : uv.s1, c[1] < 0 ? uv.t1 : uv.t0}});
+  }
+  for (int i : {0, 1, 2, 0, 2, 3}) m->triangles.push_back(base + i);
+}
+
 // The whole number picture on one square facing `normal`: `right` and `up`
 // are the picture's directions as a viewer in front of it sees them (half the
 // side long), so the digits read upright and left to right.
@@ -90,9 +103,11 @@ enum part { FRAME, FORK_UPPER, FORK_LOWER, SWINGARM, SIDE_PLATES, FRONT_PLATE, P
 const char *const PART_SUFFIX[PART_COUNT] = {"_frame", "_fork_upper", "_fork_lower", "_swingarm", "_side_plates",
                                              "_front_plate"};
 
-// Level 0 full detail, 1 (_lod5) fewer pieces and sides, 2 (_lod7) the bulk only.
+// Level 0 full detail, 1 (_lod5) fewer pieces and sides, 2 (_lod7) the bulk
+// only, 3 (_lod9, far) the bulk as boxes and the exhaust's widest pipe.
 void build_part(const bike_spec *s, bool two_stroke, int p, int lod, jm_mesh *m) {
   int seg = lod == 0 ? 10 : lod == 1 ? 6 : 4;
+  const bool far = lod == 3;
   m->shininess = 40, m->specular[0] = m->specular[1] = m->specular[2] = 0.5f;
   v3 C = of(s->chassis_position), U = of(s->fork_upper_position), L = of(s->fork_lower_position),
      S = of(s->swingarm_position), pivot = of(s->swingarm_pivot), fa = of(s->front_axle_position),
@@ -126,11 +141,21 @@ void build_part(const bike_spec *s, bool two_stroke, int p, int lod, jm_mesh *m)
         }
       }
       // The side plates' painted backgrounds; the numbers go on top of them.
+      // Far, their outer faces alone.
       for (float x : {-1.0f, 1.0f})
-        box(m, o + v3{x < 0 ? -SIDE_PLATE_X1 : SIDE_PLATE_X0, SIDE_PLATE_Y0, SIDE_PLATE_Z0},
+        if (far)
+          panel(m, o + v3{x * SIDE_PLATE_X1, (SIDE_PLATE_Y0 + SIDE_PLATE_Y1) / 2, (SIDE_PLATE_Z0 + SIDE_PLATE_Z1) / 2},
+                v3{0, 0, x < 0 ? (SIDE_PLATE_Z1 - SIDE_PLATE_Z0) / 2 : (SIDE_PLATE_Z0 - SIDE_PLATE_Z1) / 2},
+                v3{0, (SIDE_PLATE_Y1 - SIDE_PLATE_Y0) / 2, 0}, v3{x, 0, 0}, region("side_plate"));
+        else
+          box(m, o + v3{x < 0 ? -SIDE_PLATE_X1 : SIDE_PLATE_X0, SIDE_PLATE_Y0, SIDE_PLATE_Z0},
             o + v3{x < 0 ? -SIDE_PLATE_X0 : SIDE_PLATE_X1, SIDE_PLATE_Y1, SIDE_PLATE_Z1}, region("side_plate"));
       jm_uv ex = region("exhaust");
-      if (two_stroke) {  // expansion chamber forward and under, silencer up the right side
+      if (far) {  // the chamber or the silencer, a pixel or two wide; the thin pipes go
+        if (two_stroke) tube(m, o + v3{0.2f, 1.45f, 2.3f}, o + v3{0.35f, 1.35f, 3.6f}, 0.2f, seg, ex);
+        tube(m, o + v3{0.42f, 2.3f, two_stroke ? 4.6f : 4.3f}, o + v3{0.46f, two_stroke ? 2.8f : 2.9f, two_stroke ? 5.7f : 5.8f},
+             two_stroke ? 0.13f : 0.17f, seg, ex);
+      } else if (two_stroke) {  // expansion chamber forward and under, silencer up the right side
         tube(m, o + v3{0.12f, 1.75f, 2.65f}, o + v3{0.2f, 1.45f, 2.3f}, 0.12f, seg, ex);
         tube(m, o + v3{0.2f, 1.45f, 2.3f}, o + v3{0.35f, 1.35f, 3.6f}, 0.2f, seg, ex);
         tube(m, o + v3{0.35f, 1.35f, 3.6f}, o + v3{0.42f, 2.3f, 4.6f}, 0.09f, seg, ex);
@@ -145,11 +170,16 @@ void build_part(const bike_spec *s, bool two_stroke, int p, int lod, jm_mesh *m)
     case FORK_UPPER: {
       v3 o = U * -1;
       float hx = s->fork_tube_spacing / 2;
-      box(m, o + U + v3{-hx - 0.12f, -0.08f, -0.12f}, o + U + v3{hx + 0.12f, 0.08f, 0.12f}, region("frame"));  // top clamp
-      for (float x : {-hx, hx}) tube(m, o + U + v3{x, 0, 0} - steer * 1.25f, o + U + v3{x, 0.1f, 0}, 0.1f, seg, region("fork"));
       v3 g = {s->grip_points[1][0], s->grip_points[1][1], s->grip_points[1][2]};  // relative to the fork's origin
       v3 gl = {-g.x, g.y, g.z};
-      tube(m, gl, g, 0.05f, seg, region("controls"));  // bars from grip to grip
+      if (far) {  // tubes and bars as square beams, the clamp hidden behind the plate
+        for (float x : {-hx, hx}) beam(m, o + U + v3{x, 0, 0} - steer * 1.25f, o + U + v3{x, 0.1f, 0}, 0.2f, 0.2f, region("fork"));
+        beam(m, gl, g, 0.1f, 0.1f, region("controls"));
+      } else {
+        box(m, o + U + v3{-hx - 0.12f, -0.08f, -0.12f}, o + U + v3{hx + 0.12f, 0.08f, 0.12f}, region("frame"));  // top clamp
+        for (float x : {-hx, hx}) tube(m, o + U + v3{x, 0, 0} - steer * 1.25f, o + U + v3{x, 0.1f, 0}, 0.1f, seg, region("fork"));
+        tube(m, gl, g, 0.05f, seg, region("controls"));  // bars from grip to grip
+      }
       beam(m, FRONT_PLATE_LOW, FRONT_PLATE_HIGH, FRONT_PLATE_WIDTH, FRONT_PLATE_THICKNESS, region("front_plate"));
       if (lod < 2) {
         for (float x : {-0.25f, 0.25f}) tube(m, v3{x, 0.08f, 0}, v3{x, g.y, g.z}, 0.05f, seg, region("controls"));
@@ -161,8 +191,12 @@ void build_part(const bike_spec *s, bool two_stroke, int p, int lod, jm_mesh *m)
     case FORK_LOWER: {
       v3 o = L * -1;
       float hx = s->fork_tube_spacing / 2;
-      for (float x : {-hx, hx}) tube(m, o + fa + v3{x, 0, 0}, o + fa + v3{x, 0, 0} + steer * 1.9f, 0.12f, seg, region("fork"));
-      box(m, o + fa + v3{-0.1f, -0.1f, -0.1f} - v3{hx, 0, 0}, o + fa + v3{hx + 0.1f, 0.1f, 0.1f}, region("fork"));  // axle
+      for (float x : {-hx, hx})
+        if (far)
+          beam(m, o + fa + v3{x, 0, 0}, o + fa + v3{x, 0, 0} + steer * 1.9f, 0.24f, 0.24f, region("fork"));
+        else
+          tube(m, o + fa + v3{x, 0, 0}, o + fa + v3{x, 0, 0} + steer * 1.9f, 0.12f, seg, region("fork"));
+      if (!far) box(m, o + fa + v3{-0.1f, -0.1f, -0.1f} - v3{hx, 0, 0}, o + fa + v3{hx + 0.1f, 0.1f, 0.1f}, region("fork"));  // axle
       // High front fender, clear of the tyre.
       float top = fa.y + s->front_major_radius + s->front_minor_radius + 0.12f;
       beam(m, o + v3{0, top - 0.15f, fa.z - 1.0f}, o + v3{0, top, fa.z + 0.2f}, 0.55f, 0.06f, region("front_fender"));
@@ -172,7 +206,7 @@ void build_part(const bike_spec *s, bool two_stroke, int p, int lod, jm_mesh *m)
     case SWINGARM: {
       v3 o = S * -1;
       for (float x : {-0.4f, 0.4f}) beam(m, o + pivot + v3{x, 0, 0}, o + ra + v3{x, 0, 0.25f}, 0.1f, 0.22f, region("swingarm"));
-      box(m, o + pivot + v3{-0.45f, -0.1f, -0.1f}, o + pivot + v3{0.45f, 0.1f, 0.1f}, region("swingarm"));  // pivot
+      if (!far) box(m, o + pivot + v3{-0.45f, -0.1f, -0.1f}, o + pivot + v3{0.45f, 0.1f, 0.1f}, region("swingarm"));  // pivot
       if (lod < 2) box(m, o + pivot + v3{-0.4f, -0.12f, 0.35f}, o + pivot + v3{0.4f, 0.05f, 0.6f}, region("swingarm"));
       break;
     }
@@ -204,21 +238,21 @@ const char *const PREFIXES[] = {"crf250", "kx250f", "rmz250", "yz250f", "cr125",
 
 int bike_model_prefix_count() { return (int)(sizeof PREFIXES / sizeof PREFIXES[0]); }
 
-// Every part name of prefix i at a level of detail (0, 5 or 7 in the name).
+// Every part name of prefix i at a level of detail (0, 5, 7 or 9 in the name).
 void bike_models(int prefix, int part, int lod, std::string *name, std::vector<jm_mesh> *out) {
   const char *pre = PREFIXES[prefix];
   bool two_stroke = strstr(pre, "125") != nullptr;
   out->assign(1, jm_mesh{});
   build_part(bike_spec_at(0), two_stroke, part, lod, &(*out)[0]);
   char buf[96];
-  snprintf(buf, sizeof buf, "@%s%s%s.jm", pre, PART_SUFFIX[part], lod == 0 ? "" : lod == 1 ? "_lod5" : "_lod7");
+  snprintf(buf, sizeof buf, "@%s%s%s.jm", pre, PART_SUFFIX[part], kit_lod_suffix(lod));
   *name = buf;
 }
 
 bool bike_models_write(const std::string &root) {
   for (int i = 0; i < bike_model_prefix_count(); i++)
     for (int p = 0; p < PART_COUNT; p++)
-      for (int lod = 0; lod < 3; lod++) {
+      for (int lod = 0; lod < MODEL_LODS; lod++) {
         std::string name;
         std::vector<jm_mesh> meshes;
         bike_models(i, p, lod, &name, &meshes);

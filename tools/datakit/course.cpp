@@ -12,11 +12,10 @@
 namespace {
 
 constexpr float PI = 3.14159265358979f;
-// Kickers: the usual slope at the lip, the speed they are ridden at (a
-// flight of about a second) and how far before the face that speed is reached.
+// Kickers: the usual slope at the lip and the speed they are ridden at (a
+// flight of about a second).
 constexpr float KICKER_LIP_SLOPE = 0.3f;
 constexpr float KICKER_SPEED = 50.0f;
-constexpr float KICKER_RUN_IN = 60.0f;
 
 struct curve_eval {
   double x, z, dx, dz, ddx, ddz;

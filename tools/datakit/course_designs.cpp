@@ -53,6 +53,9 @@ course_design make_default_track() {
   d.sand = {{25.6f, 27.8f}};
   d.rut_spacing = 70;
   d.tuff_spacing = 110;
+  // No trees between the start straight and the first corner, the bottom
+  // hairpin and the north runs, so the view from the straight stays open.
+  d.treeless[0] = 300, d.treeless[1] = 590, d.treeless[2] = 900, d.treeless[3] = 900;
   d.loop_gates = 14;
   d.straight_gates = 2;
   return d;
@@ -184,6 +187,7 @@ course_design make_stadium_track() {
   d.tree_density = 0.3f;
   d.kicker_lip_slope = 0.31f;
   d.kicker_speed = 51;
+  d.kicker_field_share = 0.8f;
   return d;
 }
 
@@ -246,11 +250,11 @@ course_design make_hardpack_track() {
       880, 660, 850, 580, 780, 560, 700, 560,  // around and back west
       640, 520, 650, 440, 720, 400, 820, 400,  // an S, east
       870, 340, 860, 250, 790, 190,            // north
-      680, 190, 580, 230, 530, 300,            // west along the top: rollers
+      700, 212, 610, 237, 535, 285,            // west along the top: a kicker
       470, 340, 390, 320, 330, 250,            // a left-right flick
       250, 220, 190, 280, 200, 380,            // the west hairpin
-      270, 430, 360, 460, 430, 520,            // a double
-      460, 600, 500, 680, 530, 740,            // finish kicker, finish line
+      270, 430, 322, 492, 374, 554,            // the long straight to the finish:
+      426, 616, 478, 678, 530, 740,            // three kickers, the finish line
   };
   d.join_at = 0.3f;
   d.finish_at = 28.5f;
@@ -264,10 +268,11 @@ course_design make_hardpack_track() {
   d.half_width = 12;
   d.ground_amplitude = 4;
   d.features = {
-      {FEATURE_TABLE, 1.0f, 3.0f, 40, 30, 0},  // tabletop out of the start
-      {FEATURE_BUMPS, 14.5f, 1.3f, 30, 0, 3},  // rollers west along the top
-      {FEATURE_BUMPS, 24.0f, 2.0f, 40, 0, 2},  // a double
-      {FEATURE_KICKER, 26.6f, 4.0f, 0, 0, 0},  // finish kicker
+      {FEATURE_TABLE, 1.0f, 3.0f, 40, 30, 0},   // tabletop out of the start
+      {FEATURE_KICKER, 14.95f, 4.0f, 0, 0, 0},  // west along the top
+      {FEATURE_KICKER, 24.45f, 4.0f, 0, 0, 0},  // three down the long straight
+      {FEATURE_KICKER, 25.95f, 4.0f, 0, 0, 0},
+      {FEATURE_KICKER, 27.45f, 4.0f, 0, 0, 0},
   };
   d.flat_corners = {{28.8f, 1.0f}};
   d.hardpack = {{0.0f, 30.0f}};
@@ -275,6 +280,9 @@ course_design make_hardpack_track() {
   d.straight_gates = 2;
   d.tree_density = 2.5f;
   d.rut_spacing = 40;
+  d.kicker_lip_slope = 0.36f;
+  d.kicker_speed = 54;
+  d.kicker_field_share = 0.7f;
   return d;
 }
 

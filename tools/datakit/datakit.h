@@ -85,7 +85,11 @@ struct course_design {
   float wave_scale;        // ground wavelengths against the usual 350..900 ft
   float kicker_lip_slope;  // slope at a kicker's lip (0: the kit's 0.3)
   float kicker_speed;      // ft/s a kicker is ridden at (0: the kit's 50)
+  // Share of a kicker's speed the novices' and amateurs' lines take it at, so
+  // that they land well on its deck (0: their share of every speed).
+  float kicker_field_share;
   float tuff_spacing;      // ft between rows of tuff blocks along the straights (0: none)
+  float treeless[4];       // x0, z0, x1, z1: no trees in this box, to keep a view open (all 0: none)
 };
 
 // The light a design asks for (the kit's daylight unless it sets its own).
@@ -130,6 +134,8 @@ constexpr float DESIGN_TOP_SPEED = 58.0f;
 // Bed curvature along the line times speed squared stays below this, so the
 // bike keeps its wheels on the ground at design speed.
 constexpr float RIDEABLE_ACCEL = 0.5f * GRAVITY;
+// A kicker is ridden at its own speed from this far before its face.
+constexpr float KICKER_RUN_IN = 60.0f;
 
 struct course {
   const course_design *design;

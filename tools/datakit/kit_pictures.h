@@ -31,13 +31,19 @@ struct jm_mesh;
 void statue_models(const char *name, std::vector<jm_mesh> *out);
 // Wheel models, axle along x.
 bool wheels_models_write(const std::string &root);
-// Levels of detail: 0 full, 1 "_lod5", 2 "_lod7".
-enum { WHEEL_LODS = 3 };
+// Levels of detail of the bike, wheel and rider models: 0 full, 1 "_lod5",
+// 2 "_lod7", 3 "_lod9" (far: the silhouette and colours of a bike a few dozen
+// pixels long in a handful of pieces). The number is the variant's distance
+// threshold as a power of two (feet).
+enum { MODEL_LODS = 4, WHEEL_LODS = MODEL_LODS };
+inline const char *kit_lod_suffix(int lod) {
+  return lod == 1 ? "_lod5" : lod == 2 ? "_lod7" : lod == 3 ? "_lod9" : "";
+}
 void wheel_models(bool front, int lod, std::vector<jm_mesh> *out);
 const char *wheel_model_name(bool front, int lod);
-// Bike part models per graphics prefix with "_lod5" and "_lod7" variants:
-// part 0..5 (frame, fork upper, fork lower, swing-arm, side plates, front
-// plate), lod 0..2; the name is the data name written.
+// Bike part models per graphics prefix with "_lod5", "_lod7" and "_lod9"
+// variants: part 0..5 (frame, fork upper, fork lower, swing-arm, side plates,
+// front plate), lod 0..MODEL_LODS-1; the name is the data name written.
 bool bike_models_write(const std::string &root);
 int bike_model_prefix_count();
 void bike_models(int prefix, int part, int lod, std::string *name, std::vector<jm_mesh> *out);

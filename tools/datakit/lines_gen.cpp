@@ -4,7 +4,8 @@
 // launches straight off the pad and narrows with the funnel into its variant.
 // Each skill's file rides the same lines at its own share of the design speed
 // (novices slowest), written by the game's own lines writer. Points over a
-// kicker's deck carry a negative speed: that stretch is flown.
+// kicker's deck carry a negative speed: that stretch is flown. A design may
+// have novices and amateurs take its kickers slower, onto the deck.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -68,6 +69,17 @@ float loop_s(const lap_route &r, float u) {
                    c.loop.length);
 }
 
+// True when route distance u lies on a kicker or its run-in.
+bool on_kicker(const lap_route &r, float u) {
+  if (r.first && u < r.straight_part) return false;
+  const float s = loop_s(r, u), L = r.c->loop.length;
+  for (const range_design &k : r.c->kicker_spans) {
+    const float from = std::fmod(k.from - KICKER_RUN_IN + L, L);
+    if (from <= k.to ? s >= from && s <= k.to : s >= from || s <= k.to) return true;
+  }
+  return false;
+}
+
 // True when route distance u lies over a kicker's deck, flown at speed.
 bool over_kicker_deck(const lap_route &r, float u) {
   if (r.first && u < r.straight_part) return false;
@@ -123,6 +135,8 @@ float gate_u(const lap_route &r, const timing_file_checkpoint &g) {
 
 line_point point_at(const lap_route &r, float u, float lateral, float speed_cap, float scale) {
   path_sample q = sample_route(r, u, lateral);
+  const float field = r.c->design->kicker_field_share;
+  if (scale < 1 && field > 0 && on_kicker(r, u)) scale = std::fmin(scale, field);
   float v = std::fmin(q.speed * scale, speed_cap);
   if (v < MIN_SPEED) v = MIN_SPEED;
   line_point p;

@@ -181,6 +181,8 @@ void trees(const placer &pl, std::vector<billboard_record> *out) {
     float x = pl.lo + (pl.hi - pl.lo) * unit(), z = pl.lo + (pl.hi - pl.lo) * unit();
     float size = 20.0f + 14.0f * unit(), aspect = 0.55f + 0.15f * unit(), shade = unit();
     if (!pl.clear(x, z, 14.0f)) continue;
+    const float *box = c.design->treeless;
+    if (x > box[0] && x < box[2] && z > box[1] && z < box[3]) continue;
     bool crowded = false;
     for (size_t k = first; k < out->size() && !crowded; k++)
       crowded = std::hypot((*out)[k].x - x, (*out)[k].z - z) < 10.0f;

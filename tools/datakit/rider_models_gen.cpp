@@ -4,8 +4,8 @@
 // "@rider_body_fp.jm" (the same without a neck, for the first-person view),
 // "@rider_head.jm" (helmet with goggles, chin bar and peak) and
 // "@rider_plate.jm" (the number across the back of the jersey). Body and
-// helmet come with "_lod5" and "_lod7" variants; the bodies keep the rig's
-// bone count at every level. Texture regions come from bike_atlas.h.
+// helmet come with "_lod5", "_lod7" and far "_lod9" variants; the bodies keep
+// the rig's bone count at every level. Texture regions come from bike_atlas.h.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -196,17 +196,18 @@ void torso(builder *b, const pose &p, int segments, bool neck, int lod) {
   // wider, so it hangs over the waistband).
   std::vector<ring> pants, jersey;
   for (int k = 0; k <= RIDER_WAIST_SECTION; k++) {
-    if (lod == 2 && k == 1) continue;
+    if ((lod == 2 && k == 1) || (lod == 3 && k > 0 && k < RIDER_WAIST_SECTION)) continue;
     pants.push_back(torso_ring(p, RIDER_TORSO[k], 1, (float)k / RIDER_WAIST_SECTION * 0.3f));
   }
   for (int k = RIDER_WAIST_SECTION; k < RIDER_TORSO_SECTIONS; k++) {
-    if (lod == 2 && (k == 4 || k == 6)) continue;
+    if (lod >= 2 && (k == 4 || k == 6)) continue;
     float t = 1 - (float)(k - RIDER_WAIST_SECTION) / (RIDER_TORSO_SECTIONS - 1 - RIDER_WAIST_SECTION);
     jersey.push_back(torso_ring(p, RIDER_TORSO[k], k == RIDER_WAIST_SECTION ? 1.04f : 1.0f, t));
   }
   jm_uv pants_uv = gear_region("pants");
-  tube(b, pants, segments / 2, 0, PI, sub(pants_uv, 0, 0, 0.5f, 1), true, false);
-  tube(b, pants, segments / 2, PI, 2 * PI, sub(pants_uv, 0.5f, 0, 1, 1), true, false);
+  // Far, the seat hides the pants' bottom.
+  tube(b, pants, segments / 2, 0, PI, sub(pants_uv, 0, 0, 0.5f, 1), lod < 3, false);
+  tube(b, pants, segments / 2, PI, 2 * PI, sub(pants_uv, 0.5f, 0, 1, 1), lod < 3, false);
   // Seen from the front the rider's right is on the left of the picture;
   // seen from behind his left is.
   tube(b, jersey, segments / 2, 0, PI, gear_region("jersey_front"), false, true);
@@ -218,8 +219,10 @@ void torso(builder *b, const pose &p, int segments, bool neck, int lod) {
     std::vector<ring> rings = {across(c0 - d * 0.2f, d, {1, 0, 0}, r0, r0, 0, on(BONE_TORSO)),
                                across(c0, d, {1, 0, 0}, r0, r0, 0.3f, on(BONE_TORSO)),
                                across(c1, d, {1, 0, 0}, r1, r1, 1, on(BONE_TORSO))};
+    // Far, one span up into the helmet, which closes it.
+    if (lod == 3) rings.erase(rings.begin() + 1);
     // In the jersey's colour, clear of its bands.
-    tube(b, rings, segments / 2, 0, 2 * PI, sub(gear_region("jersey_back"), 0, 0.88f, 0.15f, 1), false, true);
+    tube(b, rings, segments / 2, 0, 2 * PI, sub(gear_region("jersey_back"), 0, 0.88f, 0.15f, 1), false, lod < 3);
   }
 }
 
@@ -237,7 +240,7 @@ void arm(builder *b, const pose &p, int side, int segments, int lod) {
   std::vector<ring> sleeve;
   // The sleeve starts inside the shoulder, so the arm swings without a gap.
   sleeve.push_back(across(s - du * 0.12f, du, outward, RIDER_ARM_RADII[0] * 0.9f, RIDER_ARM_RADII[0] * 0.9f, 0, on(upper)));
-  sleeve.push_back(across(s, du, outward, RIDER_ARM_RADII[0], RIDER_ARM_RADII[0], 0.1f, on(upper)));
+  if (lod < 3) sleeve.push_back(across(s, du, outward, RIDER_ARM_RADII[0], RIDER_ARM_RADII[0], 0.1f, on(upper)));
   if (lod < 2) sleeve.push_back(across(lerp(s, e, 0.5f), du, outward, 0.155f, 0.155f, 0.3f, on(upper)));
   sleeve.push_back(across(e, bend, outward, RIDER_ARM_RADII[1] * widen, RIDER_ARM_RADII[1], 0.5f, between(upper, fore, 0.5f)));
   if (lod < 2) sleeve.push_back(across(lerp(e, wrist, 0.5f), df, outward, 0.125f, 0.125f, 0.75f, on(fore)));
@@ -249,8 +252,9 @@ void arm(builder *b, const pose &p, int side, int segments, int lod) {
       across(wrist - df * 0.06f, df, outward, RIDER_GLOVE_RADIUS, RIDER_GLOVE_RADIUS, 0, on(fore)),
       across(g, df, outward, RIDER_GLOVE_RADIUS * 1.1f, RIDER_GLOVE_RADIUS, 0.6f, on(fore)),
       across(g + df * 0.12f, df, outward, RIDER_GLOVE_RADIUS * 0.8f, RIDER_GLOVE_RADIUS * 0.8f, 1, on(fore))};
+  if (lod == 3) glove.erase(glove.begin() + 1);  // far: a plain fist, its wrist in the sleeve
   jm_uv gloves = gear_region("gloves");
-  tube(b, glove, lod < 2 ? segments : 4, 0, 2 * PI, gloves, true, true);
+  tube(b, glove, lod < 2 ? segments : 4, 0, 2 * PI, gloves, lod < 3, true);
 }
 
 // A leg: pants from the hip over the knee into the boot, the boot down to
@@ -272,7 +276,7 @@ void leg(builder *b, const pose &p, int side, int segments, int lod) {
   std::vector<ring> boot = {across(boot_top, ds, outward, RIDER_LEG_RADII[2], RIDER_LEG_RADII[2], 0, on(shin)),
                             across(ankle, ds, outward, RIDER_LEG_RADII[3], RIDER_LEG_RADII[3], 1, on(shin))};
   jm_uv boots = gear_region("boots");
-  tube(b, boot, segments, 0, 2 * PI, boots, false, true);
+  tube(b, boot, segments, 0, 2 * PI, boots, false, lod < 3);  // far, the foot closes it
   // The foot lies along the bike, its sole just under the peg.
   float hw = RIDER_FOOT_WIDTH / 2;
   box(b, {g.x - hw, g.y - 0.06f, g.z - RIDER_TOE}, {g.x + hw, g.y - 0.06f + RIDER_FOOT_HEIGHT, g.z + RIDER_HEEL}, {1, 0, 0},
@@ -282,7 +286,7 @@ void leg(builder *b, const pose &p, int side, int segments, int lod) {
 void body_model(const pose &p, bool first_person, int lod, jm_mesh *m) {
   m->shininess = 10, m->specular[0] = m->specular[1] = m->specular[2] = 0.12f;
   builder b = {m, RIDER_BONE_COUNT};
-  int segments = lod == 0 ? 16 : lod == 1 ? 10 : 6, limb = lod == 0 ? 10 : lod == 1 ? 6 : 4;
+  int segments = lod == 0 ? 16 : lod == 1 ? 10 : 6, limb = lod == 0 ? 10 : lod == 1 ? 6 : 4;  // far as level 2, fewer rings
   torso(&b, p, segments, !first_person, lod);
   for (int side = 0; side < 2; side++) {
     arm(&b, p, side, limb, lod);
@@ -336,7 +340,8 @@ void helmet_model(int lod, std::vector<jm_mesh> *out) {
   }
   // Chin bar: a band round the front below the goggles, jutting forward. The
   // rings' X is +z (the seam at the back) and Y is +x, so the front is at pi.
-  {
+  // Far, the shell's outline stands for it.
+  if (lod < 3) {
     std::vector<ring> bar = {
         {{c.x, c.y - 0.2f, c.z}, {0, 0, 1}, {1, 0, 0}, r.z * 1.04f, r.x * 0.98f, 0, none},
         {{c.x, c.y - 0.44f, c.z - 0.06f}, {0, 0, 1}, {1, 0, 0}, r.z * 1.02f, r.x * 0.8f, 1, none}};
@@ -353,7 +358,7 @@ void helmet_model(int lod, std::vector<jm_mesh> *out) {
   builder g = {goggles, 0};
   std::vector<ring> band = {{{c.x, c.y + 0.06f, c.z}, {0, 0, 1}, {1, 0, 0}, r.z * 1.035f, r.x * 1.035f, 0, none},
                             {{c.x, c.y - 0.15f, c.z}, {0, 0, 1}, {1, 0, 0}, r.z * 1.02f, r.x * 1.02f, 1, none}};
-  tube(&g, band, lod == 2 ? 3 : 8, PI * 0.65f, PI * 1.35f, helmet_region("goggles"), false, false);
+  tube(&g, band, lod >= 2 ? 3 : 8, PI * 0.65f, PI * 1.35f, helmet_region("goggles"), false, false);
   orient(goggles);
 }
 
@@ -389,7 +394,6 @@ void plate_model(const pose &p, jm_mesh *m) {
   orient(m);
 }
 
-const char *lod_suffix(int lod) { return lod == 0 ? "" : lod == 1 ? "_lod5" : "_lod7"; }
 
 }  // namespace
 
@@ -400,10 +404,10 @@ bool rider_models(int kind, int lod, std::string *name, std::vector<jm_mesh> *ou
                      : kind == RIDER_HEAD    ? s->rider_head_model
                                              : s->rider_plate_model;
   // Up close only: the first-person body and the plate have no coarser levels.
-  if (lod < 0 || lod > 2 || (lod > 0 && (kind == RIDER_BODY_FP || kind == RIDER_PLATE))) return false;
+  if (lod < 0 || lod >= MODEL_LODS || (lod > 0 && (kind == RIDER_BODY_FP || kind == RIDER_PLATE))) return false;
   std::string n = base;
   size_t dot = n.rfind('.');
-  *name = n.substr(0, dot) + lod_suffix(lod) + n.substr(dot);
+  *name = n.substr(0, dot) + kit_lod_suffix(lod) + n.substr(dot);
   pose p = rest_pose(s);
   *bone_count = kind == RIDER_BODY || kind == RIDER_BODY_FP ? RIDER_BONE_COUNT : 0;
   switch (kind) {
@@ -424,7 +428,7 @@ bool rider_models(int kind, int lod, std::string *name, std::vector<jm_mesh> *ou
 
 bool rider_models_write(const std::string &root) {
   for (int kind = 0; kind < RIDER_MODEL_KINDS; kind++)
-    for (int lod = 0; lod < 3; lod++) {
+    for (int lod = 0; lod < MODEL_LODS; lod++) {
       std::string name;
       std::vector<jm_mesh> meshes;
       int bones = 0;

@@ -56,7 +56,8 @@ constexpr float RIDER_PLATE_SIZE = 0.62f, RIDER_PLATE_AT = 0.62f, RIDER_PLATE_GA
 constexpr float RIDER_FP_EYE_CLEARANCE = 0.3f;
 
 // The rider's models: body, first-person body, head (helmet) and back plate,
-// each at level of detail 0, 1 ("_lod5") or 2 ("_lod7") where it has them.
+// each at level of detail 0, 1 ("_lod5"), 2 ("_lod7") or 3 ("_lod9") where it
+// has them.
 enum rider_model_kind { RIDER_BODY, RIDER_BODY_FP, RIDER_HEAD, RIDER_PLATE, RIDER_MODEL_KINDS };
 // The meshes of one model and its data name; the bone count is
 // RIDER_BONE_COUNT for the bodies, 0 (rigid) otherwise. False where the model

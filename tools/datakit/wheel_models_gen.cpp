@@ -4,7 +4,8 @@
 // runs along x through the origin; texture regions from bike_atlas.h. Each
 // wheel comes with "_lod5" and "_lod7" variants of fewer segments: a wheel is
 // two fifths of a bike's triangles, and from 32 feet on its roundness shows
-// in a handful of pixels.
+// in a handful of pixels. The far "_lod9" keeps only the tyre and one spoked
+// disc out to the rim (the spokes picture carries the rim's ring and the hub).
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -72,6 +73,27 @@ void disc(jm_mesh *m, float x0, float r0, float r1, int segments, bool facing_pl
   }
 }
 
+// A whole disc in the plane x = x0 as a fan from its centre, facing +x or
+// -x, mapped radially onto a square texture region.
+void fan(jm_mesh *m, float x0, float r, int segments, bool facing_plus, jm_uv uv) {
+  float cs = (uv.s0 + uv.s1) / 2, ct = (uv.t0 + uv.t1) / 2, hs = (uv.s1 - uv.s0) / 2, ht = (uv.t1 - uv.t0) / 2;
+  int centre = (int)m->vertices.size();
+  const float n[3] = {facing_plus ? 1.0f : -1.0f, 0, 0};
+  m->vertices.push_back({{x0, 0, 0}, {n[0], n[1], n[2]}, {cs, ct}});
+  for (int i = 0; i <= segments; i++) {
+    float a = TWO_PI * i / segments;
+    m->vertices.push_back(
+        {{x0, r * std::sin(a), r * std::cos(a)}, {n[0], n[1], n[2]}, {cs + hs * std::cos(a), ct + ht * std::sin(a)}});
+  }
+  for (int i = 0; i < segments; i++) {
+    int a = centre + 1 + i, b = a + 1;
+    if (facing_plus)
+      for (int k : {centre, b, a}) m->triangles.push_back(k);
+    else
+      for (int k : {centre, a, b}) m->triangles.push_back(k);
+  }
+}
+
 // Appends a ring built about the y axis, turned to lie along x.
 void ring_along_x(jm_mesh *m, float y0, float y1, float r0, float r1, int segments, jm_uv uv) {
   jm_mesh ring;
@@ -92,7 +114,8 @@ void ring_along_x(jm_mesh *m, float y0, float y1, float r0, float r1, int segmen
 struct wheel_detail {
   int around, across, rim, disc, hub;
 };
-constexpr wheel_detail WHEEL_DETAIL[WHEEL_LODS] = {{32, 8, 24, 16, 12}, {16, 6, 16, 12, 8}, {12, 4, 12, 8, 6}};
+constexpr wheel_detail WHEEL_DETAIL[WHEEL_LODS] = {
+    {32, 8, 24, 16, 12}, {16, 6, 16, 12, 8}, {12, 4, 12, 8, 6}, {12, 4, 8, 6, 0}};
 
 void wheel(float major, float minor, bool brake_disc, int lod, std::vector<jm_mesh> *out) {
   out->clear();
@@ -100,8 +123,17 @@ void wheel(float major, float minor, bool brake_disc, int lod, std::vector<jm_me
   jm_mesh rubber, metal;
   rubber.shininess = 6, rubber.specular[0] = rubber.specular[1] = rubber.specular[2] = 0.08f;
   metal.shininess = 48, metal.specular[0] = metal.specular[1] = metal.specular[2] = 0.7f;
+  const bool far = lod == WHEEL_LODS - 1;
   tyre(&rubber, major, minor, d.around, d.across);
   float rim = major - minor * 0.85f;
+  if (far) {
+    for (bool plus : {true, false}) fan(&metal, 0, rim, d.rim, plus, region("spokes"));
+    if (brake_disc)
+      for (bool plus : {true, false}) fan(&metal, -0.2f, 0.42f, d.disc, plus, region("disc"));
+    out->push_back(rubber);
+    out->push_back(metal);
+    return;
+  }
   ring_along_x(&metal, -0.12f, 0.12f, rim - 0.06f, rim, d.rim, region("rim"));
   for (float x : {0.0f}) {
     disc(&metal, x, 0.12f, rim - 0.04f, d.rim, true, region("spokes"));  // two-sided cut-out
@@ -129,8 +161,8 @@ void wheel_models(bool front, int lod, std::vector<jm_mesh> *out) {
 
 const char *wheel_model_name(bool front, int lod) {
   static const char *const NAMES[2][WHEEL_LODS] = {
-      {"@rear_wheel.jm", "@rear_wheel_lod5.jm", "@rear_wheel_lod7.jm"},
-      {"@front_wheel.jm", "@front_wheel_lod5.jm", "@front_wheel_lod7.jm"}};
+      {"@rear_wheel.jm", "@rear_wheel_lod5.jm", "@rear_wheel_lod7.jm", "@rear_wheel_lod9.jm"},
+      {"@front_wheel.jm", "@front_wheel_lod5.jm", "@front_wheel_lod7.jm", "@front_wheel_lod9.jm"}};
   return NAMES[front ? 1 : 0][lod < 0 || lod >= WHEEL_LODS ? 0 : lod];
 }
 
