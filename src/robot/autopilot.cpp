@@ -19,6 +19,7 @@
 #include "sim/world.h"
 #include "track/heightfield.h"
 #include "track/surface.h"
+#include "track/timing_gates.h"
 
 robot_state robot_states[SLOT_COUNT];
 
@@ -31,6 +32,24 @@ constexpr double ATTACK_BRAKING = 18;       // ft/s^2: later braking while attac
 // Held up this long behind a slower bike (after the first lap's start), a
 // robot attacks it for ATTACK_SECONDS.
 constexpr double HELD_SECONDS = 1.0, ATTACK_SECONDS = 5.0, ATTACK_AFTER_DROP = 20.0;
+// After the opening lap the field has spread out and a bike caught is one
+// lapping slower: the robot goes for it sooner and presses harder
+// (LATER_ATTACK_PACE over its pace), but only on the ground, clear of a
+// take-off: a jump is flown at the speed its lines were ridden at, as an
+// overshoot lands on the flat and falls. The opening lap keeps the gentler
+// attack, where a late brake in the bunch costs the riders behind.
+constexpr double LATER_HELD_SECONDS = 0.5;
+constexpr double LATER_JUMP_CLEAR = 3.0;  // s of riding from a take-off
+// The attack is on a bike racing. One fallen, getting up or crawling in a
+// queue is waited for and ridden round, not attacked: pressing into it at a
+// late brake ends in a pile.
+constexpr double ATTACK_RACING = 20;  // ft/s, the slowest bike attacked
+// After the opening lap a racing bike a little way ahead on the robot's line
+// draws it on: it rides CHASE_PACE over its pace (on the ground, clear of a
+// take-off) to close up, and once held up behind it, the attack takes over.
+constexpr double CHASE_PACE = 1.025;
+constexpr double PRESS_LEAN = 0.2;  // radians: leaning more, the robot is in a turn
+constexpr int CHASE_POINTS = 12;  // path points looked along: three seconds of riding
 constexpr double ATTACK_LONGEST = 15.0;  // s
 constexpr double PASSED = 8.0;           // ft behind the attacker: passed
 constexpr double FINISHED_CLEAR = 10;       // ft off its line where a finished robot slows down
@@ -267,8 +286,8 @@ double holding_steer(const bike *b) { return steer_toward_angle(b, neutral_steer
 
 // Brake for what is coming rather than for where the bike is: no faster
 // than a steady deceleration allows to reach each of the next points' speed.
-static double anticipated_speed(const robot_state &r, double at, double braking) {
-  double target = std::fabs(robot_path_at(&r, at).speed);
+static double anticipated_speed(const robot_state &r, double at, double braking, double press = 1) {
+  double target = std::fabs(robot_path_at(&r, at).speed) * press;
   double dist = 0;
   line_point prev = robot_path_at(&r, at);
   for (int32_t i = (int32_t)at + 1; i < r.path_count && i <= (int32_t)at + 12; i++) {
@@ -331,6 +350,32 @@ static void throttle_control(robot_state &r, bike *b, double v, double target, d
   r.throttle_memory = b->controls.throttle;
 }
 
+// A bike up and riding at racing speed.
+static bool racing(int slot) {
+  const bike *o = bike_slot_bike(slot);
+  if (!o || o->crash_timer > 0) return false;
+  const dReal *v = dBodyGetLinearVel(o->chassis);
+  return v[0] * v[0] + v[2] * v[2] >= ATTACK_RACING * ATTACK_RACING;
+}
+
+// True when a racing bike rides on the robot's line within the next
+// CHASE_POINTS of its path, ahead of the bike.
+static bool chasing(const robot_state &r, int slot, double at, const bike_frame &f) {
+  for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
+    const bike *o = s == slot ? nullptr : bike_slot_bike(s);
+    if (!o || !racing(s)) continue;
+    const dReal *p = dBodyGetPosition(o->chassis), *ov = dBodyGetLinearVel(o->chassis);
+    double ahead, side;
+    offsets(f, p[0], p[2], &ahead, &side);
+    if (ahead < 4 || ahead > 120) continue;
+    const double pos[3] = {p[0], p[1], p[2]}, vel[3] = {ov[0], ov[1], ov[2]};
+    path_place q;
+    if (place_on_path(r, at, CHASE_POINTS, pos, vel, &q) && std::fabs(q.lateral - r.lateral) < 8 && q.speed > 0)
+      return true;
+  }
+  return false;
+}
+
 // Step 5: ride the path.
 void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   if ((sim_tick - r.last_progress) * H > 3) {
@@ -344,17 +389,33 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   const bool settling = (sim_tick - r.air_tick) * H < LANDING_SETTLE;
   if (r.pace <= 0) r.pace = (float)robot_pace(b, r.personality);
   // Form varies section by section; attacking, the robot rides past its pace.
-  const bool attacking = sim_tick < r.attack_until;
+  bool attacking = sim_tick < r.attack_until;
   const int32_t section = robot_gates_passed(slot);
-  const double attack = attacking ? ATTACK_PACE : 1.0;
+  double jump_time;
+  const int32_t jump_index = jump_ahead(r, f, at, v, &jump_time);
+  const bool later_lap = section >= race_course.first_count && !robot_slot_finished(slot);
+  if (later_lap && attacking && !racing(r.attacked)) {
+    r.attack_until = sim_tick;
+    attacking = false;
+  }
+  const bool pressing = attacking && (!later_lap || jump_time > LATER_JUMP_CLEAR);
+  double attack = pressing ? (later_lap ? LATER_ATTACK_PACE : ATTACK_PACE) : 1.0;
+  if (later_lap && !pressing && jump_time > LATER_JUMP_CLEAR && (sim_tick - race_start_tick) * H > ATTACK_AFTER_DROP &&
+      chasing(r, slot, at, f))
+    attack = CHASE_PACE;
   if (section != r.form_section) {
     r.form = section_form(atoi(b->rider_number), section, race_start_tick);
     r.form_section = section;
   }
-  const double pace = std::fmin(r.pace * r.form * attack, PACE_MAX * attack);
-  double target = anticipated_speed(r, at, attacking ? ATTACK_BRAKING : ANTICIPATED_BRAKING) * pace;
-  double jump_time;
-  const int32_t jump_index = jump_ahead(r, f, at, v, &jump_time);
+  // After the opening lap the press is on the line's own speed where the
+  // robot rides upright (a straight, the run to a braking point) and in
+  // braking later, never on the speed of a turn: a robot that carries more
+  // into a turn runs wide into the riders beside it, or falls.
+  const double press = later_lap ? 1.0 : attack;
+  const double upright_press = later_lap && std::fabs(theta) < PRESS_LEAN ? attack : 1.0;
+  const double pace = std::fmin(r.pace * r.form * press, PACE_MAX * press);
+  double target =
+      anticipated_speed(r, at, pressing ? ATTACK_BRAKING : ANTICIPATED_BRAKING, upright_press) * pace;
   // The pack rule replaces the single-obstacle footprint rule while the
   // robot races: its hard cap to three quarters of the speed of any bike
   // whose footprint it touches brakes a leaning bike into a fall in a bunch.
@@ -369,11 +430,11 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   // Held up in a queue is not lost: no recovery (which rides straight for
   // the path, through the queue) while the robot waits behind a bike for up
   // to WAIT_LIMIT seconds.
-  // Caught a slower bike: after a second held up behind it, attack.
+  // Caught a slower bike: after a while held up behind it, attack.
   if (traffic.blocker >= 0 && traffic.speed_limit < target - 1 && !robot_slot_finished(slot) &&
-      (sim_tick - race_start_tick) * H > ATTACK_AFTER_DROP) {
+      (sim_tick - race_start_tick) * H > ATTACK_AFTER_DROP && (!later_lap || racing(traffic.blocker))) {
     if (r.held_since < 0) r.held_since = sim_tick;
-    if ((sim_tick - r.held_since) * H > HELD_SECONDS && !attacking) {
+    if ((sim_tick - r.held_since) * H > (later_lap ? LATER_HELD_SECONDS : HELD_SECONDS) && !attacking) {
       r.attack_until = sim_tick + (int32_t)(ATTACK_SECONDS / H);
       r.attacked = traffic.blocker;
       r.attack_began = sim_tick;

@@ -32,4 +32,5 @@ constexpr double FORM_MIN = 0.975, FORM_MAX = 1.02;
 double section_form(int rider_number, int section, int race);
 // While a robot attacks a slower bike it has caught, its pace may exceed
 // PACE_MAX by this share (it brakes later and carries more speed).
-constexpr double ATTACK_PACE = 1.025;
+// After the opening lap it presses harder.
+constexpr double ATTACK_PACE = 1.025, LATER_ATTACK_PACE = 1.04;

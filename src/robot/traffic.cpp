@@ -12,6 +12,7 @@
 #include "sim/bike.h"
 #include "sim/world.h"
 #include "track/statues.h"
+#include "track/timing_gates.h"
 
 bool (*traffic_bike_silent_hook)(int slot);
 
@@ -33,6 +34,12 @@ constexpr double BRAKING = 12;         // ft/s^2 a follower plans to brake with
 constexpr double INSIDE_LATERAL = 8;  // ft/s^2 of turning that closes the inside of a bend
 constexpr double ALONGSIDE = 3.0;      // ft apart: closer than this side by side, one drops back
 constexpr double ATTACK_REACH = 20;    // ft beyond the follow gap a bike is in an attacker's way
+constexpr double PULL_OUT = 3;         // cost per ft off an attacked bike's track
+// ft beyond the follow gap the attacked bike is in the way after the opening
+// lap: as far back as the front guard holds a robot behind a bike at speed,
+// so that it pulls out from there rather than sit in the other's wake.
+constexpr double PULL_OUT_REACH = 50;
+constexpr double PULL_OUT_WIDEST = 4.5;  // ft off the line an attacker pulls out to
 // Out of the gate a robot keeps to its own line (offset at most this much)
 // until it has passed the start straight's gates: the start lines bring the
 // field through the funnel as a file per variant 3 ft apart, and a rider
@@ -124,10 +131,10 @@ double follow_gap(double speed) { return 7 + 0.25 * std::fmax(speed, 0); }
 // or while it is close.
 // Attacking, a robot wants by the bike it follows: that bike is in its way
 // from farther back, where the front guard would otherwise hold it.
-bool in_the_way(const other_bike &o, double v, bool attacking) {
+bool in_the_way(const other_bike &o, double v, bool attacking, double reach = ATTACK_REACH) {
   if (o.at.ahead < -1) return false;
   const double closing = v - o.at.speed;
-  if (o.at.ahead < follow_gap(o.at.speed) + (attacking ? ATTACK_REACH : 4)) return true;
+  if (o.at.ahead < follow_gap(o.at.speed) + (attacking ? reach : 4)) return true;
   return closing > 0.5 && o.at.ahead / closing < 2.5;
 }
 
@@ -265,6 +272,7 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   // falls). They weigh on the choice of offset like a stopped bike, but the
   // line itself passes them, so nobody brakes for one.
   int props = 0;
+  double prop_lateral = 0;  // summed: its sign is the side the row lines
   for (int32_t i = 0; i < sn.prop_count && props < MAX_PROPS; i++) {
     const prop_snap &st = sn.props[i];
     if (std::fabs(st.x - mp[0]) > CULL || std::fabs(st.z - mp[2]) > CULL) continue;
@@ -278,6 +286,7 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
     ob.down = true;
     others[n++] = ob;
     props++;
+    prop_lateral += ob.at.lateral;
   }
   // Distances relative to the robot itself, which may lie a little off `at`.
   for (int i = 0; i < n; i++) others[i].at.ahead -= self.ahead;
@@ -304,6 +313,13 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   int best_blocker = -1;
   double best_block_ahead = 1e300;
   const bool attacking = sim_tick < r.attack_until;
+  // After the opening lap an attacker behind the bike it attacks pulls out
+  // of its wheel track even where no offset is free yet: of the offsets that
+  // still meet it, the one farther to its side (the room opens as it draws
+  // alongside). Without it the robot sits in the other's wheel track, where
+  // the front guard holds it a second back.
+  const bool pulling_out =
+      attacking && robot_gates_passed(slot) >= race_course.first_count && !robot_slot_finished(slot);
   // (A robot set down mid-race, never launched from a gate, has no file to
   // keep; one brought nearly to a stop in a jam may pick its way round.)
   const bool hold_lane = r.launched && v >= LANE_FREE_SPEED && robot_in_opening(slot, OPENING_GATES, OPENING_SECONDS);
@@ -314,6 +330,12 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
     // Easing back towards the line stays open beside the bales.
     const bool easing = props > 0 && c * r.lateral >= 0 && std::fabs(c) < std::fabs(r.lateral);
     if (inside != 0 && std::fabs(c - r.lateral) > OFFSET_STEP / 2 && !easing) continue;
+    // Pulled out just clear of the bike ahead, not to the edge of the
+    // variants: the offset is still held through the next fast bend.
+    if (pulling_out && std::fabs(c) > PULL_OUT_WIDEST && std::fabs(c) > std::fabs(r.lateral)) continue;
+    // Never out towards a row of tuff blocks or bales: a rider off its line
+    // that side runs into them on the way out of the next turn.
+    if (pulling_out && c * prop_lateral > 0 && std::fabs(c) > std::fabs(r.lateral)) continue;
     double cost = 0.15 * std::fabs(c) + 0.4 * std::fabs(c - r.lateral);
     int blocker = -1;
     double block_ahead = 1e300;
@@ -324,12 +346,17 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
       if (std::fabs(o.at.ahead) < 6 && std::fabs(side) > 1) {
         // Alongside: never lean into it; the way away from it stays open.
         conflict = side > 0 ? c > o.at.lateral - o.width : c < o.at.lateral + o.width;
-      } else if (o.at.ahead > 0 && in_the_way(o, v, attacking)) {
+      } else if (o.at.ahead > 0 &&
+                 in_the_way(o, v, attacking, pulling_out && o.slot == r.attacked ? PULL_OUT_REACH : ATTACK_REACH)) {
         const double lat_there = my_lat + (c - my_lat) * clampd(o.at.ahead / shift_length, 0, 1);
         conflict = std::fabs(o.at.lateral - lat_there) < o.width;
       }
       if (!conflict) continue;
       cost += 100 + 2 * std::fmax(0, 40 - o.at.ahead);
+      if (pulling_out && o.slot == r.attacked && o.at.ahead > 0) {
+        const double lat_there = my_lat + (c - my_lat) * clampd(o.at.ahead / shift_length, 0, 1);
+        cost -= PULL_OUT * std::fmin(std::fabs(o.at.lateral - lat_there), o.width);
+      }
       if (o.slot != PROP && o.at.ahead > 0 && o.at.ahead < block_ahead) block_ahead = o.at.ahead, blocker = i;
     }
     if (cost < best_cost) best_cost = cost, best_offset = c, best_blocker = blocker, best_block_ahead = block_ahead;

@@ -24,6 +24,7 @@
 #include "track/shape.h"
 #include "track/statues.h"
 #include "track/terrain_files.h"
+#include "track/timing_gates.h"
 
 namespace {
 
@@ -289,6 +290,44 @@ TEST_F(pack, a_robot_that_caught_a_slightly_slower_one_attacks_and_gets_by) {
     EXPECT_EQ(attacked, attack);
     EXPECT_EQ(rear_z < front_z - 3, attack) << "rear " << rear_z << " front " << front_z;
   }
+}
+
+TEST_F(pack, after_the_opening_lap_a_faster_robot_pulls_out_of_a_slower_ones_wake_at_speed) {
+  // A long fast straight north. At this speed the front guard holds a robot
+  // right behind a bike about 55 ft back; after the opening lap the
+  // attacker pulls out from there and goes by on the straight, touching
+  // nothing. On the opening lap (gates passed below the first lap's count)
+  // it keeps the gentler attack and stays behind.
+  auto south = [](double s, double *x, double *z) { *x = MIDDLE, *z = MIDDLE + 960 - s; };
+  const int32_t saved_first = race_course.first_count;
+  for (bool later : {false, true}) {
+    SCOPED_TRACE(later ? "later lap" : "opening lap");
+    TearDown();
+    SetUp();
+    race_course.first_count = later ? 0 : 1;
+    add_line(0, south, 56);
+    race_start_tick = -30 * 128;
+    bike *rear = place(0, MIDDLE, MIDDLE + 960, BIKE_ROBOT);
+    bike *front = place(1, MIDDLE, MIDDLE + 900, BIKE_ROBOT);
+    const int32_t race = race_start_tick;
+    robot_states[0].pace = (float)(0.99 / section_form(atoi(rear->rider_number), 0, race));
+    robot_states[1].pace = (float)(0.93 / section_form(atoi(front->rider_number), 0, race));
+    int touches = 0;
+    double widest = 0;
+    for (int i = 0; i < 30 * 128; i++) {
+      tick();
+      touches += touching(rear, front) || touching(front, rear);
+      widest = std::fmax(widest, std::fabs(robot_states[0].lateral));
+    }
+    const double rear_z = dBodyGetPosition(rear->chassis)[2], front_z = dBodyGetPosition(front->chassis)[2];
+    std::printf("%s: rear %.0f ft along, front %.0f ft, widest offset %.1f ft\n", later ? "later" : "opening",
+                MIDDLE + 960 - rear_z, MIDDLE + 960 - front_z, widest);
+    EXPECT_EQ(touches, 0);
+    EXPECT_FALSE(bike_is_crashed(rear));
+    EXPECT_FALSE(bike_is_crashed(front));
+    EXPECT_EQ(rear_z < front_z - 8, later);
+  }
+  race_course.first_count = saved_first;
 }
 
 TEST_F(pack, two_robots_side_by_side_both_get_round_a_bend) {
