@@ -92,6 +92,24 @@ struct pack : world_test {
     double dx = q[0] - p[0], dz = q[2] - p[2];
     return std::fabs(dx * fx + dz * fz) < 6.5 && std::fabs(dx * -fz + dz * fx) < 2.5;
   }
+  // Rides a robot behind another for `seconds`: how often they touched and
+  // the rear robot's widest offset from its line; prints where they ended.
+  struct pair_run {
+    int touches = 0;
+    double widest = 0, rear_z = 0, front_z = 0;
+  };
+  pair_run ride_pair(bike *rear, bike *front, int seconds) {
+    pair_run run;
+    for (int i = 0; i < seconds * 128; i++) {
+      tick();
+      run.touches += touching(rear, front);
+      run.widest = std::fmax(run.widest, std::fabs(robot_states[0].lateral));
+    }
+    run.rear_z = dBodyGetPosition(rear->chassis)[2], run.front_z = dBodyGetPosition(front->chassis)[2];
+    std::printf("rear %.0f ft along, front %.0f ft, widest offset %.1f ft\n", MIDDLE - run.rear_z,
+                MIDDLE - run.front_z, run.widest);
+    return run;
+  }
 };
 
 auto north = [](double s, double *x, double *z) { *x = MIDDLE, *z = MIDDLE - s; };
@@ -214,15 +232,9 @@ TEST_F(pack, a_robot_behind_a_slower_one_passes_or_waits_without_touching) {
   bike *front = place(1, MIDDLE, MIDDLE - 40, BIKE_ROBOT);
   robot_states[0].pace = 1;
   robot_states[1].pace = 0.5f;  // rides its line at half speed
-  int touches = 0;
-  double widest = 0;
-  for (int i = 0; i < 20 * 128; i++) {
-    tick();
-    touches += touching(rear, front);
-    widest = std::fmax(widest, std::fabs(robot_states[0].lateral));
-  }
-  const double rear_z = dBodyGetPosition(rear->chassis)[2], front_z = dBodyGetPosition(front->chassis)[2];
-  std::printf("rear %.0f ft along, front %.0f ft, widest offset %.1f ft\n", MIDDLE - rear_z, MIDDLE - front_z, widest);
+  const pair_run run = ride_pair(rear, front, 20);
+  const int touches = run.touches;
+  const double widest = run.widest, rear_z = run.rear_z, front_z = run.front_z;
   EXPECT_EQ(touches, 0);
   EXPECT_FALSE(bike_is_crashed(rear));
   EXPECT_FALSE(bike_is_crashed(front));
@@ -242,15 +254,9 @@ TEST_F(pack, out_of_the_gate_a_robot_follows_a_slower_one_on_its_own_line) {
   bike *front = place(1, MIDDLE, MIDDLE - 30, BIKE_ROBOT);
   robot_states[0].pace = 1;
   robot_states[1].pace = 0.5f;
-  int touches = 0;
-  double widest = 0;
-  for (int i = 0; i < 20 * 128; i++) {
-    tick();
-    touches += touching(rear, front);
-    widest = std::fmax(widest, std::fabs(robot_states[0].lateral));
-  }
-  const double rear_z = dBodyGetPosition(rear->chassis)[2], front_z = dBodyGetPosition(front->chassis)[2];
-  std::printf("rear %.0f ft along, front %.0f ft, widest offset %.1f ft\n", MIDDLE - rear_z, MIDDLE - front_z, widest);
+  const pair_run run = ride_pair(rear, front, 20);
+  const int touches = run.touches;
+  const double widest = run.widest, rear_z = run.rear_z, front_z = run.front_z;
   EXPECT_TRUE(robot_states[0].launched);
   EXPECT_EQ(touches, 0);
   EXPECT_FALSE(bike_is_crashed(rear));
