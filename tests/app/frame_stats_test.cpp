@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/frame_stats.h"
+#include "platform/memory.h"
 #include "render/render_stats.h"
 #include "support/test_env.h"
 
@@ -75,7 +76,11 @@ TEST(frame_stats, a_line_a_pass_then_the_summary) {
     EXPECT_EQ(calls, 9);
     EXPECT_EQ(binds, 4);
     EXPECT_GT(rss, 0);
-    EXPECT_GT(heap, 0);  // this test's own vectors at least
+    int64_t known_heap, known_free;
+    if (heap_figures(&known_heap, &known_free))
+      EXPECT_GT(heap, 0);  // this test's own vectors at least
+    else
+      EXPECT_EQ(heap, 0);  // another allocator in the C library's place
     EXPECT_GE(heap_free, 0);
   }
   EXPECT_EQ(lines[2].rfind("# frames 2, ", 0), 0u) << lines[2];

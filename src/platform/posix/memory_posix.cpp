@@ -7,6 +7,12 @@ bool heap_figures(int64_t *in_use, int64_t *free_bytes) {
   struct mallinfo2 m = mallinfo2();
   *in_use = (int64_t)(m.uordblks + m.hblkhd);
   *free_bytes = (int64_t)m.fordblks;
+  // An allocator that replaces the C library's (a sanitizer's, say) leaves
+  // these at zero: no figures then, rather than an empty heap.
+  if (*in_use == 0) {
+    *free_bytes = 0;
+    return false;
+  }
   return true;
 #else
   *in_use = *free_bytes = 0;
