@@ -92,6 +92,13 @@ struct pack : world_test {
     double dx = q[0] - p[0], dz = q[2] - p[2];
     return std::fabs(dx * fx + dz * fz) < 6.5 && std::fabs(dx * -fz + dz * fx) < 2.5;
   }
+  // Paces the two robots (slots 0 and 1) to these effective shares of their
+  // line whatever the riders' form in the first section.
+  static void set_shares(const bike *rear, const bike *front, double rear_share, double front_share) {
+    const int32_t race = race_start_tick;
+    robot_states[0].pace = (float)(rear_share / section_form(atoi(rear->rider_number), 0, race));
+    robot_states[1].pace = (float)(front_share / section_form(atoi(front->rider_number), 0, race));
+  }
   // Rides a robot behind another for `seconds`: how often they touched and
   // the rear robot's widest offset from its line; prints where they ended.
   struct pair_run {
@@ -278,10 +285,7 @@ TEST_F(pack, a_robot_that_caught_a_slightly_slower_one_attacks_and_gets_by) {
     race_start_tick = attack ? -30 * 128 : 0;
     bike *rear = place(0, MIDDLE, MIDDLE + 900, BIKE_ROBOT);
     bike *front = place(1, MIDDLE, MIDDLE + 880, BIKE_ROBOT);
-    // Effective shares 0.98 and 0.95 whatever the riders' form in the section.
-    const int32_t race = race_start_tick;
-    robot_states[0].pace = (float)(0.98 / section_form(atoi(rear->rider_number), 0, race));
-    robot_states[1].pace = (float)(0.95 / section_form(atoi(front->rider_number), 0, race));
+    set_shares(rear, front, 0.98, 0.95);
     int touches = 0;
     bool attacked = false;
     for (int i = 0; i < 28 * 128; i++) {
@@ -315,9 +319,7 @@ TEST_F(pack, after_the_opening_lap_a_faster_robot_pulls_out_of_a_slower_ones_wak
     race_start_tick = -30 * 128;
     bike *rear = place(0, MIDDLE, MIDDLE + 960, BIKE_ROBOT);
     bike *front = place(1, MIDDLE, MIDDLE + 900, BIKE_ROBOT);
-    const int32_t race = race_start_tick;
-    robot_states[0].pace = (float)(0.99 / section_form(atoi(rear->rider_number), 0, race));
-    robot_states[1].pace = (float)(0.93 / section_form(atoi(front->rider_number), 0, race));
+    set_shares(rear, front, 0.99, 0.93);
     int touches = 0;
     double widest = 0;
     for (int i = 0; i < 30 * 128; i++) {
