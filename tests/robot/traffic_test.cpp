@@ -275,9 +275,12 @@ TEST_F(pack, out_of_the_gate_a_robot_follows_a_slower_one_on_its_own_line) {
 
 TEST_F(pack, a_robot_that_caught_a_slightly_slower_one_attacks_and_gets_by) {
   // A long straight north from near the southern edge; the front robot rides
-  // it 3 % slower. Without the attack (the race only just started) the rear
-  // one stays behind; with it, it is by within the same time.
+  // it 3 % slower, both on the opening lap. Without the attack (the race
+  // only just started) the rear one stays behind; with it, it is by within
+  // the same time.
   auto south = [](double s, double *x, double *z) { *x = MIDDLE, *z = MIDDLE + 900 - s; };
+  const int32_t saved_first = race_course.first_count;
+  race_course.first_count = 1;
   for (bool attack : {false, true}) {
     TearDown();
     SetUp();
@@ -300,6 +303,7 @@ TEST_F(pack, a_robot_that_caught_a_slightly_slower_one_attacks_and_gets_by) {
     EXPECT_EQ(attacked, attack);
     EXPECT_EQ(rear_z < front_z - 3, attack) << "rear " << rear_z << " front " << front_z;
   }
+  race_course.first_count = saved_first;
 }
 
 TEST_F(pack, after_the_opening_lap_a_faster_robot_pulls_out_of_a_slower_ones_wake_at_speed) {
