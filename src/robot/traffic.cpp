@@ -41,11 +41,12 @@ constexpr double PULL_OUT = 3;         // cost per ft off an attacked bike's tra
 constexpr double PULL_OUT_REACH = 50;
 constexpr double PULL_OUT_WIDEST = 4.5;  // ft off the line an attacker pulls out to
 constexpr double PULL_OUT_BERTH = 1.5;   // ft beyond WIDTH it passes the attacked bike by
-// Cost per ft off the line after the opening lap, when no bike is alongside
-// or less than LINE_PULL_BEHIND ft behind: above the 0.4 per ft of a change
-// of offset, so that the robot steps back onto its line.
+// Cost per ft off the line after the opening lap, when no bike is alongside,
+// just behind (as far back as bikes are placed) or in the way ahead: above
+// the 0.4 per ft of a change of offset, so that the robot heads back onto
+// its line rather than keep the side it rode a pass on.
 constexpr double LATER_LINE_PULL = 0.5;
-constexpr double LINE_PULL_BEHIND = 15;
+constexpr double LINE_PULL_BEHIND = TRAFFIC_BEHIND_CHECK;
 constexpr double ALONGSIDE_AHEAD = 6;  // ft either way of the robot: a bike alongside
 // Out of the gate a robot keeps to its own line (offset at most this much)
 // until it has passed the start straight's gates: the start lines bring the
