@@ -74,6 +74,11 @@ constexpr double LANDING_STEER = 0.12;  // largest correction while settling
 // In the air the bike is pitched this far nose-up from the ground it will
 // land on, so that the rear wheel touches first.
 constexpr double NOSE_UP = 0.1;  // radians
+// s a start gate waits for each gate merging onto its variant before it
+// (rows behind the start places only).
+constexpr double MERGE_TURN_HOLD = 0.3;
+// ft/s: a row behind holds back its distance from the front row at this pace.
+constexpr double ROW_CLEAR_SPEED = 20;
 // ft/s under the front guard's limit at which a launch starts to ease off.
 constexpr double LAUNCH_ROOM = 4;
 
@@ -141,6 +146,44 @@ void stand_still(bike *b) {
   bike_set_dab(b, 1);
 }
 
+// Lined up in rows (more bikes than start places) the field is too deep for
+// the funnel to take its front row side by side: the gates whose start lines
+// merge onto one variant go in turn, the one whose line runs straightest
+// first, each next one MERGE_TURN_HOLD s later (the turn its line was made
+// for). Without rows the lines' own speeds space them out.
+double merge_hold(const robot_state &r, const bike_frame &f) {
+  if (!traffic_start_in_rows() || lines.group_count <= 0) return 0;
+  const int32_t group = line_group_of_section(0);
+  const riding_line *mine = nullptr;
+  for (int32_t i = 0; i < LINE_SLOTS && !mine; i++) {
+    const riding_line *l = line_slot(group, i);
+    if (l && l->n >= 2 && l->line_id == r.followed[0]) mine = l;
+  }
+  if (!mine) return 0;
+  // How far the line swings across: its end off the straight ahead of its start.
+  auto swing = [](const riding_line *l) {
+    const line_point &a = l->points[0], &b = l->points[1], &e = l->points[l->n - 1];
+    const double hx = b.x - a.x, hz = b.z - a.z, len = std::hypot(hx, hz);
+    return len > 1e-6 ? std::fabs(((e.x - a.x) * -hz + (e.z - a.z) * hx) / len) : 0.0;
+  };
+  const line_point &end = mine->points[mine->n - 1];
+  const double my_swing = swing(mine);
+  int turn = 0;
+  for (int32_t i = 0; i < LINE_SLOTS; i++) {
+    const riding_line *l = line_slot(group, i);
+    if (!l || l->n < 2 || l == mine) continue;
+    const line_point &e = l->points[l->n - 1];
+    if (std::hypot(e.x - end.x, e.z - end.z) > 3) continue;
+    const double sw = swing(l);
+    if (sw < my_swing || (sw == my_swing && l < mine)) turn++;
+  }
+  // A row behind goes once the one ahead has ridden clear of it.
+  const line_point &a = mine->points[0], &b = mine->points[1];
+  const double hx = b.x - a.x, hz = b.z - a.z, len = std::hypot(hx, hz);
+  const double behind = len > 1e-6 ? -((f.pos[0] - a.x) * hx + (f.pos[2] - a.z) * hz) / len : 0;
+  return turn * MERGE_TURN_HOLD + std::fmax(behind, 0.0) / ROW_CLEAR_SPEED;
+}
+
 // The start gate: blips while waiting, revs up for the drop, reacts with the
 // personality's delay, then lets the clutch out over a quarter second.
 // Returns false once the launch is over and the robot should ride.
@@ -168,7 +211,8 @@ bool start_procedure(robot_state &r, int slot, bike *b, const bike_frame &f) {
     return true;
   }
   if (r.start_timer < drop) {
-    r.start_timer = (float)(drop + p->reaction_min + (p->reaction_max - p->reaction_min) * robot_uniform());
+    r.start_timer = (float)(drop + p->reaction_min + (p->reaction_max - p->reaction_min) * robot_uniform() +
+                            merge_hold(r, f));
     hold(b);
     bike_set_throttle(b, 1);
     return true;
