@@ -74,11 +74,12 @@ constexpr double LANDING_STEER = 0.12;  // largest correction while settling
 // In the air the bike is pitched this far nose-up from the ground it will
 // land on, so that the rear wheel touches first.
 constexpr double NOSE_UP = 0.1;  // radians
-// s a start gate waits for each gate merging onto its variant before it
+// s a start gate waits for each one going before it onto the variants
 // (rows behind the start places only).
 constexpr double MERGE_TURN_HOLD = 0.3;
-// ft/s: a row behind holds back its distance from the front row at this pace.
-constexpr double ROW_CLEAR_SPEED = 20;
+// ft/s: a row behind holds back its distance from the front row at this
+// pace (10 ft a row: 1.4 s), long enough for the front row to funnel in.
+constexpr double ROW_CLEAR_SPEED = 7;
 // ft/s under the front guard's limit at which a launch starts to ease off.
 constexpr double LAUNCH_ROOM = 4;
 
@@ -149,8 +150,9 @@ void stand_still(bike *b) {
 // Lined up in rows (more bikes than start places) the field is too deep for
 // the funnel to take its front row side by side: the gates whose start lines
 // merge onto one variant go in turn, the one whose line runs straightest
-// first, each next one MERGE_TURN_HOLD s later (the turn its line was made
-// for). Without rows the lines' own speeds space them out.
+// first (the turn its line was made for), and every other variant's gates go
+// half a turn later, MERGE_TURN_HOLD s a step. Without rows the lines' own
+// speeds space them out.
 double merge_hold(const robot_state &r, const bike_frame &f) {
   if (!traffic_start_in_rows() || lines.group_count <= 0) return 0;
   const int32_t group = line_group_of_section(0);
@@ -166,17 +168,32 @@ double merge_hold(const robot_state &r, const bike_frame &f) {
     const double hx = b.x - a.x, hz = b.z - a.z, len = std::hypot(hx, hz);
     return len > 1e-6 ? std::fabs(((e.x - a.x) * -hz + (e.z - a.z) * hx) / len) : 0.0;
   };
-  const line_point &end = mine->points[mine->n - 1];
+  const line_point &end = mine->points[mine->n - 1], &before = mine->points[mine->n - 2];
   const double my_swing = swing(mine);
-  int turn = 0;
+  // Across the end of the start lines (right of the way they run), the
+  // variants the row merges onto: every other one goes first, so that no two
+  // files 3 ft apart fill side by side.
+  const double ex = end.x - before.x, ez = end.z - before.z;
+  const double my_across = end.x * -ez + end.z * ex;
+  int turn = 0, files_left = 0;
   for (int32_t i = 0; i < LINE_SLOTS; i++) {
     const riding_line *l = line_slot(group, i);
     if (!l || l->n < 2 || l == mine) continue;
     const line_point &e = l->points[l->n - 1];
-    if (std::hypot(e.x - end.x, e.z - end.z) > 3) continue;
+    if (std::hypot(e.x - end.x, e.z - end.z) > 3) {
+      // Another file: counted once, at the first line that ends there.
+      bool first = true;
+      for (int32_t j = 0; j < i && first; j++) {
+        const riding_line *k = line_slot(group, j);
+        if (k && k->n >= 2 && std::hypot(k->points[k->n - 1].x - e.x, k->points[k->n - 1].z - e.z) <= 3) first = false;
+      }
+      if (first && e.x * -ez + e.z * ex < my_across) files_left++;
+      continue;
+    }
     const double sw = swing(l);
     if (sw < my_swing || (sw == my_swing && l < mine)) turn++;
   }
+  turn = 2 * turn + (files_left & 1);
   // A row behind goes once the one ahead has ridden clear of it.
   const line_point &a = mine->points[0], &b = mine->points[1];
   const double hx = b.x - a.x, hz = b.z - a.z, len = std::hypot(hx, hz);
