@@ -9,6 +9,7 @@
 #include "base/game_clock.h"
 #include "robot/robot_race.h"
 #include "robot/pace.h"
+#include "robot/park.h"
 #include "robot/path.h"
 #include "robot/traffic.h"
 #include "robot/roster.h"
@@ -53,6 +54,13 @@ constexpr int CHASE_POINTS = 12;  // path points looked along: three seconds of 
 constexpr double ATTACK_LONGEST = 15.0;  // s
 constexpr double PASSED = 8.0;           // ft behind the attacker: passed
 constexpr double FINISHED_CLEAR = 10;       // ft off its line where a finished robot slows down
+// Riding to its spot after the finish (robot/park.h): path points looked
+// along for one, the braking into it, the speed it keeps while still near its
+// line (riders finishing behind), how near counts as there (it brakes to a
+// stop from there) and the speed it rolls in at: turning in at a walking pace
+// the bike topples.
+constexpr int32_t PARK_PATH_POINTS = 24;
+constexpr double PARK_BRAKING = 10, PARK_LINE_SPEED = 25, PARK_ARRIVED = 8, PARK_ROLL_IN = 6;
 constexpr double WAIT_LIMIT = 20;           // s a robot waits in a queue before it recovers
 // Ticks a traffic plan is reused. Bikes move a few inches between plans; the
 // slots take turns (staggered by slot number) so each tick plans for a share
@@ -66,6 +74,12 @@ constexpr double LANDING_STEER = 0.12;  // largest correction while settling
 // In the air the bike is pitched this far nose-up from the ground it will
 // land on, so that the rear wheel touches first.
 constexpr double NOSE_UP = 0.1;  // radians
+// s a start gate waits for each one going before it onto the variants
+// (rows behind the start places only).
+constexpr double MERGE_TURN_HOLD = 0.3;
+// ft/s: a row behind holds back its distance from the front row at this
+// pace (10 ft a row: 1.4 s), long enough for the front row to funnel in.
+constexpr double ROW_CLEAR_SPEED = 7;
 // ft/s under the front guard's limit at which a launch starts to ease off.
 constexpr double LAUNCH_ROOM = 4;
 
@@ -133,6 +147,60 @@ void stand_still(bike *b) {
   bike_set_dab(b, 1);
 }
 
+// Lined up in rows (more bikes than start places) the field is too deep for
+// the funnel to take its front row side by side: the gates whose start lines
+// merge onto one variant go in turn, the one whose line runs straightest
+// first (the turn its line was made for), and every other variant's gates go
+// half a turn later, MERGE_TURN_HOLD s a step. Without rows the lines' own
+// speeds space them out.
+double merge_hold(const robot_state &r, const bike_frame &f) {
+  if (!traffic_start_in_rows() || lines.group_count <= 0) return 0;
+  const int32_t group = line_group_of_section(0);
+  const riding_line *mine = nullptr;
+  for (int32_t i = 0; i < LINE_SLOTS && !mine; i++) {
+    const riding_line *l = line_slot(group, i);
+    if (l && l->n >= 2 && l->line_id == r.followed[0]) mine = l;
+  }
+  if (!mine) return 0;
+  // How far the line swings across: its end off the straight ahead of its start.
+  auto swing = [](const riding_line *l) {
+    const line_point &a = l->points[0], &b = l->points[1], &e = l->points[l->n - 1];
+    const double hx = b.x - a.x, hz = b.z - a.z, len = std::hypot(hx, hz);
+    return len > 1e-6 ? std::fabs(((e.x - a.x) * -hz + (e.z - a.z) * hx) / len) : 0.0;
+  };
+  const line_point &end = mine->points[mine->n - 1], &before = mine->points[mine->n - 2];
+  const double my_swing = swing(mine);
+  // Across the end of the start lines (right of the way they run), the
+  // variants the row merges onto: every other one goes first, so that no two
+  // files 3 ft apart fill side by side.
+  const double ex = end.x - before.x, ez = end.z - before.z;
+  const double my_across = end.x * -ez + end.z * ex;
+  int turn = 0, files_left = 0;
+  for (int32_t i = 0; i < LINE_SLOTS; i++) {
+    const riding_line *l = line_slot(group, i);
+    if (!l || l->n < 2 || l == mine) continue;
+    const line_point &e = l->points[l->n - 1];
+    if (std::hypot(e.x - end.x, e.z - end.z) > 3) {
+      // Another file: counted once, at the first line that ends there.
+      bool first = true;
+      for (int32_t j = 0; j < i && first; j++) {
+        const riding_line *k = line_slot(group, j);
+        if (k && k->n >= 2 && std::hypot(k->points[k->n - 1].x - e.x, k->points[k->n - 1].z - e.z) <= 3) first = false;
+      }
+      if (first && e.x * -ez + e.z * ex < my_across) files_left++;
+      continue;
+    }
+    const double sw = swing(l);
+    if (sw < my_swing || (sw == my_swing && l < mine)) turn++;
+  }
+  turn = 2 * turn + (files_left & 1);
+  // A row behind goes once the one ahead has ridden clear of it.
+  const line_point &a = mine->points[0], &b = mine->points[1];
+  const double hx = b.x - a.x, hz = b.z - a.z, len = std::hypot(hx, hz);
+  const double behind = len > 1e-6 ? -((f.pos[0] - a.x) * hx + (f.pos[2] - a.z) * hz) / len : 0;
+  return turn * MERGE_TURN_HOLD + std::fmax(behind, 0.0) / ROW_CLEAR_SPEED;
+}
+
 // The start gate: blips while waiting, revs up for the drop, reacts with the
 // personality's delay, then lets the clutch out over a quarter second.
 // Returns false once the launch is over and the robot should ride.
@@ -160,7 +228,8 @@ bool start_procedure(robot_state &r, int slot, bike *b, const bike_frame &f) {
     return true;
   }
   if (r.start_timer < drop) {
-    r.start_timer = (float)(drop + p->reaction_min + (p->reaction_max - p->reaction_min) * robot_uniform());
+    r.start_timer = (float)(drop + p->reaction_min + (p->reaction_max - p->reaction_min) * robot_uniform() +
+                            merge_hold(r, f));
     hold(b);
     bike_set_throttle(b, 1);
     return true;
@@ -203,6 +272,9 @@ bool start_procedure(robot_state &r, int slot, bike *b, const bike_frame &f) {
 // level with it or past it along the path.
 void progress(robot_state &r, const bike_frame &f) {
   if (r.path_index >= r.path_count) return;
+  // Riding to its spot after the finish the robot keeps its last point: at
+  // the path's end it would stop where it is, on the course.
+  if (r.park_state == 1 && r.path_index >= r.path_count - 1) return;
   const line_point &p = r.path[r.path_index];
   const double dx = p.x - f.pos[0], dz = p.z - f.pos[2], d = std::sqrt(dx * dx + dz * dz);
   const double reach = r.mode == 3 ? 30 : 60;
@@ -226,10 +298,11 @@ int rule_for(const robot_state &r, int slot) {
   return p->rule;
 }
 
-// Step 2: chain the next section's line onto the path.
-void extend_path(robot_state &r, int slot, const bike_frame &f) {
-  if (r.path_count - r.path_index > 10) return;
-  if (robot_slot_finished(slot)) return;
+// Step 2: chain the next section's line onto the path. A finished robot's
+// path grows no more, except while it looks for a place to stop (`parking`).
+void extend_path(robot_state &r, int slot, const bike_frame &f, bool parking = false) {
+  if (r.path_count - r.path_index > (parking ? PARK_PATH_POINTS : 10)) return;
+  if (robot_slot_finished(slot) && !parking) return;
   const int rule = rule_for(r, slot);
   const int32_t group = line_group_of_section(r.next_section);
   const int32_t chosen = robot_choose_line(&r, rule, sim_tick, now_seconds() - drop_seconds(), f.pos[0], f.pos[2]);
@@ -382,6 +455,35 @@ static int race_lap_of(int32_t section) {
   return (section - race_course.first_count) / race_course.normal_count + 1;
 }
 
+// After the finish, in any mode: the spot to stop at is chosen once (the
+// path lengthened to look along); riding there counts as progress. True once
+// the robot stands at it.
+bool park_step(robot_state &r, int slot, bike *b, const bike_frame &f) {
+  if (!robot_slot_finished(slot)) return false;
+  if (r.park_state == 0) {
+    for (int k = 0; k < 3; k++) extend_path(r, slot, f, true);
+    double spot[2];
+    r.park_state = park_spot_choose(r, slot, f.pos[0], f.pos[2], lap_turning_side(), spot) ? 1 : -1;
+    if (r.park_state == 1) r.park_x = (float)spot[0], r.park_z = (float)spot[1];
+  }
+  if (r.park_state < 1) return false;
+  if (r.park_state == 1) {
+    // There, or toppled over on the way well clear of every line (it lies
+    // where it fell rather than ride back to its path to recover), it
+    // stands. Down on the course it recovers as any robot does.
+    const bool there = std::hypot(r.park_x - f.pos[0], r.park_z - f.pos[2]) < PARK_ARRIVED;
+    const bool down = f.speed < 1 && std::fabs(bike_lean_angle(b)) > 1;
+    if (there || (down && park_line_distance(f.pos[0], f.pos[2]) >= PARK_LINE_CLEAR)) r.park_state = 2;
+    if (r.park_state == 1) {
+      if (!down) r.last_progress = sim_tick;  // riding off the path to its spot
+      return false;
+    }
+  }
+  r.last_progress = sim_tick;
+  stand_still(b);
+  return true;
+}
+
 // Step 5: ride the path.
 void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   if ((sim_tick - r.last_progress) * H > 3) {
@@ -472,7 +574,18 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   double obstacle_limit = traffic.speed_limit;
   if (traffic.speed_limit < target) memset(r.followed, 0, sizeof r.followed);
   double offset_goal = traffic.offset_goal;
-  if (robot_slot_finished(slot)) {
+  const bool parking = robot_slot_finished(slot) && r.park_state == 1;
+  if (parking) {
+    // Straight for its spot, braking into it only once clear of its line.
+    path_place self;
+    double off = FINISHED_CLEAR;
+    if (place_on_path(r, at, 2, f.pos, f.vel, &self)) off = std::fabs(self.lateral), r.lateral = (float)self.lateral;
+    const double dist = std::hypot(r.park_x - f.pos[0], r.park_z - f.pos[2]);
+    double stop = std::fmax(PARK_ROLL_IN, std::sqrt(2 * PARK_BRAKING * std::fmax(dist - PARK_ARRIVED, 0.0)));
+    if (off < FINISHED_CLEAR) stop = std::fmax(stop, PARK_LINE_SPEED);
+    target = std::fmin(target, stop);
+    obstacle_limit = std::fmax(obstacle_limit, TRAFFIC_CRAWL);
+  } else if (robot_slot_finished(slot)) {
     // Off the racing line to the infield side, then stop there.
     const int side = lap_turning_side();
     offset_goal = (side ? side : -1) * TRAFFIC_PARK_OFFSET;
@@ -485,7 +598,7 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
     obstacle_limit = std::fmax(obstacle_limit, TRAFFIC_CRAWL);
   }
   // No swerving on the way up a jump: the take-off is ridden as recorded.
-  if (jump_time > 1.5 || robot_slot_finished(slot)) traffic_steer_offset(r, offset_goal, v);
+  if ((jump_time > 1.5 || robot_slot_finished(slot)) && !parking) traffic_steer_offset(r, offset_goal, v);
 
   // Aim point.
   double gain = 1, ahead = 4;
@@ -520,6 +633,8 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
     aim.x = (float)(aim.x + (beyond.x + ox - aim.x) * blend);
     aim.z = (float)(aim.z + (beyond.z + oz - aim.z) * blend);
   }
+
+  if (parking) aim.x = r.park_x, aim.z = r.park_z;
 
   // Needed turn and lean.
   double fo, la;
@@ -616,7 +731,9 @@ void recover(robot_state &r, int slot, bike *b, const bike_frame &f) {
     r.last_progress = now;
   }
   if (r.path_index >= r.path_count) return;
-  const line_point &p = r.path[r.path_index];
+  line_point p = r.path[r.path_index];
+  // Fallen on the way to its spot after the finish: up and on to the spot.
+  if (r.park_state == 1) p.x = r.park_x, p.z = r.park_z, p.y = (float)f.pos[1], p.speed = (float)PARK_ROLL_IN;
   double fo, la;
   offsets(f, p.x, p.z, &fo, &la);
   const double idle = (now - r.last_progress) * H;
@@ -871,6 +988,7 @@ static void step(int slot, bike *b, robot_state &r) {
   const bike_frame f = frame_of(b);
   progress(r, f);
   extend_path(r, slot, f);
+  if (park_step(r, slot, b, f)) return;
   if (r.path_index >= r.path_count) {
     stand_still(b);
     return;

@@ -51,6 +51,8 @@ struct robot_state {
   double form;            // section_form of form_section (-1: none yet)
   int32_t form_section;
   int32_t air_tick;       // last tick with both wheels off the ground
+  int32_t park_state;     // after the finish: 0 no spot looked for, 1 riding to (park_x, park_z), 2 stopped there, -1 none found
+  float park_x, park_z;
 };
 
 extern robot_state robot_states[SLOT_COUNT];

@@ -7,6 +7,7 @@
 #include "base/kv_math.h"
 #include "platform/log.h"
 #include "robot/autopilot.h"
+#include "robot/traffic.h"
 #include "base/alloc.h"
 
 static double clamp01(double v) { return clamp(v, 0.0, 1.0); }
@@ -120,9 +121,49 @@ double line_continuation(const robot_state *r, const riding_line *l, double x, d
   return s * m * m * m;
 }
 
+// The chosen line and the lines ending within 3 ft of it count as just picked.
+static void mark_picked(int32_t group, int32_t chosen_slot, int32_t now) {
+  const riding_line *chosen = line_slot(group, chosen_slot);
+  const line_point &end = chosen->points[chosen->n - 1];
+  for (int32_t i = 0; i < LINE_SLOTS; i++) {
+    riding_line *l = line_slot(group, i);
+    if (l->n <= 0) continue;
+    const line_point &p = l->points[l->n - 1];
+    double dx = p.x - end.x, dy = p.y - end.y, dz = p.z - end.z;
+    if (i == chosen_slot || dx * dx + dy * dy + dz * dz < 9) l->last_picked = now;
+  }
+}
+
+// The start line of the robot's own column: the one whose start lies least
+// to the side of the bike (rows behind line up straight behind the places).
+static int32_t own_start_line(int32_t group, double x, double z) {
+  int32_t best = -1;
+  double nearest = 1e300;
+  for (int32_t i = 0; i < LINE_SLOTS; i++) {
+    const riding_line *l = line_slot(group, i);
+    if (!l || l->n < 2) continue;
+    const line_point &a = l->points[0], &b = l->points[1];
+    const double hx = b.x - a.x, hz = b.z - a.z, len = std::hypot(hx, hz);
+    if (len < 1e-6) continue;
+    const double across = std::fabs(((x - a.x) * -hz + (z - a.z) * hx) / len);
+    if (across < nearest) nearest = across, best = i;
+  }
+  return best;
+}
+
 int32_t robot_choose_line(robot_state *r, int rule, int32_t now, double race_seconds, double x, double z) {
   const int32_t group = line_group_of_section(r->next_section);
   if (group < 0 || lines_in_group(group) == 0) return -1;
+  // Lined up in rows, a robot takes its own gate's start line: by freshness
+  // a robot whose line a neighbour's pick had just marked took the next
+  // gate's, 4.5 ft across, and launched straight into that gate's rider.
+  if (r->next_section == 0 && traffic_start_in_rows()) {
+    const int32_t own = own_start_line(group, x, z);
+    if (own >= 0) {
+      mark_picked(group, own, now);
+      return own;
+    }
+  }
   const int32_t next_group = line_group_of_section(r->next_section + 1);
   double cost[LINE_SLOTS], cheapest = 1e300;
   for (int32_t i = 0; i < LINE_SLOTS; i++) {
@@ -164,14 +205,6 @@ int32_t robot_choose_line(robot_state *r, int rule, int32_t now, double race_sec
                  l->last_picked * (1.0 / 128));
   }
   if (best < 0) return -1;
-  const riding_line *chosen = line_slot(group, best);
-  const line_point &end = chosen->points[chosen->n - 1];
-  for (int32_t i = 0; i < LINE_SLOTS; i++) {
-    riding_line *l = line_slot(group, i);
-    if (l->n <= 0) continue;
-    const line_point &p = l->points[l->n - 1];
-    double dx = p.x - end.x, dy = p.y - end.y, dz = p.z - end.z;
-    if (i == best || dx * dx + dy * dy + dz * dz < 9) l->last_picked = now;
-  }
+  mark_picked(group, best, now);
   return best;
 }

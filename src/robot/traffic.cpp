@@ -86,6 +86,7 @@ struct prop_snap {
 };
 struct traffic_snapshot {
   int32_t tick = -1;
+  bool rows;  // more bikes than start places: the field lines up in rows
   const statue *statue_items = nullptr;
   int32_t statue_count = -1;
   bike_snap bikes[BIKE_SLOT_COUNT];
@@ -99,6 +100,7 @@ void copy3(double *out, const dReal *in) { out[0] = in[0], out[1] = in[1], out[2
 const traffic_snapshot &snapshot() {
   if (snap.tick == sim_tick && snap.statue_items == statues.items && snap.statue_count == statues.count) return snap;
   snap.tick = sim_tick;
+  snap.rows = traffic_start_in_rows();
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
     bike_snap &o = snap.bikes[s];
     const bike *b = bike_slot_bike(s);
@@ -157,6 +159,9 @@ constexpr double LEAD_BRAKING = 12;    // ft/s^2 it allows the bike ahead to sto
 constexpr double GUARD_SHORT = 1.5;    // ft short of the bike it stops
 constexpr double GUARD_REACH = 80;     // ft: the farthest it looks
 
+constexpr double ROWS_LEVEL = 1.5;        // ft between two front wheels along the heading: level
+constexpr int32_t ROWS_LEVEL_GATES = 2;   // gates passed until which the rule holds
+
 double front_guard(int slot, const bike *me, double v, int *blocker) {
   double limit = 1e300;
   *blocker = -1;
@@ -173,10 +178,18 @@ double front_guard(int slot, const bike *me, double v, int *blocker) {
   const double bend = v > 2 ? clampd(yaw / v, -0.2, 0.2) / 2 : 0;
   const double reach = std::fmin(GUARD_REACH, v * v / (2 * GUARD_BRAKING) + 8);
   const traffic_snapshot &sn = snapshot();
+  // Out of a start from rows, two bikes whose lines close in side by side
+  // each find the other's front wheel level with their own, and both crawl
+  // to a stop, the field stacking up behind: of two bikes level there, the
+  // higher slot gives way and the lower one rides on.
+  const bool level_rule = sn.rows && robot_gates_passed(slot) < ROWS_LEVEL_GATES;
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
     const bike_snap &o = sn.bikes[s];
     if (s == slot || !o.present) continue;
     const double *c = o.pos;
+    if (level_rule && s > slot && !o.crashed &&
+        std::fabs((o.front[0] - front[0]) * hx + (o.front[2] - front[2]) * hz) < ROWS_LEVEL)
+      continue;
     if (std::fabs(c[0] - front[0]) > reach + 8 || std::fabs(c[2] - front[2]) > reach + 8) continue;
     // Every point looked at below lies within o.radius of the centre, so a
     // bike wholly behind the front wheel or beyond the reach is skipped
@@ -451,6 +464,13 @@ int lap_turning_side() {
   if (!have) return 0;
   area += px * fz - fx * pz;
   return area > 0 ? 1 : area < 0 ? -1 : 0;
+}
+
+bool traffic_start_in_rows() {
+  if (race_course.start_count <= 0) return false;
+  int bikes = 0;
+  for (int s = 0; s < BIKE_SLOT_COUNT; s++) bikes += bike_slot_bike(s) != nullptr;
+  return bikes > race_course.start_count;
 }
 
 bool traffic_oncoming(int slot, double x, double z, double seconds) {

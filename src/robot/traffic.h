@@ -88,6 +88,9 @@ void traffic_steer_offset(robot_state &r, double goal, double v);
 // +1 when the lap's lines run clockwise seen from above (the infield on the
 // rider's right), -1 anticlockwise; from the lap's line groups (0 when none).
 int lap_turning_side();
+// True when the field has more bikes than the course has start places, so
+// that it lines up in rows (the rows' launch and merge rules apply).
+bool traffic_start_in_rows();
 // True when a racing bike (not finished, not crashed, faster than 10 ft/s)
 // is heading for the point (x, z) from within `seconds` of riding, so that a
 // recovering robot should wait before riding back onto its line.
