@@ -39,3 +39,10 @@ struct statue;
 void statue_matrix(const statue &st, float m[16]);
 // Whether a statue at squared distance d2 is drawn at `model_detail`.
 bool statue_in_detail(double d2, double model_detail);
+// Where the sky drawn after the ground can show at all, as a height on the
+// sky box's side faces (unit cube): a view ray dipping below it meets the
+// ground (lowest at `ground_low`) or the skirt around it within the far
+// plane, so the box below it is covered. -1 when that can't be promised: the
+// camera outside the square of side `extent`, not above the ground near it
+// (highest at `ground_here`) or too high above it.
+float sky_lowest_visible(const float camera[3], float ground_low, float ground_here, float extent);
