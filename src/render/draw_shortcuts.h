@@ -8,9 +8,9 @@
 // for finer, and opaque bikes' solid parts drawn without the alpha test,
 // the rider first (the depth test then comes before shading), and the sky
 // after the ground not drawn where every view ray meets the ground or its
-// skirt within the far plane. Each leaves the
-// picture as it was, within a few levels; all are on, and tests turn them off
-// to compare. Main thread only.
+// skirt within the far plane. Each leaves the picture as it was, within a
+// few levels; all are on, and tests turn them off to compare. Main thread
+// only.
 #pragma once
 
 struct draw_shortcuts_record {
