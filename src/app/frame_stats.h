@@ -1,8 +1,11 @@
 // The per-frame record `--frame-stats FILE` writes: one line a pass of the
-// main loop (wall time, process CPU, ticks run, bikes drawn, triangles, draw
+// main loop (wall time, process CPU, the main thread's CPU, ticks run, bikes drawn, triangles, draw
 // calls, texture binds, resident memory), and at the end a summary (frames,
 // frames a second, median and 95th-percentile frame time, the longest frame
-// overall and after the gate drop, peak memory, and resident memory at the
+// overall and after the gate drop, the main thread's median CPU a frame and
+// its longest after the gate drop against it (a long wall time on a loaded
+// machine may be other programs'; a long main-thread time is the program's),
+// peak memory, and resident memory at the
 // gate drop, its highest after it and at the end: a race's memory should stay
 // flat once the gate has dropped). Times are measured between successive
 // passes, so a pass's line covers drawing, sound and its ticks. Main thread

@@ -6,9 +6,11 @@
 // finer shapes and surface maps fall within a pixel or two), and bikes of a
 // middle size with their first coarser variant where their distance asks
 // for finer, and opaque bikes' solid parts drawn without the alpha test,
-// the rider first (the depth test then comes before shading). Each leaves the
-// picture as it was, within a few levels; all are on, and tests turn them off
-// to compare. Main thread only.
+// the rider first (the depth test then comes before shading), and the sky
+// after the ground not drawn where every view ray meets the ground or its
+// skirt within the far plane. Each leaves the picture as it was, within a
+// few levels; all are on, and tests turn them off to compare. Main thread
+// only.
 #pragma once
 
 struct draw_shortcuts_record {
@@ -20,5 +22,6 @@ struct draw_shortcuts_record {
   bool small_bikes_plain;
   bool bikes_detail_by_size;
   bool bike_solids_untested;
+  bool sky_cut_below_ground;
 };
 extern draw_shortcuts_record draw_shortcuts;

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
+#include "base/alloc.h"
 #include "base/message_log.h"
 #include "base/run_options.h"
 #include "render/render_stats.h"
@@ -204,6 +206,21 @@ static bool node_active(int d, int a, int b) {
   return ground.active[base_of(d) + a + b * count] != 0;
 }
 
+// Draws the triangles gathered so far: the same triangles in the same order
+// as the fans they came from, so the same pixels.
+static void flush_batch() {
+  if (ground.batch_corners == 0) return;
+  glTexCoordPointer(2, GL_FLOAT, sizeof(ground_corner), &ground.batch[0].s);
+  glVertexPointer(3, GL_FLOAT, sizeof(ground_corner), &ground.batch[0].x);
+  glDrawArrays(GL_TRIANGLES, 0, ground.batch_corners);
+  ground.batch_corners = 0;
+}
+
+static void batch_corner(const float c[5]) {
+  grow_array(&ground.batch, &ground.batch_capacity, ground.batch_corners);
+  ground.batch[ground.batch_corners++] = {c[0], c[1], c[2], c[3], c[4]};
+}
+
 static void emit_fan(int d, int a, int b, int start, int count) {
   const heightfield *hf = ground.hf;
   int e = (hf->samples_per_side - 1) >> (d + 1);
@@ -211,6 +228,7 @@ static void emit_fan(int d, int a, int b, int start, int count) {
   int level;
   uint32_t tex = ground_texture_for(d, a, b, &level);
   if (tex != ground.last_bound) {
+    if (!run_opts.no_vertex_arrays) flush_batch();
     bind_texture(tex);
     ground.last_bound = tex;
   }
@@ -247,9 +265,11 @@ static void emit_fan(int d, int a, int b, int start, int count) {
     }
     glEnd();
   } else {
-    glTexCoordPointer(2, GL_FLOAT, sizeof v[0], &v[0][0]);
-    glVertexPointer(3, GL_FLOAT, sizeof v[0], &v[0][2]);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, nv);
+    for (int k = 1; k + 1 < nv; k++) {
+      batch_corner(v[0]);
+      batch_corner(v[k]);
+      batch_corner(v[k + 1]);
+    }
   }
 }
 
@@ -307,6 +327,7 @@ void ground_draw() {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   }
   draw_node(0, 0, 0);
+  if (!run_opts.no_vertex_arrays) flush_batch();
   render_stats.fan_vertices += ground.fan_vertices;
   if (!run_opts.no_vertex_arrays) {
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -321,6 +342,9 @@ static void free_geometry() {
   delete[] ground.activation;
   delete[] ground.next_activation;
   delete[] ground.active;
+  free(ground.batch);
+  ground.batch = nullptr;
+  ground.batch_corners = ground.batch_capacity = 0;
   ground.activation = ground.next_activation = nullptr;
   ground.active = nullptr;
 }

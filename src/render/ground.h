@@ -33,6 +33,10 @@ struct ground_decal {
   float x, z, angle, size, aspect, sin_angle, cos_angle;
 };
 
+struct ground_corner {
+  float s, t, x, y, z;
+};
+
 struct ground_record {
   heightfield *hf;
   int32_t n, side;        // size_shift, samples per side
@@ -50,6 +54,11 @@ struct ground_record {
   int32_t fans, fan_vertices;  // this frame
   int32_t frame_counter;
   uint32_t last_bound;
+  // The fans' triangles waiting for one draw: a draw call costs a software
+  // rasteriser far more than a fan's few pixels, so the fans under one
+  // texture go together.
+  ground_corner *batch;
+  int32_t batch_corners, batch_capacity;
   // Textures.
   int32_t dim, detail_level;
   bool use_fbo;

@@ -4,8 +4,8 @@
 #include "render/ground.h"
 #include "render/model.h"
 #include "render/texture.h"
-#include "platform/log.h"
 #include "render/world_pass.h"
+#include "platform/log.h"
 #include "sim/visuals.h"
 #include "track/terrain_render.h"
 #include "track/track_assets.h"
@@ -62,6 +62,7 @@ void render_prepare_race() {
   if (!installed) return;
   int blocks = ground_textures_prepare();
   if (blocks > 0) log_printf("%d ground blocks composed before the first frame\n", blocks);
+  world_warm_up_bikes();
 }
 
 void render_assets_release() {

@@ -4,14 +4,18 @@
 #include <ode/ode.h>
 
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include "base/run_options.h"
 #include "config/settings.h"
+#include "platform/clock.h"
 #include "platform/log.h"
+#include "platform/video.h"
 #include "race/flaggers_update.h"
 #include "render/billboard_draw.h"
 #include "render/bike_draw.h"
+#include "render/bike_visuals.h"
 #include "render/border_draw.h"
 #include "render/camera.h"
 #include "render/draw_shortcuts.h"
@@ -27,12 +31,13 @@
 #include "render/texture.h"
 #include "sim/bike.h"
 #include "sim/world.h"
+#include "track/heightfield.h"
 #include "track/lighting.h"
 #include "track/statues.h"
 #include "track/track_load.h"
 
 bool world_ground_drawn;
-draw_shortcuts_record draw_shortcuts = {true, true, true, true, true, true, true, true};
+draw_shortcuts_record draw_shortcuts = {true, true, true, true, true, true, true, true, true};
 
 static const float CLEAR_COLOUR[3] = {0.196078f, 0.6f, 0.8f};
 
@@ -42,7 +47,10 @@ bool statue_in_detail(double d2, double model_detail) {
   return d2 <= limit * limit;
 }
 
-static void draw_sky() {
+// Draws the sky box; the side faces only down to `lowest` on the unit cube
+// (-1: whole). A face cut across keeps its picture where it is: its texture
+// coordinates are linear on it.
+static void draw_sky(float lowest) {
   glDisable(GL_LIGHTING);
   glDisable(GL_FOG);
   glDisable(GL_BLEND);
@@ -61,19 +69,57 @@ static void draw_sky() {
                                  {SKY_TEXEL_LOW, SKY_TEXEL_HIGH},
                                  {SKY_TEXEL_HIGH, SKY_TEXEL_HIGH},
                                  {SKY_TEXEL_HIGH, SKY_TEXEL_LOW}};
+  if (!(lowest > -1)) lowest = -1;
   for (int f = 0; f < SKY_FACE_COUNT; f++) {
     if (textured) bind_texture(track_lighting.sky[f]);
     glBegin(GL_QUADS);
     for (int c = 0; c < 4; c++) {
-      glTexCoord2fv(corner_st[c]);
       const float *p = SKY_CORNERS[f][c];
-      glVertex3f(p[0] * SKY_BOX_HALF_SIZE, p[1] * SKY_BOX_HALF_SIZE, p[2] * SKY_BOX_HALF_SIZE);
+      float y = p[1], t = corner_st[c][1];
+      if (y < lowest) {
+        // A bottom corner of a side face (its top is at +1) moved up.
+        t = SKY_TEXEL_LOW + (SKY_TEXEL_HIGH - SKY_TEXEL_LOW) * (1 - lowest) / 2;
+        y = lowest;
+      }
+      glTexCoord2f(corner_st[c][0], t);
+      glVertex3f(p[0] * SKY_BOX_HALF_SIZE, y * SKY_BOX_HALF_SIZE, p[2] * SKY_BOX_HALF_SIZE);
     }
     glEnd();
     render_stats.draw_calls++;
   }
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   glEnable(GL_CULL_FACE);
+}
+
+float sky_lowest_visible(const float camera[3], float ground_low, float ground_here, float extent) {
+  // The skirt reaches 4,500 feet past the square and the far plane is 5,000
+  // feet away: a ray meeting the lowest ground within 4,000 is covered. From
+  // above the ground (a height field has no overhang) a ray meets its upper,
+  // drawn face first; from below, its culled underside lets the sky through.
+  const float REACH = 4000, MARGIN = 2;
+  // Near the square's edge the skirt's coarse inner edge and the ground's
+  // meet at angles too close to call: no cut there.
+  const float EDGE = 100;
+  if (!(camera[0] >= EDGE && camera[0] <= extent - EDGE && camera[2] >= EDGE && camera[2] <= extent - EDGE)) return -1;
+  if (!(camera[1] > ground_here + MARGIN)) return -1;
+  const float h = camera[1] - (ground_low - MARGIN);
+  const float s = h / REACH;  // the sine of the shallowest covered ray's dip
+  if (!(s < 0.5f)) return -1;
+  // On a side face (distance 1, sideways up to 1) the dip's sine is below
+  // -y / sqrt(2 + y^2); the cut is where that equals s.
+  return -s * std::sqrt(2 / (1 - s * s));
+}
+
+// The highest ground sample within two spacings of (x, z): the ground as
+// drawn near the camera lies below it.
+static float ground_top_near(const heightfield &hf, float x, float z) {
+  const int n = hf.samples_per_side;
+  const int i0 = (int)std::floor(x / hf.spacing), j0 = (int)std::floor(z / hf.spacing);
+  float top = -1e30f;
+  for (int j = j0 - 2; j <= j0 + 3; j++)
+    for (int i = i0 - 2; i <= i0 + 3; i++)
+      if (i >= 0 && j >= 0 && i < n && j < n) top = std::fmax(top, sample_height(&hf, i, j));
+  return top;
 }
 
 static void set_fog() {
@@ -277,19 +323,36 @@ void world_pass(const float camera_position[3], const float camera_rotation[9], 
   // painted over for most of the view, and on a software rasteriser every
   // covered pixel costs as much as a shown one.
   const bool sky_after_ground = draw_shortcuts.sky_after_ground && !run_opts.flat_shading && world_ground_drawn;
+  // Drawn after the ground, the sky can leave out what the ground covers.
+  const bool cut_possible = sky_after_ground && draw_shortcuts.sky_cut_below_ground && ground.hf && terrain.loaded;
+  const float sky_lowest =
+      cut_possible ? sky_lowest_visible(camera_position, std::fmin(ground.low_y, terrain.min_height),
+                                        ground_top_near(terrain, camera_position[0], camera_position[2]),
+                                        terrain.extent)
+                   : -1;
+
   if (run_opts.flat_shading) {
     glClearColor(CLEAR_COLOUR[0], CLEAR_COLOUR[1], CLEAR_COLOUR[2], 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   } else if (sky_after_ground) {
     glDepthMask(GL_TRUE);  // the clear and the ground's depth need it
-    glClear(GL_DEPTH_BUFFER_BIT);
+    // With the sky cut below the ground, the odd pixel a crack between the
+    // ground's pieces lets through takes the haze of the distance: cleared
+    // with the depth, it costs nothing more.
+    if (sky_lowest > -1) {
+      const float *f = track_lighting.fog_color;
+      glClearColor(f[0], f[1], f[2], 0);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
   } else {
     // Without a ground the view below the sky box would keep old pixels:
     // the fog colour stands in for the distant ground.
     const float *f = track_lighting.fog_color;
     glClearColor(f[0], f[1], f[2], 0);
     glClear(GL_COLOR_BUFFER_BIT);
-    draw_sky();
+    draw_sky(-1);
   }
 
   // 5. Fog, and the environment matrix of the shader programs.
@@ -315,7 +378,7 @@ void world_pass(const float camera_position[3], const float camera_rotation[9], 
     glPushMatrix();
     glLoadMatrixf(rotation);
     glDepthRange(1, 1);
-    draw_sky();
+    draw_sky(sky_lowest);
     glDepthRange(0, 1);
     glPopMatrix();
     set_fog();
@@ -351,4 +414,96 @@ void world_pass(const float camera_position[3], const float camera_rotation[9], 
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_TEXTURE_2D);
   render_stats.program_changes = shaders.shader_changes;
+}
+
+void world_warm_up_bikes() {
+  if (!render_ready()) return;
+  int width = 0, height = 0;
+  if (!window_drawable_size(&width, &height) || width < 1 || height < 1) return;
+  const double t0 = precise_seconds();
+  // The full view's projection, so sizes on the screen come out as in a
+  // frame, into a few pixels' viewport, so the drawing itself costs little:
+  // what is built on first use (textures readied, the driver's programs for
+  // each state) is built whatever the pixels.
+  set_projection(width, height);
+  glViewport(0, 0, 8, 8);
+  glMatrixMode(GL_MODELVIEW);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  set_fog();
+  set_light();
+  // Each bike from a distance in each of its size classes (the driver
+  // readies a bike's pictures for each way they are drawn); its models'
+  // every level of detail (2 to 512 feet) and the first-person rider once
+  // for each set of models, which other bikes share.
+  static const float SIZE_CLASSES[4] = {4, 24, 100, 400};
+  int drawn = 0;
+  const bike_visuals *done[BIKE_SLOT_COUNT];
+  int done_count = 0;
+  auto draw_from = [&](const bike *b, float d, int mode, float alpha) {
+    const dReal *p = dBodyGetPosition(b->chassis);
+    const float target[3] = {(float)p[0], (float)p[1], (float)p[2]};
+    const float eye[3] = {target[0] + 0.6f * d, target[1] + 0.3f * d, target[2] + 0.74f * d};
+    float rotation[9];
+    if (!look_at_rotation(eye, target, rotation)) return;
+    for (int k = 0; k < 3; k++) scene_camera.position[k] = model_view.camera[k] = eye[k];
+    for (int k = 0; k < 9; k++) scene_camera.rotation[k] = rotation[k];
+    if (gl_caps.shaders_active) set_env_matrix(rotation);
+    const float m[16] = {rotation[0], rotation[1], rotation[2], 0, rotation[3], rotation[4], rotation[5], 0,
+                         rotation[6], rotation[7], rotation[8], 0, 0, 0, 0, 1};
+    glLoadMatrixf(m);
+    glTranslatef(-eye[0], -eye[1], -eye[2]);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_ALPHA_TEST);
+    bike_draw(b, mode, alpha, rotation, track_lighting.sky_env);
+  };
+  for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
+    const bike *b = bike_slot_bike(s);
+    const bike_visuals *v = b ? (const bike_visuals *)b->visuals : nullptr;
+    if (!v) continue;
+    drawn++;
+    bool known = false;
+    for (int i = 0; i < done_count && !known; i++)
+      known = memcmp(done[i]->models, v->models, sizeof v->models) == 0;
+    if (known) {
+      for (float d : SIZE_CLASSES) draw_from(b, d, BIKE_DRAW_NORMAL, 1);
+      continue;
+    }
+    done[done_count++] = v;
+    for (float d = 2; d <= 512; d *= 2) draw_from(b, d, BIKE_DRAW_NORMAL, 1);
+    draw_from(b, 2, BIKE_DRAW_FIRST_PERSON, 1);
+    // A faded bike's blending asks the driver for programs of its own.
+    if (done_count == 1) {
+      draw_from(b, 24, BIKE_DRAW_NORMAL, 0.5f);
+      draw_from(b, 256, BIKE_DRAW_NORMAL, 0.5f);
+    }
+  }
+  select_program(PROGRAM_NONE);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_TEXTURE_2D);
+  // Then the whole field in one full-size frame, from behind and above its
+  // middle: the rasteriser's working memory for a frame of forty bikes.
+  set_projection(width, height);
+  float middle[3] = {0, 0, 0}, heading[2] = {0, 0};
+  for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
+    const bike *b = bike_slot_bike(s);
+    if (!b || !b->visuals) continue;
+    const dReal *p = dBodyGetPosition(b->chassis), *r = dBodyGetRotation(b->chassis);
+    for (int k = 0; k < 3; k++) middle[k] += (float)p[k] / (float)drawn;
+    heading[0] -= (float)r[2], heading[1] -= (float)r[10];
+  }
+  const float length = std::sqrt(heading[0] * heading[0] + heading[1] * heading[1]);
+  float rotation[9];
+  if (drawn && length > 0) {
+    const float eye[3] = {middle[0] - 45 * heading[0] / length, middle[1] + 25, middle[2] - 45 * heading[1] / length};
+    if (look_at_rotation(eye, middle, rotation)) world_pass(eye, rotation, {-1, false, true});
+  }
+  select_program(PROGRAM_NONE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (drawn)
+    log_printf("%d bikes (%d sets of models) drawn once before the race in %.0f ms\n", drawn, done_count,
+               1e3 * (precise_seconds() - t0));
 }

@@ -27,8 +27,25 @@ struct world_view {
 
 void world_pass(const float camera_position[3], const float camera_rotation[9], const world_view &view);
 
+// Draws every bike in the field once from each distance its look changes
+// at, into a few pixels, then the whole field in one full-size frame, and
+// clears the picture: the first frames with the field in view would
+// otherwise ready its textures and models, have the driver build its
+// programs for them and grow the rasteriser's working memory, a stall and a
+// rise in memory in the middle of the race. Before the race's first frame;
+// nothing without GL or a window.
+void world_warm_up_bikes();
+
 struct statue;
 // The statue's placement as a column-major GL matrix.
 void statue_matrix(const statue &st, float m[16]);
 // Whether a statue at squared distance d2 is drawn at `model_detail`.
 bool statue_in_detail(double d2, double model_detail);
+// Where the sky drawn after the ground can show at all, as a height on the
+// sky box's side faces (unit cube): a view ray dipping below it meets the
+// ground (lowest at `ground_low`) or the skirt around it within the far
+// plane, so the box below it is covered. -1 when that can't be promised: the
+// camera outside the square of side `extent` or within 100 feet of its edge,
+// not above the ground near it (highest at `ground_here`) or too high above
+// it.
+float sky_lowest_visible(const float camera[3], float ground_low, float ground_here, float extent);

@@ -56,20 +56,22 @@ TEST(frame_stats, a_line_a_pass_then_the_summary) {
   std::string heading, summary, line;
   std::vector<std::string> lines;
   ASSERT_TRUE(std::getline(in, heading));
-  EXPECT_EQ(heading.rfind("# frame wall_ms cpu_ms ticks bikes triangles draw_calls texture_binds", 0), 0u);
+  EXPECT_EQ(heading.rfind("# frame wall_ms cpu_ms main_ms ticks bikes triangles draw_calls texture_binds", 0), 0u);
   while (std::getline(in, line)) lines.push_back(line);
   ASSERT_EQ(lines.size(), 3u);
   for (int i = 0; i < 2; i++) {
     long long frame, triangles;
-    double wall, cpu, rss, heap, heap_free;
+    double wall, cpu, main, rss, heap, heap_free;
     int ticks, bikes, calls, binds;
-    ASSERT_EQ(sscanf(lines[i].c_str(), "%lld %lf %lf %d %d %lld %d %d %lf %lf %lf", &frame, &wall, &cpu, &ticks, &bikes,
-                     &triangles, &calls, &binds, &rss, &heap, &heap_free),
-              11)
+    ASSERT_EQ(sscanf(lines[i].c_str(), "%lld %lf %lf %lf %d %d %lld %d %d %lf %lf %lf", &frame, &wall, &cpu, &main,
+                     &ticks, &bikes, &triangles, &calls, &binds, &rss, &heap, &heap_free),
+              12)
         << lines[i];
     EXPECT_EQ(frame, i + 1);
     EXPECT_GE(wall, 0);
     EXPECT_GE(cpu, 0);
+    EXPECT_GE(main, 0);
+    EXPECT_LE(main, cpu + 0.1);   // one thread's share of the process's
     EXPECT_EQ(ticks, 2 + i);
     EXPECT_EQ(bikes, 7);
     EXPECT_EQ(triangles, 150);
@@ -89,6 +91,8 @@ TEST(frame_stats, a_line_a_pass_then_the_summary) {
   // The second pass was the first after the gate drop: memory from there on.
   EXPECT_NE(lines[2].find("gate drop at frame 2, "), std::string::npos) << lines[2];
   EXPECT_NE(lines[2].find("resident at the gate drop "), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find("main thread median "), std::string::npos) << lines[2];
+  EXPECT_NE(lines[2].find("longest on the main thread after it "), std::string::npos) << lines[2];
   EXPECT_NE(lines[2].find("at the end "), std::string::npos) << lines[2];
 }
 

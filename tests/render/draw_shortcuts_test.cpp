@@ -40,6 +40,7 @@
 #include "support/test_env.h"
 #include "race_scene_fixture.h"
 #include "track/ground_height.h"
+#include "track/heightfield.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ struct shortcuts_draw : race_scene {
   std::string picture_tag;  // names the view in kept pictures
 
   void TearDown() override {
-    draw_shortcuts = {true, true, true, true, true, true, true, true};
+    draw_shortcuts = {true, true, true, true, true, true, true, true, true};
     race_scene::TearDown();
   }
   void race() {
@@ -89,7 +90,7 @@ struct shortcuts_draw : race_scene {
     race_scene::race(lineup);
   }
   std::vector<unsigned char> draw(const camera_record &c, const world_view &v, bool shortcuts) {
-    draw_shortcuts = {shortcuts, shortcuts, shortcuts, shortcuts, shortcuts, shortcuts, shortcuts, shortcuts};
+    draw_shortcuts = {shortcuts, shortcuts, shortcuts, shortcuts, shortcuts, shortcuts, shortcuts, shortcuts, shortcuts};
     std::vector<unsigned char> px = read_world(c, v);
     save_picture(px, shortcuts);
     return px;
@@ -210,6 +211,64 @@ TEST_F(shortcuts_draw, racing_in_the_pack_looks_the_same_from_every_camera) {
     EXPECT_LT(render_stats.bikes, all_bikes);  // some of the field is out of view
     EXPECT_GE(render_stats.bikes, 1);
   }
+}
+
+// The sky after the ground is cut off where every view ray meets the ground
+// or its skirt: the picture stays as it was, and the colour buffer, magenta
+// before the frame, keeps none of it.
+TEST_F(shortcuts_draw, the_sky_cut_below_the_ground_leaves_no_pixel_unpainted) {
+  race();
+  for (int i = 0; i < 256; i++) game_tick();
+  const world_view v = {-1, false, true};
+  camera_record field = {};
+  field_camera(&field);
+  const float e = terrain.extent, low = terrain.min_height;
+  auto above = [](float x, float z, float up) { return height_at(x, z) + up; };
+  struct {
+    const char *name;
+    float eye[3], target[3];
+  } views[] = {
+      {"the field", {}, {}},
+      {"low near an edge, out", {e * 0.5f, above(e * 0.5f, 110, 4), 110}, {e * 0.5f, low, -500}},
+      {"low near a corner, across", {110, above(110, 110, 5), 110}, {e, low, e}},
+      {"high, to the horizon", {e * 0.5f, low + 600, e * 0.5f}, {e * 2, low + 300, e * 2}},
+  };
+  for (const auto &view : views) {
+    SCOPED_TRACE(view.name);
+    camera_record c = field;
+    if (view.name[0] != 't') look_at_rotation(view.eye, view.target, c.rotation);
+    for (int k = 0; k < 3 && view.name[0] != 't'; k++) c.position[k] = view.eye[k];
+    warm_up(c, v);
+    std::vector<unsigned char> px[2];
+    for (int cut = 0; cut < 2; cut++) {
+      glClearColor(1, 0, 1, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      draw_shortcuts.sky_cut_below_ground = cut == 1;
+      px[cut] = read_world(c, v);
+    }
+    // Only the odd pixel of a crack between the ground's pieces may differ
+    // (the haze colour for the sky's).
+    int differ = 0, unpainted = 0;
+    for (size_t i = 0; i < px[0].size(); i += 3) {
+      unpainted += px[1][i] == 255 && px[1][i + 1] == 0 && px[1][i + 2] == 255;
+      for (int k = 0; k < 3; k++)
+        if (std::abs((int)px[0][i + k] - (int)px[1][i + k]) > 8) {
+          differ++;
+          break;
+        }
+    }
+    EXPECT_EQ(unpainted, 0);
+    EXPECT_LE(differ, W * H / 2000);
+  }
+  // No cut from outside the square or at its edge, or from below the
+  // ground; a small one just above it.
+  const float outside[3] = {-10, low + 10, e * 0.5f}, edge[3] = {e * 0.5f, low + 10, e - 20},
+              under[3] = {e * 0.5f, low + 10, e * 0.5f};
+  EXPECT_EQ(sky_lowest_visible(outside, low, low, e), -1);
+  EXPECT_EQ(sky_lowest_visible(edge, low, low, e), -1);
+  EXPECT_EQ(sky_lowest_visible(under, low, low + 12, e), -1);
+  EXPECT_LT(sky_lowest_visible(under, low, low, e), 0);
+  EXPECT_GT(sky_lowest_visible(under, low, low, e), -0.05f);
 }
 
 }  // namespace
