@@ -318,8 +318,9 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   // still meet it, the one farther to its side (the room opens as it draws
   // alongside). Without it the robot sits in the other's wheel track, where
   // the front guard holds it a second back.
-  const bool pulling_out =
-      attacking && robot_gates_passed(slot) >= race_course.first_count && !robot_slot_finished(slot);
+  // So does one attacking a rider of a lower skill on the opening lap.
+  const bool pulling_out = attacking && !robot_slot_finished(slot) &&
+                           (robot_gates_passed(slot) >= race_course.first_count || r.outclass_attack);
   // (A robot set down mid-race, never launched from a gate, has no file to
   // keep; one brought nearly to a stop in a jam may pick its way round.)
   const bool hold_lane = r.launched && v >= LANE_FREE_SPEED && robot_in_opening(slot, OPENING_GATES, OPENING_SECONDS);

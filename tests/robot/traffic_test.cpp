@@ -338,6 +338,43 @@ TEST_F(pack, after_the_opening_lap_a_faster_robot_pulls_out_of_a_slower_ones_wak
   race_course.first_count = saved_first;
 }
 
+TEST_F(pack, on_the_opening_lap_a_robot_of_a_higher_skill_gets_by_a_lower_one) {
+  // The same fast straight on the opening lap, the rear robot 6 % quicker.
+  // Only a robot of a higher skill than the one it caught pulls out and goes
+  // by, without touching it; of one skill, or behind a better rider, it stays
+  // behind as before.
+  auto south = [](double s, double *x, double *z) { *x = MIDDLE, *z = MIDDLE + 960 - s; };
+  struct skills {
+    int rear, front;
+    bool passes;
+  };
+  const int32_t saved_first = race_course.first_count;
+  for (const skills k : {skills{2, 0, true}, skills{1, 1, false}, skills{0, 2, false}}) {
+    SCOPED_TRACE(testing::Message() << "rear skill " << k.rear << ", front skill " << k.front);
+    TearDown();
+    SetUp();
+    race_course.first_count = 1;
+    add_line(0, south, 56);
+    race_start_tick = -30 * 128;
+    bike *rear = place(0, MIDDLE, MIDDLE + 960, BIKE_ROBOT);
+    bike *front = place(1, MIDDLE, MIDDLE + 900, BIKE_ROBOT);
+    autopilot_set_skill(0, k.rear);
+    autopilot_set_skill(1, k.front);
+    set_shares(rear, front, 0.99, 0.93);
+    int touches = 0;
+    for (int i = 0; i < 30 * 128; i++) {
+      tick();
+      touches += touching(rear, front) || touching(front, rear);
+    }
+    const double rear_z = dBodyGetPosition(rear->chassis)[2], front_z = dBodyGetPosition(front->chassis)[2];
+    EXPECT_EQ(touches, 0);
+    EXPECT_FALSE(bike_is_crashed(rear));
+    EXPECT_FALSE(bike_is_crashed(front));
+    EXPECT_EQ(rear_z < front_z - 8, k.passes) << "rear " << rear_z << " front " << front_z;
+  }
+  race_course.first_count = saved_first;
+}
+
 TEST_F(pack, two_robots_side_by_side_both_get_round_a_bend) {
   const double radius = 120, cx = MIDDLE - radius, cz = MIDDLE - 60;
   // Straight for 60 ft, then a left-hand circle; a line 3 ft either side.
