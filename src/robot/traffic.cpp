@@ -41,13 +41,16 @@ constexpr double PULL_OUT = 3;         // cost per ft off an attacked bike's tra
 constexpr double PULL_OUT_REACH = 50;
 constexpr double PULL_OUT_WIDEST = 4.5;  // ft off the line an attacker pulls out to
 // Out of the gate a robot keeps to its own line (offset at most this much)
-// until it has passed the start straight's gates: the start lines bring the
-// field through the funnel as a file per variant 3 ft apart, and a rider
-// swinging wide to pass the one ahead lands in the next file, across another
-// rider's front wheel.
+// until it has passed the start straight's gates and the first bend beyond
+// them: the start lines bring the field through the funnel as a file per
+// variant 3 ft apart, and a rider swinging wide to pass the one ahead lands
+// in the next file, across another rider's front wheel. The files reach the
+// first bend still close together; riders that left their files there met
+// side by side at a walking pace and fell over each other. The time allows
+// the back of a full field to get there.
 constexpr double START_LANE = 0;         // ft
-constexpr int32_t OPENING_GATES = 2;
-constexpr double OPENING_SECONDS = 20;   // s after the drop at most
+constexpr int32_t OPENING_GATES = 4;
+constexpr double OPENING_SECONDS = 40;   // s after the drop at most
 constexpr double LANE_FREE_SPEED = 12;   // ft/s: slower than this the lane is free
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
