@@ -376,6 +376,12 @@ static bool chasing(const robot_state &r, int slot, double at, const bike_frame 
   return false;
 }
 
+// The lap a section index lies in: 0 the opening lap, then 1, 2, ...
+static int race_lap_of(int32_t section) {
+  if (section < race_course.first_count || race_course.normal_count <= 0) return 0;
+  return (section - race_course.first_count) / race_course.normal_count + 1;
+}
+
 // Step 5: ride the path.
 void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   if ((sim_tick - r.last_progress) * H > 3) {
@@ -411,7 +417,11 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
       chasing(r, slot, at, f))
     attack = CHASE_PACE;
   if (section != r.form_section) {
-    r.form = section_form(atoi(b->rider_number), section, race_start_tick);
+    const int rider = atoi(b->rider_number), lap = later_lap ? race_lap_of(section) : 0;
+    r.form = section_form(rider, section, race_start_tick) * lap_form(rider, lap, race_start_tick);
+    if (lap > 0 && (section - race_course.first_count) % race_course.normal_count ==
+                       lap_mistake_gate(rider, lap, race_start_tick, race_course.normal_count))
+      r.form *= MISTAKE_FORM;
     r.form_section = section;
   }
   // After the opening lap the press is on the line's own speed where the

@@ -66,12 +66,35 @@ double robot_pace(const bike *b, int personality) {
   return p < PACE_MIN ? PACE_MIN : p > PACE_MAX ? PACE_MAX : p;
 }
 
-double section_form(int rider_number, int section, int race) {
-  uint32_t h = (uint32_t)rider_number * 0x9E3779B1u ^ (uint32_t)section * 0x85EBCA77u ^ (uint32_t)race * 0xC2B2AE3Du;
+namespace {
+
+// 16 well-mixed bits of the three numbers.
+uint32_t form_bits(uint32_t h) {
   h ^= h >> 15;
   h *= 0x2C1B3C6Du;
   h ^= h >> 12;
   h *= 0x297A2D39u;
   h ^= h >> 15;
-  return FORM_MIN + (FORM_MAX - FORM_MIN) * (double)(h & 0xffffu) / 65535.0;
+  return h & 0xffffu;
+}
+
+}  // namespace
+
+double section_form(int rider_number, int section, int race) {
+  const uint32_t h = (uint32_t)rider_number * 0x9E3779B1u ^ (uint32_t)section * 0x85EBCA77u ^ (uint32_t)race * 0xC2B2AE3Du;
+  return FORM_MIN + (FORM_MAX - FORM_MIN) * (double)form_bits(h) / 65535.0;
+}
+
+double lap_form(int rider_number, int lap, int race) {
+  if (lap <= 0) return 1;
+  const uint32_t h = (uint32_t)rider_number * 0x27D4EB2Fu ^ (uint32_t)lap * 0x165667B1u ^ (uint32_t)race * 0xD3A2646Cu;
+  return LAP_FORM_MIN + (LAP_FORM_MAX - LAP_FORM_MIN) * (double)form_bits(h) / 65535.0;
+}
+
+int lap_mistake_gate(int rider_number, int lap, int race, int gates) {
+  if (lap <= 0 || gates <= 0) return -1;
+  const uint32_t h = (uint32_t)rider_number * 0x61C88647u ^ (uint32_t)lap * 0x7FEB352Du ^ (uint32_t)race * 0x846CA68Bu;
+  const uint32_t bits = form_bits(h);
+  if ((double)(bits & 0xffu) / 256.0 >= MISTAKE_CHANCE) return -1;
+  return (int)((bits >> 8) % (uint32_t)gates);
 }

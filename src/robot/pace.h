@@ -30,6 +30,21 @@ double robot_pace(const bike *b, int personality);
 // lose on each other over a lap, as riders do, and reruns stay identical.
 constexpr double FORM_MIN = 0.975, FORM_MAX = 1.02;
 double section_form(int rider_number, int section, int race);
+// A rider's form over one whole lap after the opening one: some laps pushed,
+// some ridden off the pace, as riders do once the field has spread out, so
+// that riders of a like pace close on each other and swap places over a
+// race. A share in LAP_FORM_MIN..LAP_FORM_MAX, a pure function like
+// section_form; exactly 1 for lap 0 (the opening lap).
+constexpr double LAP_FORM_MIN = 0.955, LAP_FORM_MAX = 1.01;
+double lap_form(int rider_number, int lap, int race);
+// Now and then after the opening lap a rider loses its rhythm between two
+// gates (a slide out of a turn, a poor landing) and rides that stretch at
+// MISTAKE_FORM of its pace: the rider close behind gets by there. In a lap
+// with MISTAKE_CHANCE, at one gate of the lap's `gates`; the gate's index
+// within the lap, -1 when the lap is clean (always for lap 0). Pure, like
+// section_form.
+constexpr double MISTAKE_FORM = 0.8, MISTAKE_CHANCE = 0.65;
+int lap_mistake_gate(int rider_number, int lap, int race, int gates);
 // While a robot attacks a slower bike it has caught, its pace may exceed
 // PACE_MAX by this share (it brakes later and carries more speed).
 // After the opening lap it presses harder.

@@ -40,6 +40,14 @@ constexpr double PULL_OUT = 3;         // cost per ft off an attacked bike's tra
 // so that it pulls out from there rather than sit in the other's wake.
 constexpr double PULL_OUT_REACH = 50;
 constexpr double PULL_OUT_WIDEST = 4.5;  // ft off the line an attacker pulls out to
+constexpr double PULL_OUT_BERTH = 1.5;   // ft beyond WIDTH it passes the attacked bike by
+// Cost per ft off the line after the opening lap, when no bike is alongside,
+// just behind (as far back as bikes are placed) or in the way ahead: above
+// the 0.4 per ft of a change of offset, so that the robot heads back onto
+// its line rather than keep the side it rode a pass on.
+constexpr double LATER_LINE_PULL = 0.5;
+constexpr double LINE_PULL_BEHIND = TRAFFIC_BEHIND_CHECK;
+constexpr double ALONGSIDE_AHEAD = 6;  // ft either way of the robot: a bike alongside
 // Out of the gate a robot keeps to its own line (offset at most this much)
 // until it has passed the start straight's gates and the first bend beyond
 // them: the start lines bring the field through the funnel as a file per
@@ -321,9 +329,25 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   // still meet it, the one farther to its side (the room opens as it draws
   // alongside). Without it the robot sits in the other's wheel track, where
   // the front guard holds it a second back.
+  const bool later_lap = robot_gates_passed(slot) >= race_course.first_count && !robot_slot_finished(slot);
   // So does one attacking a rider of a lower skill on the opening lap.
-  const bool pulling_out = attacking && !robot_slot_finished(slot) &&
-                           (robot_gates_passed(slot) >= race_course.first_count || r.outclass_attack);
+  const bool pulling_out = attacking && (later_lap || (r.outclass_attack && !robot_slot_finished(slot)));
+  // After the opening lap a robot off its line drifts back onto it once no
+  // pass is under way: off it, the turns are ridden round the berms rather
+  // than in them, a second a lap lost behind a bike it once pulled out on.
+  // It keeps its side while a bike is alongside or just behind (it never
+  // cuts back across the front wheel of one it has just passed) and while
+  // it closes on one ahead.
+  double line_pull = 0.15;
+  if (later_lap) {
+    line_pull = LATER_LINE_PULL;
+    for (int i = 0; i < n; i++) {
+      const other_bike &o = others[i];
+      if (o.slot == PROP) continue;
+      if ((o.at.ahead > -LINE_PULL_BEHIND && o.at.ahead < ALONGSIDE_AHEAD) || in_the_way(o, v, attacking))
+        line_pull = 0.15;
+    }
+  }
   // (A robot set down mid-race, never launched from a gate, has no file to
   // keep; one brought nearly to a stop in a jam may pick its way round.)
   const bool hold_lane = r.launched && v >= LANE_FREE_SPEED && robot_in_opening(slot, OPENING_GATES, OPENING_SECONDS);
@@ -340,7 +364,7 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
     // Never out towards a row of tuff blocks or bales: a rider off its line
     // that side runs into them on the way out of the next turn.
     if (pulling_out && c * prop_lateral > 0 && std::fabs(c) > std::fabs(r.lateral)) continue;
-    double cost = 0.15 * std::fabs(c) + 0.4 * std::fabs(c - r.lateral);
+    double cost = line_pull * std::fabs(c) + 0.4 * std::fabs(c - r.lateral);
     int blocker = -1;
     double block_ahead = 1e300;
     for (int i = 0; i < n; i++) {
@@ -355,7 +379,18 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
         const double lat_there = my_lat + (c - my_lat) * clampd(o.at.ahead / shift_length, 0, 1);
         conflict = std::fabs(o.at.lateral - lat_there) < o.width;
       }
-      if (!conflict) continue;
+      if (!conflict) {
+        // Free of the attacked bike on the path, but the front guard looks
+        // along the bike's heading, not along the path: an attacker pulled
+        // out only just clear of the other's track is still held behind it
+        // wherever the two differ (into and out of every turn). It pulls out
+        // with a margin.
+        if (pulling_out && o.slot == r.attacked && o.at.ahead > 0) {
+          const double lat_there = my_lat + (c - my_lat) * clampd(o.at.ahead / shift_length, 0, 1);
+          cost += PULL_OUT * std::fmax(0, o.width + PULL_OUT_BERTH - std::fabs(o.at.lateral - lat_there));
+        }
+        continue;
+      }
       cost += 100 + 2 * std::fmax(0, 40 - o.at.ahead);
       if (pulling_out && o.slot == r.attacked && o.at.ahead > 0) {
         const double lat_there = my_lat + (c - my_lat) * clampd(o.at.ahead / shift_length, 0, 1);

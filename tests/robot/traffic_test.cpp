@@ -233,6 +233,35 @@ TEST_F(pack, a_robot_riding_wide_keeps_clear_of_a_bale_and_never_brakes_for_it) 
   }
 }
 
+TEST_F(pack, after_the_opening_lap_a_robot_off_its_line_heads_back_once_clear) {
+  // Riding 4.5 ft right of its line at 10 ft/s, a standing bike on the line
+  // 60 ft on (not yet in its way). On the opening lap it keeps its side; after
+  // it, it heads back onto its line, unless a bike rides just behind it
+  // (whose front wheel it would cut across).
+  struct side_case {
+    bool later, bike_behind;
+    double goal;
+  } cases[] = {{false, false, 4.5}, {true, false, 0}, {true, true, 4.5}};
+  const int32_t saved_first = race_course.first_count;
+  for (const side_case &c : cases) {
+    SCOPED_TRACE(std::string(c.later ? "later lap" : "opening lap") + (c.bike_behind ? ", bike behind" : ""));
+    race_course.first_count = c.later ? 0 : 1;
+    // (A chassis sits 3.6 ft behind the point a bike is placed at.)
+    place(0, MIDDLE + 4.5f, MIDDLE - 3.6f, BIKE_ROBOT);
+    place(1, MIDDLE, MIDDLE - 60, BIKE_REMOTE);
+    if (c.bike_behind) place(2, MIDDLE, MIDDLE + 7 - 3.6f, BIKE_REMOTE);
+    robot_state &r = robot_states[0];
+    give_path(r);
+    r.lateral = 4.5;
+    const traffic_view view = traffic_plan(r, 0, 0, 10);
+    EXPECT_EQ(view.offset_goal, c.goal);
+    autopilot_clear_all();
+    for (int slot : {0, 1, 2})
+      if (bike *b = bike_slot_bike(slot)) bike_destroy(b);
+  }
+  race_course.first_count = saved_first;
+}
+
 TEST_F(pack, a_robot_behind_a_slower_one_passes_or_waits_without_touching) {
   add_line(0, north, 40);
   bike *rear = place(0, MIDDLE, MIDDLE, BIKE_ROBOT);
@@ -308,9 +337,12 @@ TEST_F(pack, a_robot_keeps_its_file_until_the_first_bend_is_behind_it) {
 
 TEST_F(pack, a_robot_that_caught_a_slightly_slower_one_attacks_and_gets_by) {
   // A long straight north from near the southern edge; the front robot rides
-  // it 3 % slower. Without the attack (the race only just started) the rear
-  // one stays behind; with it, it is by within the same time.
+  // it 3 % slower, both on the opening lap. Without the attack (the race
+  // only just started) the rear one stays behind; with it, it is by within
+  // the same time.
   auto south = [](double s, double *x, double *z) { *x = MIDDLE, *z = MIDDLE + 900 - s; };
+  const int32_t saved_first = race_course.first_count;
+  race_course.first_count = 1;
   for (bool attack : {false, true}) {
     TearDown();
     SetUp();
@@ -333,6 +365,7 @@ TEST_F(pack, a_robot_that_caught_a_slightly_slower_one_attacks_and_gets_by) {
     EXPECT_EQ(attacked, attack);
     EXPECT_EQ(rear_z < front_z - 3, attack) << "rear " << rear_z << " front " << front_z;
   }
+  race_course.first_count = saved_first;
 }
 
 TEST_F(pack, after_the_opening_lap_a_faster_robot_pulls_out_of_a_slower_ones_wake_at_speed) {
@@ -471,6 +504,38 @@ TEST(robot_pace, follows_power_and_rider_within_its_range) {
       EXPECT_LE(rider_pace(p, number), 1.0);
     }
   }
+}
+
+TEST(robot_pace, lap_form_and_mistakes_come_after_the_opening_lap_only) {
+  // Pure functions of rider, lap and race: the opening lap is never touched;
+  // later laps spread over the range, and about MISTAKE_CHANCE of them hold
+  // one mistake at a gate of the lap.
+  constexpr int GATES = 14;
+  int laps = 0, mistakes = 0;
+  double lowest = 2, highest = 0;
+  for (int race : {0, 1745, 90210}) {
+    for (int number = 20; number <= 99; number++) {
+      EXPECT_EQ(lap_form(number, 0, race), 1.0);
+      EXPECT_EQ(lap_mistake_gate(number, 0, race, GATES), -1);
+      EXPECT_EQ(lap_mistake_gate(number, 1, race, 0), -1);
+      for (int lap = 1; lap <= 3; lap++) {
+        const double form = lap_form(number, lap, race);
+        EXPECT_EQ(form, lap_form(number, lap, race));
+        EXPECT_GE(form, LAP_FORM_MIN);
+        EXPECT_LE(form, LAP_FORM_MAX);
+        lowest = std::fmin(lowest, form), highest = std::fmax(highest, form);
+        const int gate = lap_mistake_gate(number, lap, race, GATES);
+        EXPECT_GE(gate, -1);
+        EXPECT_LT(gate, GATES);
+        laps++;
+        mistakes += gate >= 0;
+      }
+    }
+  }
+  const double spread = LAP_FORM_MAX - LAP_FORM_MIN;
+  EXPECT_LT(lowest, LAP_FORM_MIN + 0.1 * spread);
+  EXPECT_GT(highest, LAP_FORM_MAX - 0.1 * spread);
+  EXPECT_NEAR((double)mistakes / laps, MISTAKE_CHANCE, 0.07);
 }
 
 // korvath-race from this build; the lines that depend on the machine go.

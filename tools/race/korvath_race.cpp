@@ -282,8 +282,10 @@ void trace_slot(int s) {
   if (bike_slot_kind(s) == BIKE_ROBOT && r.path_index < r.path_count) {
     const line_point &q = r.path[r.path_index];
     printf(" mode %d point %d/%d (%.1f, %.1f) v %.1f", (int)r.mode, (int)r.path_index, (int)r.path_count, q.x, q.z, q.speed);
-    const double at = robot_path_locate(&r, p[0], p[2]);
-    const traffic_view tv = traffic_plan(r, s, at, std::hypot(v[0], v[2]));
+    // The robot's own last plan: planning afresh here would read the bikes
+    // into the tick's shared snapshot at another moment than the robots do,
+    // and a traced race would ride differently from an untraced one.
+    const traffic_view &tv = r.plan;
     printf(" offset %.1f goal %.1f limit %.1f behind %d", r.lateral, tv.offset_goal,
            tv.speed_limit > 1e6 ? -1.0 : tv.speed_limit, tv.blocker);
   } else if (double aim[3]; bike_slot_kind(s) != BIKE_ROBOT && line_ahead_target(s, p[0], p[2], aim)) {
