@@ -502,12 +502,19 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   double jump_time;
   const int32_t jump_index = jump_ahead(r, f, at, v, &jump_time);
   const bool later_lap = section >= race_course.first_count && !robot_slot_finished(slot);
-  if (later_lap && attacking && !racing(r.attacked)) {
+  if (!attacking) r.outclass_attack = false;
+  // On the opening lap a robot that caught a rider of a lower skill (or a
+  // queue behind one) attacks it as after the opening lap: that rider's
+  // lines are slower by design, and a field of mixed skills would otherwise
+  // ride the whole lap at the pace of the slowest rider at the head of each
+  // queue. The press stays on the straights and the run to a braking point.
+  const bool hard = later_lap || (attacking && r.outclass_attack);
+  if (hard && attacking && !racing(r.attacked)) {
     r.attack_until = sim_tick;
     attacking = false;
   }
-  const bool pressing = attacking && (!later_lap || jump_time > LATER_JUMP_CLEAR);
-  double attack = pressing ? (later_lap ? LATER_ATTACK_PACE : ATTACK_PACE) : 1.0;
+  const bool pressing = attacking && (!hard || jump_time > LATER_JUMP_CLEAR);
+  double attack = pressing ? (hard ? LATER_ATTACK_PACE : ATTACK_PACE) : 1.0;
   if (later_lap && !pressing && jump_time > LATER_JUMP_CLEAR && (sim_tick - race_start_tick) * H > ATTACK_AFTER_DROP &&
       chasing(r, slot, at, f))
     attack = CHASE_PACE;
@@ -523,8 +530,8 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   // robot rides upright (a straight, the run to a braking point) and in
   // braking later, never on the speed of a turn: a robot that carries more
   // into a turn runs wide into the riders beside it, or falls.
-  const double press = later_lap ? 1.0 : attack;
-  const double upright_press = later_lap && std::fabs(theta) < PRESS_LEAN ? attack : 1.0;
+  const double press = hard ? 1.0 : attack;
+  const double upright_press = hard && std::fabs(theta) < PRESS_LEAN ? attack : 1.0;
   const double pace = std::fmin(r.pace * r.form * press, PACE_MAX * press);
   double target =
       anticipated_speed(r, at, pressing ? ATTACK_BRAKING : ANTICIPATED_BRAKING, upright_press) * pace;
@@ -543,13 +550,17 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
   // the path, through the queue) while the robot waits behind a bike for up
   // to WAIT_LIMIT seconds.
   // Caught a slower bike: after a while held up behind it, attack.
+  const bool outclassed = !later_lap && traffic.blocker >= 0 && robot_outclasses(slot, traffic.blocker);
   if (traffic.blocker >= 0 && traffic.speed_limit < target - 1 && !robot_slot_finished(slot) &&
-      (sim_tick - race_start_tick) * H > ATTACK_AFTER_DROP && (!later_lap || racing(traffic.blocker))) {
+      (sim_tick - race_start_tick) * H > ATTACK_AFTER_DROP &&
+      (!(later_lap || outclassed) || racing(traffic.blocker))) {
     if (r.held_since < 0) r.held_since = sim_tick;
-    if ((sim_tick - r.held_since) * H > (later_lap ? LATER_HELD_SECONDS : HELD_SECONDS) && !attacking) {
+    if ((sim_tick - r.held_since) * H > (later_lap || outclassed ? LATER_HELD_SECONDS : HELD_SECONDS) &&
+        !attacking) {
       r.attack_until = sim_tick + (int32_t)(ATTACK_SECONDS / H);
       r.attacked = traffic.blocker;
       r.attack_began = sim_tick;
+      r.outclass_attack = outclassed;
     }
   } else {
     r.held_since = -1;
@@ -965,6 +976,28 @@ void autopilot_rejoin(int slot) {
   forget_plan_and_attack(r);  // set down elsewhere
 }
 
+// The race's skill while a robot of another skill steps on its own store
+// (lines.skill then names that store); -1 outside a step.
+static int stepping_race_skill = -1;
+
+int robot_skill(int slot) {
+  if (slot < 0 || slot >= SLOT_COUNT || robot_states[slot].personality <= 0) return -1;
+  const int own = robot_states[slot].skill;
+  return own >= 0 ? own : stepping_race_skill >= 0 ? stepping_race_skill : lines.skill;
+}
+
+bool robot_outclasses(int slot, int other) {
+  const int mine = robot_skill(slot);
+  if (mine < 0) return false;
+  for (int k = 0, o = other; k < 3 && o >= 0 && o < SLOT_COUNT && o != slot; k++) {
+    const int theirs = robot_skill(o);
+    if (theirs < 0) return false;  // a human's pace is nobody's guess
+    if (theirs < mine) return true;
+    o = robot_states[o].plan.blocker;
+  }
+  return false;
+}
+
 void autopilot_set_skill(int slot, int skill) {
   if (slot < 0 || slot >= SLOT_COUNT) return;
   robot_states[slot].skill = skill >= 0 && skill < SKILL_COUNT ? skill : -1;
@@ -979,7 +1012,9 @@ void autopilot_step(int slot) {
   // A robot of another skill than the race's rides that skill's lines.
   const int race_skill = lines.skill;
   const bool other = r.skill >= 0 && lines_use_skill(r.skill);
+  stepping_race_skill = race_skill;
   step(slot, b, r);
+  stepping_race_skill = -1;
   if (other) lines_use_skill(race_skill);
 }
 

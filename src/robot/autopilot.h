@@ -53,6 +53,7 @@ struct robot_state {
   int32_t air_tick;       // last tick with both wheels off the ground
   int32_t park_state;     // after the finish: 0 no spot looked for, 1 riding to (park_x, park_z), 2 stopped there, -1 none found
   float park_x, park_z;
+  bool outclass_attack;   // the attack is on a rider of a lower skill (robot_outclasses)
 };
 
 extern robot_state robot_states[SLOT_COUNT];
@@ -63,6 +64,13 @@ void autopilot_reset(int slot, int personality);
 // The skill whose lines the slot's robot rides (-1: the race's); set after
 // the reset.
 void autopilot_set_skill(int slot, int skill);
+// The skill whose lines the slot's robot rides (its own, else the race's);
+// -1 for a bike no robot rides.
+int robot_skill(int slot);
+// True when the robot in `slot` rides a higher skill than the robot in
+// `other`, or than the one that robot is held up behind (a queue headed by a
+// slower rider, up to three bikes ahead). Never true in a field of one skill.
+bool robot_outclasses(int slot, int other);
 // Sets the personality by name ("tester" in practice mode); an unknown name
 // logs and uses "vask".
 void autopilot_set_name(int slot, const char *name);

@@ -49,13 +49,16 @@ constexpr double LATER_LINE_PULL = 0.5;
 constexpr double LINE_PULL_BEHIND = TRAFFIC_BEHIND_CHECK;
 constexpr double ALONGSIDE_AHEAD = 6;  // ft either way of the robot: a bike alongside
 // Out of the gate a robot keeps to its own line (offset at most this much)
-// until it has passed the start straight's gates: the start lines bring the
-// field through the funnel as a file per variant 3 ft apart, and a rider
-// swinging wide to pass the one ahead lands in the next file, across another
-// rider's front wheel.
+// until it has passed the start straight's gates and the first bend beyond
+// them: the start lines bring the field through the funnel as a file per
+// variant 3 ft apart, and a rider swinging wide to pass the one ahead lands
+// in the next file, across another rider's front wheel. The files reach the
+// first bend still close together; riders that left their files there met
+// side by side at a walking pace and fell over each other. The time allows
+// the back of a full field to get there.
 constexpr double START_LANE = 0;         // ft
-constexpr int32_t OPENING_GATES = 2;
-constexpr double OPENING_SECONDS = 20;   // s after the drop at most
+constexpr int32_t OPENING_GATES = 4;
+constexpr double OPENING_SECONDS = 40;   // s after the drop at most
 constexpr double LANE_FREE_SPEED = 12;   // ft/s: slower than this the lane is free
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -340,7 +343,8 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   // alongside). Without it the robot sits in the other's wheel track, where
   // the front guard holds it a second back.
   const bool later_lap = robot_gates_passed(slot) >= race_course.first_count && !robot_slot_finished(slot);
-  const bool pulling_out = attacking && later_lap;
+  // So does one attacking a rider of a lower skill on the opening lap.
+  const bool pulling_out = attacking && (later_lap || (r.outclass_attack && !robot_slot_finished(slot)));
   // After the opening lap a robot off its line drifts back onto it once no
   // pass is under way: off it, the turns are ridden round the berms rather
   // than in them, a second a lap lost behind a bike it once pulled out on.

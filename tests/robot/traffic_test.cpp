@@ -302,6 +302,39 @@ TEST_F(pack, out_of_the_gate_a_robot_follows_a_slower_one_on_its_own_line) {
   EXPECT_GT(MIDDLE - rear_z, 150);       // riding on behind it, not stopped
 }
 
+TEST_F(pack, a_robot_keeps_its_file_until_the_first_bend_is_behind_it) {
+  // Before the first bend's gates a robot launched from the gate stays in
+  // file behind a much slower one, even 25 s after the drop; once the
+  // opening is over (45 s on) it goes by.
+  auto south = [](double s, double *x, double *z) { *x = MIDDLE, *z = MIDDLE + 900 - s; };
+  for (int since_drop : {25, 45}) {
+    SCOPED_TRACE(testing::Message() << since_drop << " s after the drop");
+    TearDown();
+    SetUp();
+    add_line(0, south, 45);
+    race_start_tick = -since_drop * 128;
+    bike *rear = place(0, MIDDLE, MIDDLE + 900, BIKE_ROBOT);
+    bike *front = place(1, MIDDLE, MIDDLE + 870, BIKE_ROBOT);
+    robot_states[0].launched = robot_states[1].launched = true;
+    robot_states[0].pace = 1;
+    robot_states[1].pace = 0.5f;
+    int touches = 0;
+    double widest = 0;
+    for (int i = 0; i < 12 * 128; i++) {
+      tick();
+      touches += touching(rear, front) || touching(front, rear);
+      widest = std::fmax(widest, std::fabs(robot_states[0].lateral));
+    }
+    const double rear_z = dBodyGetPosition(rear->chassis)[2], front_z = dBodyGetPosition(front->chassis)[2];
+    const bool held = since_drop < 40;
+    EXPECT_EQ(touches, 0);
+    EXPECT_FALSE(bike_is_crashed(rear));
+    EXPECT_FALSE(bike_is_crashed(front));
+    EXPECT_EQ(widest < 0.1, held) << widest;
+    EXPECT_EQ(rear_z > front_z, held) << "rear " << rear_z << " front " << front_z;
+  }
+}
+
 TEST_F(pack, a_robot_that_caught_a_slightly_slower_one_attacks_and_gets_by) {
   // A long straight north from near the southern edge; the front robot rides
   // it 3 % slower, both on the opening lap. Without the attack (the race
@@ -367,6 +400,43 @@ TEST_F(pack, after_the_opening_lap_a_faster_robot_pulls_out_of_a_slower_ones_wak
     EXPECT_FALSE(bike_is_crashed(rear));
     EXPECT_FALSE(bike_is_crashed(front));
     EXPECT_EQ(rear_z < front_z - 8, later);
+  }
+  race_course.first_count = saved_first;
+}
+
+TEST_F(pack, on_the_opening_lap_a_robot_of_a_higher_skill_gets_by_a_lower_one) {
+  // The same fast straight on the opening lap, the rear robot 6 % quicker.
+  // Only a robot of a higher skill than the one it caught pulls out and goes
+  // by, without touching it; of one skill, or behind a better rider, it stays
+  // behind as before.
+  auto south = [](double s, double *x, double *z) { *x = MIDDLE, *z = MIDDLE + 960 - s; };
+  struct skills {
+    int rear, front;
+    bool passes;
+  };
+  const int32_t saved_first = race_course.first_count;
+  for (const skills k : {skills{2, 0, true}, skills{1, 1, false}, skills{0, 2, false}}) {
+    SCOPED_TRACE(testing::Message() << "rear skill " << k.rear << ", front skill " << k.front);
+    TearDown();
+    SetUp();
+    race_course.first_count = 1;
+    add_line(0, south, 56);
+    race_start_tick = -30 * 128;
+    bike *rear = place(0, MIDDLE, MIDDLE + 960, BIKE_ROBOT);
+    bike *front = place(1, MIDDLE, MIDDLE + 900, BIKE_ROBOT);
+    autopilot_set_skill(0, k.rear);
+    autopilot_set_skill(1, k.front);
+    set_shares(rear, front, 0.99, 0.93);
+    int touches = 0;
+    for (int i = 0; i < 30 * 128; i++) {
+      tick();
+      touches += touching(rear, front) || touching(front, rear);
+    }
+    const double rear_z = dBodyGetPosition(rear->chassis)[2], front_z = dBodyGetPosition(front->chassis)[2];
+    EXPECT_EQ(touches, 0);
+    EXPECT_FALSE(bike_is_crashed(rear));
+    EXPECT_FALSE(bike_is_crashed(front));
+    EXPECT_EQ(rear_z < front_z - 8, k.passes) << "rear " << rear_z << " front " << front_z;
   }
   race_course.first_count = saved_first;
 }
