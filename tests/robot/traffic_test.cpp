@@ -99,7 +99,8 @@ struct pack : world_test {
     robot_states[0].pace = (float)(rear_share / section_form(atoi(rear->rider_number), 0, race));
     robot_states[1].pace = (float)(front_share / section_form(atoi(front->rider_number), 0, race));
   }
-  // Rides a robot behind another for `seconds`: how often they touched and
+  // Rides a robot behind another for `seconds`: how often they touched (either
+  // way) and
   // the rear robot's widest offset from its line; prints where they ended.
   struct pair_run {
     int touches = 0;
@@ -109,7 +110,7 @@ struct pack : world_test {
     pair_run run;
     for (int i = 0; i < seconds * 128; i++) {
       tick();
-      run.touches += touching(rear, front);
+      run.touches += touching(rear, front) || touching(front, rear);
       run.widest = std::fmax(run.widest, std::fabs(robot_states[0].lateral));
     }
     run.rear_z = dBodyGetPosition(rear->chassis)[2], run.front_z = dBodyGetPosition(front->chassis)[2];
@@ -318,14 +319,9 @@ TEST_F(pack, a_robot_keeps_its_file_until_the_first_bend_is_behind_it) {
     robot_states[0].launched = robot_states[1].launched = true;
     robot_states[0].pace = 1;
     robot_states[1].pace = 0.5f;
-    int touches = 0;
-    double widest = 0;
-    for (int i = 0; i < 12 * 128; i++) {
-      tick();
-      touches += touching(rear, front) || touching(front, rear);
-      widest = std::fmax(widest, std::fabs(robot_states[0].lateral));
-    }
-    const double rear_z = dBodyGetPosition(rear->chassis)[2], front_z = dBodyGetPosition(front->chassis)[2];
+    const pair_run run = ride_pair(rear, front, 12);
+    const int touches = run.touches;
+    const double widest = run.widest, rear_z = run.rear_z, front_z = run.front_z;
     const bool held = since_drop < 40;
     EXPECT_EQ(touches, 0);
     EXPECT_FALSE(bike_is_crashed(rear));
@@ -386,16 +382,9 @@ TEST_F(pack, after_the_opening_lap_a_faster_robot_pulls_out_of_a_slower_ones_wak
     bike *rear = place(0, MIDDLE, MIDDLE + 960, BIKE_ROBOT);
     bike *front = place(1, MIDDLE, MIDDLE + 900, BIKE_ROBOT);
     set_shares(rear, front, 0.99, 0.93);
-    int touches = 0;
-    double widest = 0;
-    for (int i = 0; i < 30 * 128; i++) {
-      tick();
-      touches += touching(rear, front) || touching(front, rear);
-      widest = std::fmax(widest, std::fabs(robot_states[0].lateral));
-    }
-    const double rear_z = dBodyGetPosition(rear->chassis)[2], front_z = dBodyGetPosition(front->chassis)[2];
-    std::printf("%s: rear %.0f ft along, front %.0f ft, widest offset %.1f ft\n", later ? "later" : "opening",
-                MIDDLE + 960 - rear_z, MIDDLE + 960 - front_z, widest);
+    const pair_run run = ride_pair(rear, front, 30);
+    const int touches = run.touches;
+    const double rear_z = run.rear_z, front_z = run.front_z;
     EXPECT_EQ(touches, 0);
     EXPECT_FALSE(bike_is_crashed(rear));
     EXPECT_FALSE(bike_is_crashed(front));
@@ -427,12 +416,9 @@ TEST_F(pack, on_the_opening_lap_a_robot_of_a_higher_skill_gets_by_a_lower_one) {
     autopilot_set_skill(0, k.rear);
     autopilot_set_skill(1, k.front);
     set_shares(rear, front, 0.99, 0.93);
-    int touches = 0;
-    for (int i = 0; i < 30 * 128; i++) {
-      tick();
-      touches += touching(rear, front) || touching(front, rear);
-    }
-    const double rear_z = dBodyGetPosition(rear->chassis)[2], front_z = dBodyGetPosition(front->chassis)[2];
+    const pair_run run = ride_pair(rear, front, 30);
+    const int touches = run.touches;
+    const double rear_z = run.rear_z, front_z = run.front_z;
     EXPECT_EQ(touches, 0);
     EXPECT_FALSE(bike_is_crashed(rear));
     EXPECT_FALSE(bike_is_crashed(front));
