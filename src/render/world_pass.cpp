@@ -14,6 +14,7 @@
 #include "platform/video.h"
 #include "race/flaggers_update.h"
 #include "render/billboard_draw.h"
+#include "render/bike_batch.h"
 #include "render/bike_draw.h"
 #include "render/bike_visuals.h"
 #include "render/border_draw.h"
@@ -37,7 +38,7 @@
 #include "track/track_load.h"
 
 bool world_ground_drawn;
-draw_shortcuts_record draw_shortcuts = {true, true, true, true, true, true, true, true, true};
+draw_shortcuts_record draw_shortcuts = {true, true, true, true, true, true, true, true, true, true};
 
 static const float CLEAR_COLOUR[3] = {0.196078f, 0.6f, 0.8f};
 
@@ -194,11 +195,13 @@ static void draw_bikes(const world_view &view, const float camera[3], const floa
     while (at > 0 && d2[order[at - 1]] > d2[s]) order[at] = order[at - 1], at--;
     order[at] = s;
   }
+  bike_batch_begin();
   for (int i = 0; i < count; i++) {
     int s = order[i];
     int mode = s != view.viewed_slot ? BIKE_DRAW_NORMAL : view.first_person ? BIKE_DRAW_FIRST_PERSON : BIKE_DRAW_VIEWED;
     bike_draw(bike_slot_bike(s), mode, fades[s], rotation, track_lighting.sky_env);
   }
+  bike_batch_end();
 }
 
 void statue_matrix(const statue &st, float m[16]) {
@@ -456,7 +459,9 @@ void world_warm_up_bikes() {
     glTranslatef(-eye[0], -eye[1], -eye[2]);
     glEnable(GL_LIGHTING);
     glEnable(GL_ALPHA_TEST);
+    bike_batch_begin();
     bike_draw(b, mode, alpha, rotation, track_lighting.sky_env);
+    bike_batch_end();
   };
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
     const bike *b = bike_slot_bike(s);
