@@ -276,24 +276,30 @@ void bike_draw(const bike *b, int mode, float alpha, const float camera_rotation
     any_env = any_env || (rider && rider->has_env);
   }
 
-  // A small opaque bike drawn plain joins the open batch: its few hundred
-  // triangles cost less to turn into world space here than the draw calls
-  // and state changes of its parts would cost the driver.
+  // A small opaque bike joins the open batch: its coarse models' triangles
+  // cost less to turn into world space here than the draw calls and state
+  // changes of its parts would cost the driver.
   const bool alpha_tested = glIsEnabled(GL_ALPHA_TEST);
-  if (plain && alpha >= 1 && !any_env && draw_shortcuts.small_bikes_batched && bike_batch_open()) {
+  if (mode == BIKE_DRAW_NORMAL && span < MIDDLE_BIKE_PIXELS && alpha >= 1 && !any_env &&
+      draw_shortcuts.small_bikes_batched && bike_batch_open()) {
     const bool solids_untested = draw_shortcuts.bike_solids_untested && alpha_tested;
     for (int k = 0; k < RIG_PART_COUNT; k++) {
       const model *m = parts[k];
       if (!m) continue;
       const rig_part &p = RIG_PARTS[k];
-      uint32_t texture = p.texture == RIG_NUMBER_PLATE ? v->number_plate : v->textures[p.texture];
-      bool tested = alpha_tested && (!solids_untested || part_has_cut_outs(k));
-      for (const model_mesh *c = m; c && !mesh_is_env(c); c = c->next) bike_batch_add(c, matrices[k], texture, tested);
+      const bool plate = p.texture == RIG_NUMBER_PLATE;
+      const bike_batch_maps maps = {plate ? v->number_plate : v->textures[p.texture],
+                                    plate || plain ? 0 : v->normal_maps[p.texture],
+                                    plate || plain ? 0 : v->spec_maps[p.texture]};
+      const bool tested = alpha_tested && (!solids_untested || part_has_cut_outs(k));
+      for (const model_mesh *c = m; c && !mesh_is_env(c); c = c->next) bike_batch_add(c, matrices[k], maps, tested);
     }
+    const bike_batch_maps gear = {v->textures[RIG_GEAR], plain ? 0 : v->normal_maps[RIG_GEAR],
+                                  plain ? 0 : v->spec_maps[RIG_GEAR]};
     for (const model_mesh *c = rider; c && !mesh_is_env(c); c = c->next) {
       model_mesh *mesh = const_cast<model_mesh *>(c);
       model_skin(mesh, &bones);
-      bike_batch_add(mesh, nullptr, v->textures[RIG_GEAR], alpha_tested && !solids_untested);
+      bike_batch_add(mesh, nullptr, gear, alpha_tested && !solids_untested);
     }
     return;
   }

@@ -8,8 +8,8 @@
 // for finer, and opaque bikes' solid parts drawn without the alpha test,
 // the rider first (the depth test then comes before shading), and the sky
 // after the ground not drawn where every view ray meets the ground or its
-// skirt within the far plane, and the small plain bikes gathered into one
-// draw a texture and material for the whole field. Each leaves the picture
+// skirt within the far plane, and the bikes small on the screen gathered
+// into one draw a texture, maps and material for the whole field. Each leaves the picture
 // as it was, within a few levels; all are on, and tests turn them off to
 // compare. Main thread only.
 #pragma once
