@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "config/settings.h"
-#include "render/bike_batch.h"
+#include "render/model_batch.h"
 #include "render/bike_visuals.h"
 #include "render/camera.h"
 #include "render/draw_shortcuts.h"
@@ -281,25 +281,25 @@ void bike_draw(const bike *b, int mode, float alpha, const float camera_rotation
   // changes of its parts would cost the driver.
   const bool alpha_tested = glIsEnabled(GL_ALPHA_TEST);
   if (mode == BIKE_DRAW_NORMAL && span < MIDDLE_BIKE_PIXELS && alpha >= 1 && !any_env &&
-      draw_shortcuts.small_bikes_batched && bike_batch_open()) {
+      draw_shortcuts.small_models_batched && model_batch_open()) {
     const bool solids_untested = draw_shortcuts.bike_solids_untested && alpha_tested;
     for (int k = 0; k < RIG_PART_COUNT; k++) {
       const model *m = parts[k];
       if (!m) continue;
       const rig_part &p = RIG_PARTS[k];
       const bool plate = p.texture == RIG_NUMBER_PLATE;
-      const bike_batch_maps maps = {plate ? v->number_plate : v->textures[p.texture],
+      const model_batch_maps maps = {plate ? v->number_plate : v->textures[p.texture],
                                     plate || plain ? 0 : v->normal_maps[p.texture],
                                     plate || plain ? 0 : v->spec_maps[p.texture]};
       const bool tested = alpha_tested && (!solids_untested || part_has_cut_outs(k));
-      for (const model_mesh *c = m; c && !mesh_is_env(c); c = c->next) bike_batch_add(c, matrices[k], maps, tested);
+      for (const model_mesh *c = m; c && !mesh_is_env(c); c = c->next) model_batch_add(c, matrices[k], maps, tested);
     }
-    const bike_batch_maps gear = {v->textures[RIG_GEAR], plain ? 0 : v->normal_maps[RIG_GEAR],
+    const model_batch_maps gear = {v->textures[RIG_GEAR], plain ? 0 : v->normal_maps[RIG_GEAR],
                                   plain ? 0 : v->spec_maps[RIG_GEAR]};
     for (const model_mesh *c = rider; c && !mesh_is_env(c); c = c->next) {
       model_mesh *mesh = const_cast<model_mesh *>(c);
       model_skin(mesh, &bones);
-      bike_batch_add(mesh, nullptr, gear, alpha_tested && !solids_untested);
+      model_batch_add(mesh, nullptr, gear, alpha_tested && !solids_untested);
     }
     return;
   }

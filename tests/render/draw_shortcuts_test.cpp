@@ -179,22 +179,22 @@ TEST_F(shortcuts_draw, the_start_with_the_whole_field_in_view_looks_the_same) {
   EXPECT_LT(render_stats.triangles, full_triangles * 3 / 4);
 }
 
-// The small bikes gathered into a few draws paint the pixels they painted
-// one part at a time: the same triangles, lit the same in the view's space;
+// The small bikes and statues gathered into a few draws paint the pixels
+// they painted one part at a time: the same triangles, lit the same in the view's space;
 // only an edge pixel here and there (the vertices rounded on another path)
 // may fall to the other side, and the ground may settle by a few levels
 // between the two frames. For far fewer draw calls.
-TEST_F(shortcuts_draw, the_small_bikes_gathered_paint_what_they_painted_alone) {
+TEST_F(shortcuts_draw, small_bikes_and_statues_gathered_paint_what_they_painted_alone) {
   race();
   for (int i = 0; i < 256; i++) game_tick();
   camera_record c = {};
   field_camera(&c);
   const world_view v = {-1, false, true};
   warm_up(c, v);
-  draw_shortcuts.small_bikes_batched = false;
+  draw_shortcuts.small_models_batched = false;
   std::vector<unsigned char> alone = read_world(c, v);
   const int64_t alone_calls = render_stats.draw_calls;
-  draw_shortcuts.small_bikes_batched = true;
+  draw_shortcuts.small_models_batched = true;
   std::vector<unsigned char> gathered = read_world(c, v);
   const int64_t gathered_calls = render_stats.draw_calls;
   int off = 0;

@@ -1,4 +1,4 @@
-#include "render/bike_batch.h"
+#include "render/model_batch.h"
 
 #include <GL/gl.h>
 
@@ -31,7 +31,7 @@ struct batch_record {
 };
 batch_record batch;
 
-batch_group *find_group(const model_mesh *mesh, const bike_batch_maps &maps, bool alpha_test) {
+batch_group *find_group(const model_mesh *mesh, const model_batch_maps &maps, bool alpha_test) {
   for (int i = 0; i < batch.count; i++) {
     batch_group &g = batch.groups[i];
     if (g.texture == maps.texture && g.normal_map == maps.normal_map && g.specular_map == maps.specular_map &&
@@ -105,14 +105,14 @@ void draw_groups() {
 
 }  // namespace
 
-void bike_batch_begin() {
+void model_batch_begin() {
   batch.open = true;
   batch.count = 0;
 }
 
-bool bike_batch_open() { return batch.open; }
+bool model_batch_open() { return batch.open; }
 
-void bike_batch_add(const model_mesh *mesh, const float matrix[16], const bike_batch_maps &maps, bool alpha_test) {
+void model_batch_add(const model_mesh *mesh, const float matrix[16], const model_batch_maps &maps, bool alpha_test) {
   if (!batch.open || mesh->triangle_count <= 0) return;
   batch_group *g = find_group(mesh, maps, alpha_test);
   if (!g) {
@@ -142,7 +142,7 @@ void bike_batch_add(const model_mesh *mesh, const float matrix[16], const bike_b
   for (int i = 0; i < mesh->triangle_count * 3; i++) g->indices[from + i] = first + (uint32_t)mesh->triangles[i];
 }
 
-void bike_batch_end() {
+void model_batch_end() {
   if (!batch.open) return;
   draw_groups();
   batch.open = false;
