@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "config/settings.h"
+#include "render/model_batch.h"
 #include "render/bike_visuals.h"
 #include "render/camera.h"
 #include "render/draw_shortcuts.h"
@@ -275,6 +276,34 @@ void bike_draw(const bike *b, int mode, float alpha, const float camera_rotation
     any_env = any_env || (rider && rider->has_env);
   }
 
+  // A small opaque bike joins the open batch: its coarse models' triangles
+  // cost less to turn into world space here than the draw calls and state
+  // changes of its parts would cost the driver.
+  const bool alpha_tested = glIsEnabled(GL_ALPHA_TEST);
+  if (mode == BIKE_DRAW_NORMAL && span < MIDDLE_BIKE_PIXELS && alpha >= 1 && !any_env &&
+      draw_shortcuts.small_models_batched && model_batch_open()) {
+    const bool solids_untested = draw_shortcuts.bike_solids_untested && alpha_tested;
+    for (int k = 0; k < RIG_PART_COUNT; k++) {
+      const model *m = parts[k];
+      if (!m) continue;
+      const rig_part &p = RIG_PARTS[k];
+      const bool plate = p.texture == RIG_NUMBER_PLATE;
+      const model_batch_maps maps = {plate ? v->number_plate : v->textures[p.texture],
+                                    plate || plain ? 0 : v->normal_maps[p.texture],
+                                    plate || plain ? 0 : v->spec_maps[p.texture]};
+      const bool tested = alpha_tested && (!solids_untested || part_has_cut_outs(k));
+      for (const model_mesh *c = m; c && !mesh_is_env(c); c = c->next) model_batch_add(c, matrices[k], maps, tested);
+    }
+    const model_batch_maps gear = {v->textures[RIG_GEAR], plain ? 0 : v->normal_maps[RIG_GEAR],
+                                  plain ? 0 : v->spec_maps[RIG_GEAR]};
+    for (const model_mesh *c = rider; c && !mesh_is_env(c); c = c->next) {
+      model_mesh *mesh = const_cast<model_mesh *>(c);
+      model_skin(mesh, &bones);
+      model_batch_add(mesh, nullptr, gear, alpha_tested && !solids_untested);
+    }
+    return;
+  }
+
   // One piece of a pass: a part, or the rider at RIG_RIDER_BODY_PART.
   auto draw_piece = [&](int k, int pass) {
     if (k == RIG_RIDER_BODY_PART) {
@@ -316,7 +345,6 @@ void bike_draw(const bike *b, int mode, float alpha, const float camera_rotation
   for (int k = 0; k < RIG_PART_COUNT; k++)
     if (k != RIG_RIDER_BODY_PART) order[count++] = k;
   order[count++] = RIG_RIDER_BODY_PART;
-  const bool alpha_tested = glIsEnabled(GL_ALPHA_TEST);
   const bool solids_first = draw_shortcuts.bike_solids_untested && alpha >= 1 && alpha_tested;
   solid_order[solid_count++] = RIG_RIDER_BODY_PART;
   for (int cut = 0; cut < 2; cut++)

@@ -8,9 +8,10 @@
 // for finer, and opaque bikes' solid parts drawn without the alpha test,
 // the rider first (the depth test then comes before shading), and the sky
 // after the ground not drawn where every view ray meets the ground or its
-// skirt within the far plane. Each leaves the picture as it was, within a
-// few levels; all are on, and tests turn them off to compare. Main thread
-// only.
+// skirt within the far plane, and the bikes small on the screen and the
+// small statues gathered into one draw a texture, maps and material. Each leaves the picture
+// as it was, within a few levels; all are on, and tests turn them off to
+// compare. Main thread only.
 #pragma once
 
 struct draw_shortcuts_record {
@@ -23,5 +24,6 @@ struct draw_shortcuts_record {
   bool bikes_detail_by_size;
   bool bike_solids_untested;
   bool sky_cut_below_ground;
+  bool small_models_batched;
 };
 extern draw_shortcuts_record draw_shortcuts;

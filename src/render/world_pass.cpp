@@ -14,6 +14,7 @@
 #include "platform/video.h"
 #include "race/flaggers_update.h"
 #include "render/billboard_draw.h"
+#include "render/model_batch.h"
 #include "render/bike_draw.h"
 #include "render/bike_visuals.h"
 #include "render/border_draw.h"
@@ -37,7 +38,7 @@
 #include "track/track_load.h"
 
 bool world_ground_drawn;
-draw_shortcuts_record draw_shortcuts = {true, true, true, true, true, true, true, true, true};
+draw_shortcuts_record draw_shortcuts = {true, true, true, true, true, true, true, true, true, true};
 
 static const float CLEAR_COLOUR[3] = {0.196078f, 0.6f, 0.8f};
 
@@ -194,11 +195,13 @@ static void draw_bikes(const world_view &view, const float camera[3], const floa
     while (at > 0 && d2[order[at - 1]] > d2[s]) order[at] = order[at - 1], at--;
     order[at] = s;
   }
+  model_batch_begin();
   for (int i = 0; i < count; i++) {
     int s = order[i];
     int mode = s != view.viewed_slot ? BIKE_DRAW_NORMAL : view.first_person ? BIKE_DRAW_FIRST_PERSON : BIKE_DRAW_VIEWED;
     bike_draw(bike_slot_bike(s), mode, fades[s], rotation, track_lighting.sky_env);
   }
+  model_batch_end();
 }
 
 void statue_matrix(const statue &st, float m[16]) {
@@ -238,6 +241,27 @@ static float model_radius(const model *m) {
   return known[m->id] = std::sqrt(r2);
 }
 
+// Statues up to this many lit triangles are gathered into the batch: turning
+// them into world space costs less than their draw calls would.
+static const int BATCHED_STATUE_TRIANGLES = 2048;
+
+static int lit_triangles(const model *m) {
+  int n = 0;
+  for (const model_mesh *c = m; c && !mesh_is_env(c); c = c->next) n += c->triangle_count;
+  return n;
+}
+
+// Columns of unit length at right angles: the normals turn as the positions
+// do (a scaled statue keeps GL's own normal handling).
+static bool rigid(const float o[9]) {
+  for (int a = 0; a < 3; a++)
+    for (int b = a; b < 3; b++) {
+      float dot = o[a] * o[b] + o[3 + a] * o[3 + b] + o[6 + a] * o[6 + b];
+      if (!(std::fabs(dot - (a == b ? 1.0f : 0.0f)) < 1e-3f)) return false;
+    }
+  return true;
+}
+
 static void draw_statues(const float camera[3], const float rotation[9]) {
   const float white[4] = {1, 1, 1, 1};
   glMaterialfv(GL_FRONT, GL_AMBIENT, white);
@@ -248,8 +272,11 @@ static void draw_statues(const float camera[3], const float rotation[9]) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
   bool any_env = false;
+  const bool alpha_tested = glIsEnabled(GL_ALPHA_TEST);
   for (int pass = 0; pass < 2; pass++) {
+    if (pass == 0 && draw_shortcuts.small_models_batched) model_batch_begin();
     if (pass == 1) {
+      model_batch_end();
       if (!any_env) break;
       glDisable(GL_LIGHTING);
       glBlendFunc(GL_ONE, GL_ONE);
@@ -268,6 +295,18 @@ static void draw_statues(const float camera[3], const float rotation[9]) {
       if (draw_shortcuts.statues_culled && !sphere_in_view(p, model_radius(m))) continue;
       float matrix[16];
       statue_matrix(st, matrix);
+      if (pass == 0 && model_batch_open()) {
+        // A small rigid statue joins the batch (its lit meshes; the
+        // environment pass below still draws it whole).
+        const model *chosen = model_choose_lod(m, p);
+        if (lit_triangles(chosen) <= BATCHED_STATUE_TRIANGLES && rigid(st.orientation)) {
+          const model_batch_maps maps = {st.texture, st.normal_map, st.spec_map};
+          for (const model_mesh *c = chosen; c && !mesh_is_env(c); c = c->next)
+            model_batch_add(c, matrix, maps, alpha_tested);
+          any_env = any_env || m->has_env;
+          continue;
+        }
+      }
       glPushMatrix();
       glMultMatrixf(matrix);
       if (pass == 0) {
@@ -456,7 +495,9 @@ void world_warm_up_bikes() {
     glTranslatef(-eye[0], -eye[1], -eye[2]);
     glEnable(GL_LIGHTING);
     glEnable(GL_ALPHA_TEST);
+    model_batch_begin();
     bike_draw(b, mode, alpha, rotation, track_lighting.sky_env);
+    model_batch_end();
   };
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) {
     const bike *b = bike_slot_bike(s);

@@ -81,7 +81,7 @@ struct shortcuts_draw : race_scene {
   std::string picture_tag;  // names the view in kept pictures
 
   void TearDown() override {
-    draw_shortcuts = {true, true, true, true, true, true, true, true, true};
+    draw_shortcuts = {true, true, true, true, true, true, true, true, true, true};
     race_scene::TearDown();
   }
   void race() {
@@ -90,7 +90,8 @@ struct shortcuts_draw : race_scene {
     race_scene::race(lineup);
   }
   std::vector<unsigned char> draw(const camera_record &c, const world_view &v, bool shortcuts) {
-    draw_shortcuts = {shortcuts, shortcuts, shortcuts, shortcuts, shortcuts, shortcuts, shortcuts, shortcuts, shortcuts};
+    draw_shortcuts = {shortcuts, shortcuts, shortcuts, shortcuts, shortcuts,
+                      shortcuts, shortcuts, shortcuts, shortcuts, shortcuts};
     std::vector<unsigned char> px = read_world(c, v);
     save_picture(px, shortcuts);
     return px;
@@ -176,6 +177,35 @@ TEST_F(shortcuts_draw, the_start_with_the_whole_field_in_view_looks_the_same) {
   EXPECT_GT(render_stats.billboards, 0);
   // A few dozen pixels each, the bikes took their coarsest models.
   EXPECT_LT(render_stats.triangles, full_triangles * 3 / 4);
+}
+
+// The small bikes and statues gathered into a few draws paint the pixels
+// they painted one part at a time: the same triangles, lit the same in the view's space;
+// only an edge pixel here and there (the vertices rounded on another path)
+// may fall to the other side, and the ground may settle by a few levels
+// between the two frames. For far fewer draw calls.
+TEST_F(shortcuts_draw, small_bikes_and_statues_gathered_paint_what_they_painted_alone) {
+  race();
+  for (int i = 0; i < 256; i++) game_tick();
+  camera_record c = {};
+  field_camera(&c);
+  const world_view v = {-1, false, true};
+  warm_up(c, v);
+  draw_shortcuts.small_models_batched = false;
+  std::vector<unsigned char> alone = read_world(c, v);
+  const int64_t alone_calls = render_stats.draw_calls;
+  draw_shortcuts.small_models_batched = true;
+  std::vector<unsigned char> gathered = read_world(c, v);
+  const int64_t gathered_calls = render_stats.draw_calls;
+  int off = 0;
+  for (size_t i = 0; i < alone.size(); i += 3)
+    for (size_t k = 0; k < 3; k++)
+      if (std::abs((int)alone[i + k] - (int)gathered[i + k]) > 8) {
+        off++;
+        break;
+      }
+  EXPECT_LT(off, W * H / 10000);
+  EXPECT_LT(gathered_calls, alone_calls * 2 / 3);
 }
 
 TEST_F(shortcuts_draw, racing_in_the_pack_looks_the_same_from_every_camera) {
