@@ -54,12 +54,11 @@ constexpr double ALONGSIDE_AHEAD = 6;  // ft either way of the robot: a bike alo
 // variant 3 ft apart, and a rider swinging wide to pass the one ahead lands
 // in the next file, across another rider's front wheel. The files reach the
 // first bend still close together; riders that left their files there met
-// side by side at a walking pace and fell over each other. Held longer than
-// 20 s, the back of a full field rode in files through bends beyond the
-// first on the shorter tracks and fell more there than it gained.
+// side by side at a walking pace and fell over each other. The time allows
+// the back of a full field to get there.
 constexpr double START_LANE = 0;         // ft
 constexpr int32_t OPENING_GATES = 4;
-constexpr double OPENING_SECONDS = 20;   // s after the drop at most
+constexpr double OPENING_SECONDS = 40;   // s after the drop at most
 constexpr double LANE_FREE_SPEED = 12;   // ft/s: slower than this the lane is free
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }

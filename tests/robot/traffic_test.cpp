@@ -303,12 +303,12 @@ TEST_F(pack, out_of_the_gate_a_robot_follows_a_slower_one_on_its_own_line) {
   EXPECT_GT(MIDDLE - rear_z, 150);       // riding on behind it, not stopped
 }
 
-TEST_F(pack, a_robot_keeps_its_file_until_the_opening_is_over) {
+TEST_F(pack, a_robot_keeps_its_file_until_the_first_bend_is_behind_it) {
   // Before the first bend's gates a robot launched from the gate stays in
-  // file behind a much slower one for the 12 s ridden from 4 s after the
-  // drop; once the opening is over (from 25 s on) it goes by.
+  // file behind a much slower one, even 25 s after the drop; once the
+  // opening is over (45 s on) it goes by.
   auto south = [](double s, double *x, double *z) { *x = MIDDLE, *z = MIDDLE + 900 - s; };
-  for (int since_drop : {4, 25}) {
+  for (int since_drop : {25, 45}) {
     SCOPED_TRACE(testing::Message() << since_drop << " s after the drop");
     TearDown();
     SetUp();
@@ -322,7 +322,7 @@ TEST_F(pack, a_robot_keeps_its_file_until_the_opening_is_over) {
     const pair_run run = ride_pair(rear, front, 12);
     const int touches = run.touches;
     const double widest = run.widest, rear_z = run.rear_z, front_z = run.front_z;
-    const bool held = since_drop + 12 < 20;
+    const bool held = since_drop < 40;
     EXPECT_EQ(touches, 0);
     EXPECT_FALSE(bike_is_crashed(rear));
     EXPECT_FALSE(bike_is_crashed(front));
