@@ -240,6 +240,41 @@ TEST_F(pack, out_of_a_start_from_rows_a_bike_riding_on_at_the_front_wheel_is_fol
   race_course.start_count = saved_starts;
 }
 
+// In a packed field a bike leant into another can topple over at a walking
+// pace without throwing its rider; the robot picks it up, foot down and
+// throttle shut, rather than lie there in the way with the throttle open.
+TEST_F(pack, a_robot_whose_bike_toppled_over_in_a_packed_field_picks_it_up) {
+  add_line(0, north, 40);
+  const int32_t saved_starts = race_course.start_count;
+  race_course.start_count = 1;  // two bikes, one start place: a field in rows
+  bike *b = make("crf250(2009)", 0);
+  bike_slot_set(0, b, BIKE_ROBOT);
+  bike_set_option(b, OPTION_AUTO_DAB, true);
+  bike_rotate(b, 0, 0, 1, 1.35);
+  bike_translate(b, MIDDLE, 0.6, MIDDLE);
+  autopilot_reset(0, PERSONALITY_VASK);
+  robot_states[0].launched = true;
+  place(1, MIDDLE + 200, MIDDLE + 200, BIKE_REMOTE);
+  ASSERT_TRUE(traffic_start_in_rows());
+  int lying = 0, throttle_open = 0, foot_up = 0;
+  double least = 10;
+  for (int i = 0; i < 4 * 128; i++) {
+    tick();
+    if (std::fabs(bike_lean_angle(b)) > 1.2) {
+      lying++;
+      throttle_open += b->controls.throttle > 0;
+      foot_up += b->controls.dab <= 0;
+    }
+    if (i > 64) least = std::fmin(least, std::fabs(bike_lean_angle(b)));
+  }
+  EXPECT_GT(lying, 0);
+  EXPECT_EQ(throttle_open, 0);
+  EXPECT_EQ(foot_up, 0);
+  EXPECT_LT(least, 1.0);  // up and riding
+  EXPECT_FALSE(bike_is_crashed(b));
+  race_course.start_count = saved_starts;
+}
+
 TEST_F(pack, a_robot_riding_wide_keeps_clear_of_a_bale_and_never_brakes_for_it) {
   // Riding 6 ft right of its line past a slow bike 1 ft left of it; a bale
   // 9.5 ft right of the line 30 ft on. Without the bale the robot keeps its
