@@ -82,6 +82,9 @@ constexpr double MERGE_TURN_HOLD = 0.3;
 constexpr double ROW_CLEAR_SPEED = 7;
 // ft/s under the front guard's limit at which a launch starts to ease off.
 constexpr double LAUNCH_ROOM = 4;
+// A bike leaning further than this (radians) below this speed (ft/s) lies on
+// its side.
+constexpr double TOPPLED_LEAN = 1.2, TOPPLED_SPEED = 5;
 
 double clampd(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 double clamp01(double v) { return clampd(v, 0, 1); }
@@ -492,6 +495,20 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
     return;
   }
   const double v = f.speed, theta = bike_lean_angle(b);
+  // Toppled over at a walking pace with the rider still on (leant into
+  // another bike in a jam; no crash): a foot down and the throttle shut until
+  // the bike is back up. Riding on, the robot kept the foot up and the
+  // throttle open, and the bike lay on its side for seconds in the funnel's
+  // neck with the field piling up behind it. (Only a field lined up in rows
+  // packs that tight.)
+  if (traffic_start_in_rows() && v < TOPPLED_SPEED && std::fabs(theta) > TOPPLED_LEAN && b->crash_timer == 0) {
+    bike_set_throttle(b, 0);
+    bike_set_front_brake(b, 0);
+    bike_set_rear_brake(b, 0);
+    bike_set_steer(b, (float)holding_steer(b));
+    bike_set_dab(b, 1);
+    return;
+  }
   const double at = robot_path_locate(&r, f.pos[0], f.pos[2]);
   if (!wheel_touches(b, 0) && !wheel_touches(b, 1)) r.air_tick = sim_tick;
   const bool settling = (sim_tick - r.air_tick) * H < LANDING_SETTLE;

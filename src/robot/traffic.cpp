@@ -161,6 +161,9 @@ constexpr double GUARD_BRAKING = 8;    // ft/s^2 the guard plans to stop with
 constexpr double LEAD_BRAKING = 12;    // ft/s^2 it allows the bike ahead to stop with
 constexpr double GUARD_SHORT = 1.5;    // ft short of the bike it stops
 constexpr double GUARD_REACH = 80;     // ft: the farthest it looks
+// Right at a riding bike's back the speed the room's rule gives as the room
+// runs out: the share of its speed from which the robot stops as soon as it.
+const double FOLLOW_SHARE = std::sqrt(GUARD_BRAKING / LEAD_BRAKING);
 
 constexpr double ROWS_LEVEL = 1.5;        // ft between two front wheels along the heading: level
 constexpr int32_t ROWS_LEVEL_GATES = 2;   // gates passed until which the rule holds
@@ -224,7 +227,13 @@ double front_guard(int slot, const bike *me, double v, int *blocker) {
     // Up against it: wait for a fallen bike, keep to the pace of one moving
     // slower than the crawl, and crawl on past one standing (a finished or
     // waiting rider), steering round it: standing still, a bike can't.
-    const double close = down ? 0 : u < 1 ? TRAFFIC_CRAWL : std::fmin(u, TRAFFIC_CRAWL);
+    // Out of a start from rows a bike riding on at the front wheel (one
+    // merging across from beside) is followed at the share of its pace the
+    // room's rule gives as the room runs out: brought down to a crawl behind
+    // a bike pulling away, a robot braked hard in a lean for a second and
+    // went down in the funnel's neck, the field piling up behind it.
+    double close = down ? 0 : u < 1 ? TRAFFIC_CRAWL : std::fmin(u, TRAFFIC_CRAWL);
+    if (level_rule && !down) close = std::fmax(close, FOLLOW_SHARE * u);
     // The bike ahead may brake as hard as a robot brakes for its line: the
     // room must cover the difference of the two stopping distances.
     const double l =

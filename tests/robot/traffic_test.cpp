@@ -202,6 +202,79 @@ TEST_F(pack, the_front_guard_keeps_the_room_to_stop_short_of_a_bike_in_front) {
   }
 }
 
+TEST_F(pack, out_of_a_start_from_rows_a_bike_riding_on_at_the_front_wheel_is_followed_at_its_pace) {
+  // Lined up in rows (more bikes than start places), the files meet in the
+  // funnel side by side; a bike merging across the front wheel that rides on
+  // is no reason to brake for a crawl in the middle of the bend. One standing
+  // there is still crawled past and a fallen one waited for.
+  struct rows_case {
+    const char *what;
+    double right, ahead, speed, drift;
+    bool fallen;
+    double most, least;
+  };
+  const rows_case cases[] = {
+      {"merging across, faster", 1.5, 6, 25, -3, false, 25, 20},
+      {"riding on, a little slower", 0, 6, 18, 0, false, 18, 14},
+      {"standing", 0, 6.5, 0, 0, false, TRAFFIC_CRAWL, TRAFFIC_CRAWL},
+      {"fallen", 0, 6, 0, 0, true, 0, 0},
+  };
+  const int32_t saved_starts = race_course.start_count;
+  race_course.start_count = 1;
+  for (const rows_case &c : cases) {
+    SCOPED_TRACE(c.what);
+    place(0, MIDDLE, MIDDLE, BIKE_ROBOT);
+    bike *other = place(1, MIDDLE + c.right, MIDDLE - c.ahead, BIKE_REMOTE);
+    for (dBodyID body : {other->chassis, other->front_wheel, other->rear_wheel, other->rider})
+      dBodySetLinearVel(body, c.drift, 0, -c.speed);
+    if (c.fallen) crash_rider(other);
+    ASSERT_TRUE(traffic_start_in_rows());
+    int blocker;
+    const double guard = traffic_front_guard(0, 20, &blocker);
+    EXPECT_LE(guard, c.most);
+    EXPECT_GE(guard, c.least);
+    EXPECT_EQ(blocker, 1);
+    autopilot_clear_all();
+    for (int slot : {0, 1}) bike_destroy(bike_slot_bike(slot));
+  }
+  race_course.start_count = saved_starts;
+}
+
+// In a packed field a bike leant into another can topple over at a walking
+// pace without throwing its rider; the robot picks it up, foot down and
+// throttle shut, rather than lie there in the way with the throttle open.
+TEST_F(pack, a_robot_whose_bike_toppled_over_in_a_packed_field_picks_it_up) {
+  add_line(0, north, 40);
+  const int32_t saved_starts = race_course.start_count;
+  race_course.start_count = 1;  // two bikes, one start place: a field in rows
+  bike *b = make("crf250(2009)", 0);
+  bike_slot_set(0, b, BIKE_ROBOT);
+  bike_set_option(b, OPTION_AUTO_DAB, true);
+  bike_rotate(b, 0, 0, 1, 1.35);
+  bike_translate(b, MIDDLE, 0.6, MIDDLE);
+  autopilot_reset(0, PERSONALITY_VASK);
+  robot_states[0].launched = true;
+  place(1, MIDDLE + 200, MIDDLE + 200, BIKE_REMOTE);
+  ASSERT_TRUE(traffic_start_in_rows());
+  int lying = 0, throttle_open = 0, foot_up = 0;
+  double least = 10;
+  for (int i = 0; i < 4 * 128; i++) {
+    tick();
+    if (std::fabs(bike_lean_angle(b)) > 1.2) {
+      lying++;
+      throttle_open += b->controls.throttle > 0;
+      foot_up += b->controls.dab <= 0;
+    }
+    if (i > 64) least = std::fmin(least, std::fabs(bike_lean_angle(b)));
+  }
+  EXPECT_GT(lying, 0);
+  EXPECT_EQ(throttle_open, 0);
+  EXPECT_EQ(foot_up, 0);
+  EXPECT_LT(least, 1.0);  // up and riding
+  EXPECT_FALSE(bike_is_crashed(b));
+  race_course.start_count = saved_starts;
+}
+
 TEST_F(pack, a_robot_riding_wide_keeps_clear_of_a_bale_and_never_brakes_for_it) {
   // Riding 6 ft right of its line past a slow bike 1 ft left of it; a bale
   // 9.5 ft right of the line 30 ft on. Without the bale the robot keeps its
