@@ -94,6 +94,20 @@ struct pack : world_test {
   }
   // Paces the two robots (slots 0 and 1) to these effective shares of their
   // line whatever the riders' form in the first section.
+  // A robot at the middle heading north and another bike `right` ft to its
+  // side and `ahead` ft in front, moving north at `speed` and east at `drift`
+  // ft/s, its rider off when `fallen`; clear_pair removes both.
+  void place_ahead(double right, double ahead, double speed, double drift, bool fallen) {
+    place(0, MIDDLE, MIDDLE, BIKE_ROBOT);
+    bike *other = place(1, MIDDLE + right, MIDDLE - ahead, BIKE_REMOTE);
+    for (dBodyID body : {other->chassis, other->front_wheel, other->rear_wheel, other->rider})
+      dBodySetLinearVel(body, drift, 0, -speed);
+    if (fallen) crash_rider(other);
+  }
+  static void clear_pair() {
+    autopilot_clear_all();
+    for (int slot : {0, 1}) bike_destroy(bike_slot_bike(slot));
+  }
   static void set_shares(const bike *rear, const bike *front, double rear_share, double front_share) {
     const int32_t race = race_start_tick;
     robot_states[0].pace = (float)(rear_share / section_form(atoi(rear->rider_number), 0, race));
@@ -179,11 +193,7 @@ TEST_F(pack, the_front_guard_keeps_the_room_to_stop_short_of_a_bike_in_front) {
   };
   for (const guard_case &c : cases) {
     SCOPED_TRACE(c.what);
-    place(0, MIDDLE, MIDDLE, BIKE_ROBOT);
-    bike *other = place(1, MIDDLE + c.right, MIDDLE - c.ahead, BIKE_REMOTE);
-    for (dBodyID body : {other->chassis, other->front_wheel, other->rear_wheel, other->rider})
-      dBodySetLinearVel(body, c.drift, 0, -c.speed);
-    if (c.fallen) crash_rider(other);
+    place_ahead(c.right, c.ahead, c.speed, c.drift, c.fallen);
     robot_state &r = robot_states[0];
     give_path(r);
     int blocker;
@@ -197,8 +207,7 @@ TEST_F(pack, the_front_guard_keeps_the_room_to_stop_short_of_a_bike_in_front) {
     if (c.most < 30) {
       EXPECT_EQ(view.blocker, 1);
     }
-    autopilot_clear_all();
-    for (int slot : {0, 1}) bike_destroy(bike_slot_bike(slot));
+    clear_pair();
   }
 }
 
@@ -223,19 +232,14 @@ TEST_F(pack, out_of_a_start_from_rows_a_bike_riding_on_at_the_front_wheel_is_fol
   race_course.start_count = 1;
   for (const rows_case &c : cases) {
     SCOPED_TRACE(c.what);
-    place(0, MIDDLE, MIDDLE, BIKE_ROBOT);
-    bike *other = place(1, MIDDLE + c.right, MIDDLE - c.ahead, BIKE_REMOTE);
-    for (dBodyID body : {other->chassis, other->front_wheel, other->rear_wheel, other->rider})
-      dBodySetLinearVel(body, c.drift, 0, -c.speed);
-    if (c.fallen) crash_rider(other);
+    place_ahead(c.right, c.ahead, c.speed, c.drift, c.fallen);
     ASSERT_TRUE(traffic_start_in_rows());
     int blocker;
     const double guard = traffic_front_guard(0, 20, &blocker);
     EXPECT_LE(guard, c.most);
     EXPECT_GE(guard, c.least);
     EXPECT_EQ(blocker, 1);
-    autopilot_clear_all();
-    for (int slot : {0, 1}) bike_destroy(bike_slot_bike(slot));
+    clear_pair();
   }
   race_course.start_count = saved_starts;
 }
@@ -302,8 +306,7 @@ TEST_F(pack, a_robot_riding_wide_keeps_clear_of_a_bale_and_never_brakes_for_it) 
     }
     EXPECT_EQ(view.speed_limit, 1e300);
     statues_clear();
-    autopilot_clear_all();
-    for (int slot : {0, 1}) bike_destroy(bike_slot_bike(slot));
+    clear_pair();
   }
 }
 
