@@ -440,65 +440,41 @@ TEST_F(pack, a_robot_that_caught_a_slightly_slower_one_attacks_and_gets_by) {
   race_course.first_count = saved_first;
 }
 
-TEST_F(pack, after_the_opening_lap_a_faster_robot_pulls_out_of_a_slower_ones_wake_at_speed) {
-  // A long fast straight north. At this speed the front guard holds a robot
-  // right behind a bike about 55 ft back; after the opening lap the
-  // attacker pulls out from there and goes by on the straight, touching
-  // nothing. On the opening lap (gates passed below the first lap's count)
-  // it keeps the gentler attack and stays behind.
+TEST_F(pack, on_a_fast_straight_a_faster_robot_pulls_out_of_a_slower_ones_wake_when_it_may_attack) {
+  // A long fast straight north, the rear robot 6 % quicker. At this speed the
+  // front guard holds a robot right behind a bike about 55 ft back. After the
+  // opening lap the attacker pulls out from there and goes by, touching
+  // nothing; on the opening lap (gates passed below the first lap's count) it
+  // keeps the gentler attack and stays behind, unless it rides a higher skill
+  // than the one it caught.
   auto south = [](double s, double *x, double *z) { *x = MIDDLE, *z = MIDDLE + 960 - s; };
-  const int32_t saved_first = race_course.first_count;
-  for (bool later : {false, true}) {
-    SCOPED_TRACE(later ? "later lap" : "opening lap");
-    TearDown();
-    SetUp();
-    race_course.first_count = later ? 0 : 1;
-    add_line(0, south, 56);
-    race_start_tick = -30 * 128;
-    bike *rear = place(0, MIDDLE, MIDDLE + 960, BIKE_ROBOT);
-    bike *front = place(1, MIDDLE, MIDDLE + 900, BIKE_ROBOT);
-    set_shares(rear, front, 0.99, 0.93);
-    const pair_run run = ride_pair(rear, front, 30);
-    const int touches = run.touches;
-    const double rear_z = run.rear_z, front_z = run.front_z;
-    EXPECT_EQ(touches, 0);
-    EXPECT_FALSE(bike_is_crashed(rear));
-    EXPECT_FALSE(bike_is_crashed(front));
-    EXPECT_EQ(rear_z < front_z - 8, later);
-  }
-  race_course.first_count = saved_first;
-}
-
-TEST_F(pack, on_the_opening_lap_a_robot_of_a_higher_skill_gets_by_a_lower_one) {
-  // The same fast straight on the opening lap, the rear robot 6 % quicker.
-  // Only a robot of a higher skill than the one it caught pulls out and goes
-  // by, without touching it; of one skill, or behind a better rider, it stays
-  // behind as before.
-  auto south = [](double s, double *x, double *z) { *x = MIDDLE, *z = MIDDLE + 960 - s; };
-  struct skills {
-    int rear, front;
+  struct wake_case {
+    bool later;
+    int rear, front;  // skills, -1: the race's
     bool passes;
   };
+  const wake_case cases[] = {
+      {false, -1, -1, false}, {true, -1, -1, true}, {false, 2, 0, true}, {false, 1, 1, false}, {false, 0, 2, false},
+  };
   const int32_t saved_first = race_course.first_count;
-  for (const skills k : {skills{2, 0, true}, skills{1, 1, false}, skills{0, 2, false}}) {
-    SCOPED_TRACE(testing::Message() << "rear skill " << k.rear << ", front skill " << k.front);
+  for (const wake_case &k : cases) {
+    SCOPED_TRACE(testing::Message() << (k.later ? "later lap" : "opening lap") << ", rear skill " << k.rear
+                                    << ", front skill " << k.front);
     TearDown();
     SetUp();
-    race_course.first_count = 1;
+    race_course.first_count = k.later ? 0 : 1;
     add_line(0, south, 56);
     race_start_tick = -30 * 128;
     bike *rear = place(0, MIDDLE, MIDDLE + 960, BIKE_ROBOT);
     bike *front = place(1, MIDDLE, MIDDLE + 900, BIKE_ROBOT);
-    autopilot_set_skill(0, k.rear);
-    autopilot_set_skill(1, k.front);
+    if (k.rear >= 0) autopilot_set_skill(0, k.rear);
+    if (k.front >= 0) autopilot_set_skill(1, k.front);
     set_shares(rear, front, 0.99, 0.93);
     const pair_run run = ride_pair(rear, front, 30);
-    const int touches = run.touches;
-    const double rear_z = run.rear_z, front_z = run.front_z;
-    EXPECT_EQ(touches, 0);
+    EXPECT_EQ(run.touches, 0);
     EXPECT_FALSE(bike_is_crashed(rear));
     EXPECT_FALSE(bike_is_crashed(front));
-    EXPECT_EQ(rear_z < front_z - 8, k.passes) << "rear " << rear_z << " front " << front_z;
+    EXPECT_EQ(run.rear_z < run.front_z - 8, k.passes) << "rear " << run.rear_z << " front " << run.front_z;
   }
   race_course.first_count = saved_first;
 }
