@@ -5,8 +5,8 @@
 // field in view (before the gate drop), and the orbit, chase and first-person
 // views of a rider in the pack after it. Each reports the process CPU and the
 // wall time of a frame as a ratio to a baseline frame of 32,768 textured
-// triangles drawn in the same run (`cpu_x_base`, `wall_x_base`: frame over
-// baseline; aim 1.5 or less, goal 1.0), the same for the drawing alone
+// triangles drawn after every measured frame (`cpu_x_base`, `wall_x_base`:
+// frame over baseline; aim 1.5 or less, goal 1.0), the same for the drawing alone
 // (`draw_cpu_x_base`), and the frame's bikes, triangles, draw calls and binds.
 #include <benchmark/benchmark.h>
 
@@ -152,14 +152,13 @@ void run_view(benchmark::State &state, int which) {
   }
   // Composed ground and loaded textures: the frames measured are the steady ones.
   for (int i = 0; i < 24; i++) race_frame(which, which != VIEW_START);
-  const double base_wall = gl_baseline::baseline_seconds(8, true);
-  double c0 = cpu_now();
-  gl_baseline::baseline_seconds(8, true);
-  const double base_cpu = (cpu_now() - c0) / 9;
+  gl_baseline::baseline_frame(true);
+  // A baseline frame follows every race frame, so that a machine whose speed
+  // drifts during the run (other work, a shared host) slows both alike.
   int64_t frames = 0, bikes = 0, triangles = 0, calls = 0, binds = 0;
-  double draw_cpu = 0;
-  const double t0 = now(), cpu0 = cpu_now();
+  double draw_cpu = 0, frame_cpu = 0, frame_wall = 0, base_cpu = 0, base_wall = 0;
   for (auto _ : state) {
+    const double t0 = now(), cpu0 = cpu_now();
     // The start stays before the drop: its frames draw without ticks.
     bool ticks = which != VIEW_START;
     if (ticks) {
@@ -168,14 +167,20 @@ void run_view(benchmark::State &state, int which) {
     }
     double d0 = cpu_now();
     race_frame(which, false);
-    draw_cpu += cpu_now() - d0;
+    const double t1 = now(), cpu1 = cpu_now();
+    draw_cpu += cpu1 - d0, frame_cpu += cpu1 - cpu0, frame_wall += t1 - t0;
     frames++;
     bikes += render_stats.bikes;
     triangles += render_stats.triangles + render_stats.ground_triangles;
     calls += render_stats.draw_calls;
     binds += render_stats.texture_binds;
+    state.PauseTiming();  // the benchmark's own time stays the race frame's
+    gl_baseline::baseline_frame(true);
+    base_cpu += cpu_now() - cpu1, base_wall += now() - t1;
+    state.ResumeTiming();
   }
-  const double wall = frames ? (now() - t0) / frames : 0, cpu = frames ? (cpu_now() - cpu0) / frames : 0;
+  const double wall = frames ? frame_wall / frames : 0, cpu = frames ? frame_cpu / frames : 0;
+  if (frames) base_cpu /= frames, base_wall /= frames;
   auto per = [&](int64_t v) { return frames ? (double)v / frames : 0; };
   state.counters["frame_ms"] = 1e3 * wall;
   state.counters["frame_cpu_ms"] = 1e3 * cpu;
