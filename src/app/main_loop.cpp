@@ -104,6 +104,7 @@ void main_loop_begin(bool connecting, bool racing) {
   loop.viewport[0] = settings.xres;
   loop.viewport[1] = settings.yres;
   loop.sim_time = loop.target_time = 0;
+  loop.ticks_owed_mean = 1 / (60 * settings.tick_length);
   loop.view_mode = start_view_mode();
   loop.menu_state = connecting || racing ? -1 : 0;
   camera_begin(run_opts.chase_center);
@@ -235,7 +236,19 @@ void main_loop_pass() {
   controls_read_cursor(&loop.cursor[0], &loop.cursor[1]);
   handle_mouse();
   loop.menu_changed = false;
-  while (loop.sim_time < loop.target_time && !quit_requested()) run_tick(now);
+  // A frame that waited (the rasteriser behind, the machine busy) is owed
+  // many ticks at once, and running them all would make this frame as long
+  // again and the next one owe more. Offline, a pass runs at most two ticks
+  // more than passes have lately been owed and the next passes run the rest;
+  // what is owed beyond the stall cap is dropped, as a long stall's is.
+  int most = 1 << 30;  // warp, a locked frame rate and online: every tick owed
+  if (!run_opts.warp && !(run_opts.lock_fps > 0) && !net_session_active()) {
+    most = (int)std::ceil(loop.ticks_owed_mean) + 2;
+    loop.ticks_owed_mean += 0.1 * (frame_dt / settings.tick_length - loop.ticks_owed_mean);
+    const double owed_most = (double)MAX_FRAME_TICKS * settings.tick_length;
+    if (loop.target_time - loop.sim_time > owed_most) loop.target_time = loop.sim_time + owed_most;
+  }
+  for (int run = 0; run < most && loop.sim_time < loop.target_time && !quit_requested(); run++) run_tick(now);
 
   // Online the server owns the race: no offline rotation replaces it.
   if (run_opts.warp && !net_session_active() && track_is_loaded() && timing_is_active() && race_leader_finished()) {

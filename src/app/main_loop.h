@@ -1,6 +1,8 @@
 // The main loop: one frame drawn per pass, then as many fixed ticks of
 // tick_length as the real time granted allows (at most 0.125 s a frame), with
-// every input event handed to the tick during which it happened.
+// every input event handed to the tick during which it happened. Offline, a
+// pass runs at most two ticks more than passes have lately been owed; a
+// frame that waited hands the rest on to the next passes.
 #pragma once
 #include <cstdint>
 
@@ -14,6 +16,7 @@ enum { MENU_CHAT = 15, MAX_FRAME_TICKS = 16 };
 struct loop_state {
   double sim_time;
   double target_time;
+  double ticks_owed_mean;  // ticks granted a pass, a running mean
   double previous_clock;
   double clock;
   double min_frame_time;

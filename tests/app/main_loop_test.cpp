@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/main_loop.h"
@@ -64,12 +65,39 @@ TEST_F(loop_fixture, lock_fps_warp_and_the_stall_cap) {
   EXPECT_EQ(clock.slept, 0);
 
   run_opts.warp = false;
-  EXPECT_EQ(frame(5.0), MAX_FRAME_TICKS);
+  // A 5 s stall grants the cap; its ticks follow over the next passes.
+  t0 = loop.target_time;
+  int ran = frame(5.0);
+  EXPECT_DOUBLE_EQ(loop.target_time - t0, (double)MAX_FRAME_TICKS * settings.tick_length);
+  EXPECT_LT(ran, MAX_FRAME_TICKS);
+  for (int i = 0; i < 8 && loop.sim_time < loop.target_time; i++) frame(0.0);
+  EXPECT_GE(loop.sim_time, loop.target_time);
   // A frame shorter than one tick sleeps up to one tick.
   clock.slept = 0;
   frame(0.001);
   EXPECT_NEAR(clock.slept, settings.tick_length - 0.001, 1e-4);
   EXPECT_DOUBLE_EQ(loop.min_frame_time, 0.0);
+}
+
+// A frame that waited runs a couple of ticks more than the frames before it
+// and hands the rest on: no pass runs the whole wait at once, and a few
+// passes later the simulation has caught up with real time.
+TEST_F(loop_fixture, a_frame_that_waited_spreads_its_ticks_over_the_next_passes) {
+  for (int i = 0; i < 60; i++) frame(1.0 / 60);
+  const double start_owed = loop.target_time - loop.sim_time;
+  int most = 0, total = 0;
+  const double lengths[] = {0.110, 1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60, 1.0 / 60};
+  for (double l : lengths) {
+    int n = frame(l);
+    most = std::max(most, n);
+    total += n;
+  }
+  EXPECT_LE(most, 6);  // the 0.11 s frame alone was owed 14
+  double granted = 0;
+  for (double l : lengths) granted += l;
+  // Caught up: every tick owed has run.
+  EXPECT_GE(loop.sim_time, loop.target_time);
+  EXPECT_NEAR(total, (granted + start_owed) / settings.tick_length, 1.0);
 }
 
 // Each tick costs `tick_cost` of the fake clock, as a full field's physics would.
