@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "base/message_log.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/memory.h"
+#include "render/baseline_frame.h"
+#include "render/frame.h"
 #include "render/render_stats.h"
 
 namespace {
@@ -23,6 +26,9 @@ struct frame_stats_state {
   // where a long wall time on a loaded machine may be other programs'.
   double longest_main_after_drop;
   int64_t longest_main_frame;
+  // Process CPU of the racing passes and of the baseline frames drawn.
+  std::vector<double> racing_cpu, baseline_cpu;
+  int64_t passes_to_baseline;
 };
 frame_stats_state fs;
 
@@ -61,6 +67,9 @@ bool frame_stats_open(const char *path) {
   fs.drop_frame = fs.drop_resident = fs.highest_after_drop = 0;
   fs.longest_after_drop = fs.longest_main_after_drop = 0;
   fs.longest_main_frame = 0;
+  fs.racing_cpu.clear();
+  fs.baseline_cpu.clear();
+  fs.passes_to_baseline = 0;
   fs.last_wall = precise_seconds();
   fs.last_cpu = process_cpu_seconds();
   fs.last_main = thread_cpu_seconds();
@@ -85,6 +94,7 @@ void frame_stats_pass(int32_t ticks, bool gate_dropped) {
     } else {
       // The drop pass itself holds the wait for the gate, not a racing frame.
       fs.longest_after_drop = std::max(fs.longest_after_drop, dw);
+      fs.racing_cpu.push_back(dc);
       if (dm > fs.longest_main_after_drop) {
         fs.longest_main_after_drop = dm;
         fs.longest_main_frame = (int64_t)fs.times.size();
@@ -100,13 +110,25 @@ void frame_stats_pass(int32_t ticks, bool gate_dropped) {
           megabytes(heap_free));
 }
 
+void frame_stats_baseline(int width, int height) {
+  if (!fs.file || !render_ready() || fs.passes_to_baseline-- > 0) return;
+  fs.passes_to_baseline = 29;
+  // What the last frame left queued belongs to the pass, not the baseline.
+  frame_finish();
+  const double w0 = precise_seconds(), c0 = process_cpu_seconds(), m0 = thread_cpu_seconds();
+  baseline_frame_draw(width, height);
+  const double dw = precise_seconds() - w0, dc = process_cpu_seconds() - c0, dm = thread_cpu_seconds() - m0;
+  fs.baseline_cpu.push_back(dc);
+  fs.last_wall += dw, fs.last_cpu += dc, fs.last_main += dm;
+}
+
 void frame_stats_close() {
   if (!fs.file) return;
   frame_summary s = frame_summary_of(fs.times.data(), (int64_t)fs.times.size());
   frame_summary m = frame_summary_of(fs.main_times.data(), (int64_t)fs.main_times.size());
   int64_t resident = 0, peak = 0;
   process_memory(&resident, &peak);
-  char line[768];
+  char line[1024];
   int n = snprintf(line, sizeof line,
                    "frames %lld, %.2f fps, median %.3f ms, 95th percentile %.3f ms, longest %.3f ms, main thread median "
                    "%.3f ms, peak memory %.1f MB",
@@ -121,10 +143,21 @@ void frame_stats_close() {
              s.median > 0 ? fs.longest_after_drop / s.median : 0.0, 1e3 * fs.longest_main_after_drop,
              (long long)fs.longest_main_frame, m.median > 0 ? fs.longest_main_after_drop / m.median : 0.0,
              megabytes(fs.drop_resident), megabytes(fs.highest_after_drop), megabytes(resident));
+  n = (int)strlen(line);
+  if (!fs.racing_cpu.empty() && !fs.baseline_cpu.empty() && n < (int)sizeof line) {
+    frame_summary racing = frame_summary_of(fs.racing_cpu.data(), (int64_t)fs.racing_cpu.size());
+    frame_summary base = frame_summary_of(fs.baseline_cpu.data(), (int64_t)fs.baseline_cpu.size());
+    snprintf(line + n, sizeof line - n,
+             ", racing frames' median CPU %.3f ms, the baseline frame's %.3f ms (median of %lld), %.2f x baseline",
+             1e3 * racing.median, 1e3 * base.median, (long long)base.frames,
+             base.median > 0 ? racing.median / base.median : 0.0);
+  }
   fprintf(fs.file, "# %s\n", line);
   fclose(fs.file);
   fs.file = nullptr;
   fs.times.clear();
   fs.main_times.clear();
+  fs.racing_cpu.clear();
+  fs.baseline_cpu.clear();
   log_printf("Frame statistics: %s\n", line);
 }

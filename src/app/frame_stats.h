@@ -7,9 +7,11 @@
 // machine may be other programs'; a long main-thread time is the program's),
 // peak memory, and resident memory at the
 // gate drop, its highest after it and at the end: a race's memory should stay
-// flat once the gate has dropped). Times are measured between successive
-// passes, so a pass's line covers drawing, sound and its ticks. Main thread
-// only.
+// flat once the gate has dropped), and the racing passes' median process CPU
+// as a ratio to that of the baseline frame (render/baseline_frame.h), drawn
+// before one frame in 30 and left out of that pass's line. Times are
+// measured between successive passes, so a pass's line covers drawing, sound
+// and its ticks. Main thread only.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +23,10 @@ bool frame_stats_active();
 // `gate_dropped` once the race is under way (its first such pass marks the
 // gate drop).
 void frame_stats_pass(int32_t ticks, bool gate_dropped);
+// At the start of a frame drawing the world: one pass in 30 draws the
+// baseline frame into the viewport first (the frame then paints over it) and
+// keeps its cost apart.
+void frame_stats_baseline(int width, int height);
 // Writes the summary (also to the log) and closes the file.
 void frame_stats_close();
 

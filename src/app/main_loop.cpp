@@ -123,6 +123,8 @@ static void draw_frame() {
     settings.yres = height;
   }
   frame_set_viewport(width, height);
+  if (loop.view_mode != VIEW_EMPTY && loop.view_mode != VIEW_EDITOR && track_is_loaded())
+    frame_stats_baseline(width, height);
   draw_view(loop.view_mode);
   if (loop.view_mode == VIEW_EMPTY) frame_draw_empty();
   if (run_opts.show_hud) {

@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "app/frame_stats.h"
+#include "config/settings.h"
+#include "data/data.h"
 #include "platform/memory.h"
+#include "platform/sdl/video_sdl.h"
+#include "platform/video.h"
+#include "render/frame.h"
 #include "render/render_stats.h"
 #include "support/test_env.h"
 
@@ -94,6 +99,43 @@ TEST(frame_stats, a_line_a_pass_then_the_summary) {
   EXPECT_NE(lines[2].find("main thread median "), std::string::npos) << lines[2];
   EXPECT_NE(lines[2].find("longest on the main thread after it "), std::string::npos) << lines[2];
   EXPECT_NE(lines[2].find("at the end "), std::string::npos) << lines[2];
+}
+
+// With the renderer up, one pass in 30 draws the baseline frame first; the
+// summary gives the racing passes' median CPU as a ratio to it.
+TEST(frame_stats, the_summary_compares_racing_frames_with_the_baseline_frame) {
+  temp_dir dir;
+  scoped_env xdg("XDG_DATA_HOME", dir.path.c_str());
+  scoped_env kv("KV_HOME", dir.file("game").c_str());
+  data_reset();
+  settings_defaults();
+  video_install(&sdl_video);
+  ASSERT_TRUE(window_open("Korvath", 64, 48, 32, false));
+  ASSERT_TRUE(render_startup(false));
+  const std::string path = dir.file("frames.txt");
+  ASSERT_TRUE(frame_stats_open(path.c_str()));
+  for (int i = 0; i < 61; i++) {
+    frame_stats_baseline(64, 48);
+    frame_stats_pass(2, i > 0);
+  }
+  frame_stats_close();
+  render_shutdown();
+  window_close();
+  video_install(nullptr);
+
+  const std::string text = read_file(path);
+  const size_t at = text.find("racing frames' median CPU ");
+  ASSERT_NE(at, std::string::npos) << text;
+  double racing = -1, base = -1, ratio = -1;
+  long long drawn = 0;
+  ASSERT_EQ(sscanf(text.c_str() + at, "racing frames' median CPU %lf ms, the baseline frame's %lf ms (median of %lld), "
+                                      "%lf x baseline", &racing, &base, &drawn, &ratio),
+            4)
+      << text.substr(at);
+  EXPECT_EQ(drawn, 3);  // passes 1, 31 and 61
+  EXPECT_GT(base, 0);
+  EXPECT_GE(racing, 0);
+  EXPECT_NEAR(ratio, racing / base, 0.01 + 0.01 * ratio);
 }
 
 TEST(frame_stats, a_file_that_cant_be_written_is_refused) {
