@@ -70,6 +70,15 @@ constexpr int32_t PLAN_EVERY = 8, PLAN_EVERY_CLOSE = 4;
 // long: the landing's jolt rolls the bike, and steering against that roll
 // at full lock throws the rider.
 constexpr double LANDING_SETTLE = 0.4;  // s
+// Running wide while passing: an expert pulled out of its line (PASS_OFFSET
+// ft or more, no longer in its file out of the gate) and leant over more than
+// WIDE_LEAN radians above WIDE_SPEED ft/s, more than WIDE_OFF_LINE ft outside
+// the offset it means to hold, keeps its speed on a part throttle
+// (WIDE_THROTTLE ft/s over it) until it is back, never on the brakes, which
+// would throw it in the lean. Experts carry the most speed through the turns
+// and ran off the track into the bales there; riders on their own line, and
+// the slower skills, easing off in a bend only bunched the ones behind them.
+constexpr double WIDE_LEAN = 0.4, WIDE_SPEED = 25, WIDE_OFF_LINE = 4, WIDE_THROTTLE = 0.25, PASS_OFFSET = 0.5;
 constexpr double LANDING_STEER = 0.12;  // largest correction while settling
 // In the air the bike is pitched this far nose-up from the ground it will
 // land on, so that the rear wheel touches first.
@@ -721,6 +730,13 @@ void follow(robot_state &r, int slot, bike *b, const bike_frame &f) {
     max_rate += (PI / 8 - max_rate) * blend;
   }
 
+  if (!parking && jump_time > 1.5 && v > WIDE_SPEED && std::fabs(theta) > WIDE_LEAN &&
+      std::fabs(r.lateral) >= PASS_OFFSET && robot_skill(slot) == SKILL_EXPERT && !traffic_keeps_file(slot)) {
+    path_place self;
+    const double outward = theta > 0 ? 1 : -1;  // leaning left runs wide to the right
+    if (place_on_path(r, at, 2, f.pos, f.vel, &self) && (self.lateral - r.lateral) * outward > WIDE_OFF_LINE)
+      target = std::fmin(target, v + WIDE_THROTTLE);
+  }
   steer_by_lean(b, desired, theta, max_rate, gain, v, settling);
   const double limit = std::fmin(target, obstacle_limit);
   throttle_control(r, b, v, limit, fac);

@@ -27,6 +27,7 @@ enum {
   LINE_RULES = 3,           // rules with a recommended route; rule 3 explores
   LINE_NO_TIME = 1000000,
   LINE_UNPICKED = -1000000,
+  SKILL_EXPERT = 2,  // skills: 0 novice, 1 amateur, 2 expert
   SKILL_COUNT = 3,
 };
 

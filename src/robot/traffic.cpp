@@ -372,7 +372,7 @@ traffic_view traffic_plan(const robot_state &r, int slot, double at, double v) {
   }
   // (A robot set down mid-race, never launched from a gate, has no file to
   // keep; one brought nearly to a stop in a jam may pick its way round.)
-  const bool hold_lane = r.launched && v >= LANE_FREE_SPEED && robot_in_opening(slot, OPENING_GATES, OPENING_SECONDS);
+  const bool hold_lane = r.launched && v >= LANE_FREE_SPEED && traffic_keeps_file(slot);
   for (double c = -TRAFFIC_MAX_OFFSET; c <= TRAFFIC_MAX_OFFSET + 1e-9; c += OFFSET_STEP) {
     if (hold_lane && std::fabs(c) > START_LANE + 1e-9 && std::fabs(c - r.lateral) > OFFSET_STEP / 2) continue;
     // Through a fast bend the rider holds the offset it has: a change of
@@ -485,6 +485,8 @@ bool traffic_start_in_rows() {
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) bikes += bike_slot_bike(s) != nullptr;
   return bikes > race_course.start_count;
 }
+
+bool traffic_keeps_file(int slot) { return robot_in_opening(slot, OPENING_GATES, OPENING_SECONDS); }
 
 bool traffic_oncoming(int slot, double x, double z, double seconds) {
   for (int s = 0; s < BIKE_SLOT_COUNT; s++) {

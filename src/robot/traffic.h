@@ -91,6 +91,9 @@ int lap_turning_side();
 // True when the field has more bikes than the course has start places, so
 // that it lines up in rows (the rows' launch and merge rules apply).
 bool traffic_start_in_rows();
+// True while the slot's robot still keeps its file out of the gate: the first
+// four gates or 40 s of the race, whichever ends first.
+bool traffic_keeps_file(int slot);
 // True when a racing bike (not finished, not crashed, faster than 10 ft/s)
 // is heading for the point (x, z) from within `seconds` of riding, so that a
 // recovering robot should wait before riding back onto its line.

@@ -1,7 +1,7 @@
 // Robots in traffic on a flat test course: placing bikes on a path, a robot
 // behind a slower one, two side by side into a bend, a bike lying on the
-// line; the pace from bike and rider; a short full race that stays clean and
-// reruns identically.
+// line, an expert running wide while passing; the pace from bike and rider;
+// a short full race that stays clean and reruns identically.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -511,6 +511,59 @@ TEST_F(pack, two_robots_side_by_side_both_get_round_a_bend) {
   EXPECT_FALSE(bike_is_crashed(right));
   EXPECT_GT(angle(left), 1.2);  // both well round the bend
   EXPECT_GT(angle(right), 1.2);
+}
+
+TEST_F(pack, an_expert_running_wide_while_passing_rolls_off_without_braking) {
+  // At 40 ft/s on a 60 ft/s line north, leant left 0.5 rad, after the
+  // opening: only an expert pulled out to pass (held offset 3 ft right) that
+  // runs 4 ft or more outside that offset (to the right of a left lean)
+  // holds its speed on a part throttle; it never brakes for it.
+  struct wide_case {
+    const char *name;
+    int skill;
+    float held, right;  // held offset and where the bike is, ft right of the line
+    bool rolls_off;
+  } cases[] = {{"expert running wide of its pass", SKILL_EXPERT, 3, 9, true},
+               {"amateur running wide of its pass", 1, 3, 9, false},
+               {"expert on its own line, as wide", SKILL_EXPERT, 0, 6, false},
+               {"expert on the inside of its pass", SKILL_EXPERT, 3, -2, false},
+               {"expert just outside its pass", SKILL_EXPERT, 3, 6, false}};
+  race_start_tick = -60 * 128;  // the files out of the gate are long gone
+  add_line(0, north, 60);
+  for (const wide_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // Leant over about its wheels' contact line, then set down in place.
+    bike *b = make("crf250(2009)", 0);
+    bike_slot_set(0, b, BIKE_ROBOT);
+    bike_rotate(b, 0, 0, 1, 0.5);
+    if (bike_lean_angle(b) < 0) bike_rotate(b, 0, 0, 1, -1.0);
+    ASSERT_NEAR(bike_lean_angle(b), 0.5, 0.05);
+    bike_translate(b, MIDDLE + c.right, 0, MIDDLE);
+    autopilot_reset(0, PERSONALITY_VASK);
+    autopilot_set_skill(0, c.skill);
+    for (dBodyID body : {b->chassis, b->front_wheel, b->rear_wheel, b->rider}) dBodySetLinearVel(body, 0, 0, -40);
+    // The wheels rolling, not sliding, at that speed (their hubs stand
+    // radius times the lean's cosine above the flat ground).
+    for (dBodyID wheel : {b->front_wheel, b->rear_wheel})
+      dBodySetAngularVel(wheel, -40 * std::cos(0.5) / dBodyGetPosition(wheel)[1], 0, 0);
+    // Half a second of steps with the bike held where it is (the throttle
+    // eases by a share a tick).
+    for (int i = 0; i < 64; i++, sim_tick++) {
+      robot_states[0].lateral = c.held;
+      bike_ground_contacts(b);
+      autopilot_step(0);
+    }
+    std::printf("%s: throttle %.2f, brakes %.2f / %.2f\n", c.name, b->controls.throttle, b->controls.front_brake,
+                b->controls.rear_brake);
+    if (c.rolls_off)
+      EXPECT_LT(b->controls.throttle, 0.5);
+    else
+      EXPECT_GT(b->controls.throttle, 0.9);
+    EXPECT_EQ(b->controls.front_brake, 0);
+    EXPECT_EQ(b->controls.rear_brake, 0);
+    autopilot_clear_all();
+    bike_destroy(b);
+  }
 }
 
 TEST_F(pack, a_robot_lined_up_behind_a_fallen_bike_avoids_it) {
