@@ -1,10 +1,13 @@
-// The placement tools in the running game on the shipped practice track
-// (512 ft a side: at Zoom 1 in a 640 x 360 window 0.711 ft per pixel, view
-// centre (256, 256)): a gate dragged, a statue copied, one tile click, saved;
-// and a painted decal stroke seen in a read-back.
+// The placement tools in the running game on the shipped practice track: a
+// gate dragged, a statue copied, one tile click, saved; and a painted decal
+// stroke seen in a read-back. At Zoom 1 the 360-pixel window height spans
+// half the track's side and the view starts on its centre; the pixels the
+// script clicks are worked out from the shipped files, so the tests follow the
+// track's layout.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,11 +37,22 @@ struct placement_run : editor_program {
     data_close(s);
     return out;
   }
+  // The track's side in ft: its tile map is square, one byte per 4 ft tile.
+  float extent() { return 4.0f * (float)std::lround(std::sqrt((double)shipped("tilemap").size())); }
+  float unit() { return extent() / 720; }  // ft per pixel at Zoom 1
+  // Ground and window pixels with the view centred on (cx, cz).
+  float ground_x(int px, float cx) { return (float)(px - 320) * unit() + cx; }
+  float ground_z(int py, float cz) { return (float)(py - 180) * unit() + cz; }
+  int pixel_x(float x, float cx) { return (int)std::lround((x - cx) / unit() + 320); }
+  int pixel_y(float z, float cz) { return (int)std::lround((z - cz) / unit() + 180); }
+  // The first shipped statue or decal line's ground x and z.
+  bool first_place(const char *file, float *x, float *z) {
+    std::string text = shipped(file);
+    float y;
+    if (!strcmp(file, "statues")) return sscanf(text.c_str(), "[%f %f %f]", x, &y, z) == 3;
+    return sscanf(text.c_str(), "[%f %f]", x, z) == 2;
+  }
 };
-
-constexpr float UNIT = 512.0f / 720;
-float ground_x(int px) { return (float)(px - 320) * UNIT + 256; }
-float ground_z(int py) { return (float)(py - 180) * UNIT + 256; }
 
 // Panel tool buttons: row t spans y 5.625 (1.5 t + 0.5) .. + 5.625 pixels.
 int tool_button_y(int t) { return (int)(5.625f * (1.5f * (float)t + 0.5f)) + 3; }
@@ -56,10 +70,22 @@ int lines_of(const std::string &text) {
 }
 
 TEST_F(placement_run, gate_statue_and_tile_then_save) {
-  std::string script = "4.0 type 9\n4.2 move 204 277\n4.5 press cursor-left\n4.7 move 211 277\n4.9 move 218 277\n"
-                       "5.2 release cursor-left\n";
-  script += click(5.5, 50, tool_button_y(13));  // Statues
-  script += click(6.0, 415, 306);               // the first hay bale
+  const float mid = extent() / 2;
+  std::string ship_gates = shipped("timing_gates");
+  write_file(fresh.file("a/timing_gates"), ship_gates);
+  timing_gates_load(fresh.file("a/timing_gates").c_str());
+  timing_course before = race_course;
+  ASSERT_TRUE(before.active);
+  // Gate 0 dragged 14 pixels to the right.
+  const int gx = pixel_x(before.gates[0].position[0], mid), gy = pixel_y(before.gates[0].position[2], mid);
+  float bale_x, bale_z;
+  ASSERT_TRUE(first_place("statues", &bale_x, &bale_z));
+  std::ostringstream drag;
+  drag << "4.0 type 9\n4.2 move " << gx << " " << gy << "\n4.5 press cursor-left\n4.7 move " << gx + 7 << " " << gy
+       << "\n4.9 move " << gx + 14 << " " << gy << "\n5.2 release cursor-left\n";
+  std::string script = drag.str();
+  script += click(5.5, 50, tool_button_y(13));                               // Statues
+  script += click(6.0, pixel_x(bale_x, mid), pixel_y(bale_z, mid));  // the first hay bale
   script += "6.5 move 320 100\n6.7 type d\n";
   script += click(7.0, 50, tool_button_y(14));  // Tilemap Edit
   script += click(7.5, 400, 180);
@@ -70,14 +96,10 @@ TEST_F(placement_run, gate_statue_and_tile_then_save) {
   ASSERT_TRUE(contains(log, "Editor: Saved!")) << log;
 
   // Gate 0's centre is the ground point under the release, at height 0.
-  std::string ship_gates = shipped("timing_gates");
-  write_file(fresh.file("a/timing_gates"), ship_gates);
-  timing_gates_load(fresh.file("a/timing_gates").c_str());
-  timing_course before = race_course;
   timing_gates_load((personal + "timing_gates").c_str());
   ASSERT_EQ(race_course.gate_count, before.gate_count);
-  EXPECT_NEAR(race_course.gates[0].position[0], ground_x(218), 0.01);
-  EXPECT_NEAR(race_course.gates[0].position[2], ground_z(277), 0.01);
+  EXPECT_NEAR(race_course.gates[0].position[0], ground_x(gx + 14, mid), 0.01);
+  EXPECT_NEAR(race_course.gates[0].position[2], ground_z(gy, mid), 0.01);
   EXPECT_EQ(race_course.gates[0].position[1], 0);
   EXPECT_EQ(race_course.gates[0].radius, before.gates[0].radius);
   for (int k = 1; k < race_course.gate_count; k++)
@@ -101,7 +123,7 @@ TEST_F(placement_run, gate_statue_and_tile_then_save) {
   std::string tiles = read_file(personal + "tilemap"), ship_tiles = shipped("tilemap");
   ASSERT_EQ(tiles.size(), ship_tiles.size());
   int side = (int)std::lround(std::sqrt((double)tiles.size())), changed = 0;
-  float cx = ground_x(400), cz = ground_z(180), reach = 64 * UNIT + 4 * 1.5f;
+  float cx = ground_x(400, mid), cz = ground_z(180, mid), reach = 64 * unit() + 4 * 1.5f;
   for (int j = 0; j < side; j++)
     for (int i = 0; i < side; i++) {
       if (tiles[(size_t)j * side + i] == ship_tiles[(size_t)j * side + i]) continue;
@@ -127,9 +149,14 @@ std::vector<std::string> frames_of(const std::string &stream, int *w, int *h) {
 }
 
 TEST_F(placement_run, painted_decals_show_and_save) {
-  // View moved left and down by a quarter screen each: centre (192, 320);
-  // the first shipped decal (101, 370.25) is then at pixel (192, 251).
-  std::string script = "4.0 tap left\n4.1 tap down\n" + click(4.3, 50, tool_button_y(15)) + click(4.8, 192, 251);
+  // View moved left and down by a quarter screen (an eighth of the side)
+  // each; then a click on the first shipped decal.
+  const float cx = extent() * 3 / 8, cz = extent() * 5 / 8;
+  float decal_x, decal_z;
+  ASSERT_TRUE(first_place("decals", &decal_x, &decal_z));
+  const int dx = pixel_x(decal_x, cx), dy = pixel_y(decal_z, cz);
+  ASSERT_TRUE(dx > 100 && dx < 640 && dy > 0 && dy < 360) << dx << " " << dy;
+  std::string script = "4.0 tap left\n4.1 tap down\n" + click(4.3, 50, tool_button_y(15)) + click(4.8, dx, dy);
   script += "6.0 move 260 300\n6.2 press cursor-left\n";
   for (int k = 1; k <= 12; k++) script += std::to_string(6.2 + 0.1 * k) + " move " + std::to_string(260 + 12 * k) + " 300\n";
   script += "7.7 release cursor-left\n8.5 type s\n9.5 quit\n";

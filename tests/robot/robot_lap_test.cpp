@@ -35,10 +35,10 @@ TEST(robot_lap, a_lone_robot_laps_each_track_at_its_skill_within_the_bound) {
     int skill;
     double max_lap;  // seconds, first lap from the gate drop
   };
-  // A clean lap takes about 25 / 21 s on the practice loop and 95 / 78 s on
+  // A clean lap takes about 65 / 53 s on the practice loop and 95 / 78 s on
   // the default track (novice / expert); one fall costs more than the margin.
   const lap_case cases[] = {
-      {"practice", 0, 32}, {"practice", 2, 27}, {"dozavurozu", 0, 105}, {"dozavurozu", 2, 88}};
+      {"practice", 0, 75}, {"practice", 2, 63}, {"dozavurozu", 0, 105}, {"dozavurozu", 2, 88}};
   temp_dir home;
   double laps[4];
   for (int i = 0; i < 4; i++) {

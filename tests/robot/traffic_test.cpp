@@ -656,7 +656,7 @@ TEST(robot_field, a_full_practice_field_races_clean_and_reruns_identically) {
   // Ten experts from the practice loop's narrow start, the small
   // field; before the pack riding it took 14 crashes and a median first lap
   // 1.8 times the fastest (2.1 on the full course).
-  const std::string args = "--track practice --robots 10 --skill 2 --laps 1 --seed 7 --ticks 12800";
+  const std::string args = "--track practice --robots 10 --skill 2 --laps 1 --seed 7 --ticks 19200";
   const std::string a = race(home, args), b = race(home, args);
   EXPECT_EQ(a, b);  // every draw from the race's generator
   EXPECT_EQ(count_after(a, "per rider), finished "), 10) << a;

@@ -61,31 +61,44 @@ course_design make_default_track() {
   return d;
 }
 
+// Practice: the shortest loop, 12 start places on a 150 ft straight. A field
+// crosses a bend in single file at about 0.65 s a rider, so the middle of a
+// 40-rider field is 10 to 14 s behind the leader however long the lap; the
+// loop is long enough (a first lap near 56 s) that this stays within a
+// quarter of the leader's lap, and the straight lets the rows string out
+// before they merge.
 course_design make_practice_track() {
   course_design d = {};
   d.name = KIT_PRACTICE_TRACK;
   d.title = "Practice Loop";
-  d.size_shift = 7;
+  d.size_shift = 8;
   d.spacing = 2.0f;
   d.loop_control = {
-      200, 330, 300, 330, 370, 325, 400, 280,  // bottom, right-hand end
-      400, 200, 370, 150, 300, 140, 200, 140,  // top: the jump
-      130, 150, 105, 200, 105, 270, 130, 320,
+      460, 659, 558, 662, 636, 669,            // bottom, east
+      674, 711, 681, 770, 700, 822,            // south, the bottom hairpin
+      752, 846, 801, 825, 816, 770,
+      816, 685, 811, 568, 808, 451, 801, 360,  // east side, north: the tabletop
+      772, 305, 707, 288, 648, 311,            // top right
+      636, 373, 636, 451, 613, 513,            // south into the infield
+      570, 532, 534, 496,                      // infield hairpin
+      532, 412, 515, 340, 466, 302,            // back north
+      395, 298, 336, 334,                      // top left: rollers
+      320, 412, 324, 516, 336, 600, 382, 649,  // west side, south
   };
   d.join_at = 0.6f;
-  d.finish_at = 11.6f;
-  d.start_x = 90;
-  d.start_z = 395;
+  d.finish_at = 29.3f;
+  d.start_x = 197;
+  d.start_z = 720;
   d.start_positions = 12;
   d.start_spacing = 4.5f;
   d.pad_half_width = 30;
-  d.straight_length = 50;
-  d.funnel_length = 25;
+  d.straight_length = 150;
+  d.funnel_length = 60;
   d.half_width = 12;
   d.ground_amplitude = 1.5f;
-  d.features = {{FEATURE_TABLE, 6.0f, 2.5f, 30, 20, 0}};
-  d.flat_corners = {{11.0f, 1.5f}};
-  d.loop_gates = 6;
+  d.features = {{FEATURE_TABLE, 10.0f, 2.5f, 30, 20, 0}, {FEATURE_BUMPS, 24.2f, 1.0f, 30, 0, 3}};
+  d.flat_corners = {{29.0f, 1.5f}};
+  d.loop_gates = 12;
   d.straight_gates = 1;
   return d;
 }
