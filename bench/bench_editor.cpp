@@ -1,9 +1,9 @@
-// The track editor on the practice track (257 x 257 samples), without GL:
+// The track editor on the practice track (513 x 513 samples, like the other tracks), without GL:
 // one brush step at Radius 64 and 128 px, Smooth at Strength 16, Snap, a
 // Tilemap Edit step at Radius 128, editor_commit, the whole save and
 // object_grid_rebuild with 500 statues. The baseline is one copy of the
 // heights (what a commit does at least once); report ratios against it. The
-// view is 640 x 360 at Zoom 1 (0.71 ft per pixel), the limit is one tick
+// view is 640 x 360 at Zoom 1 (1.42 ft per pixel), the limit is one tick
 // (7.8 ms) per step and 16 ms per commit.
 #include <benchmark/benchmark.h>
 
