@@ -170,13 +170,13 @@ bool wait_for(const std::string &file, const std::string &what, double seconds) 
 
 // Faster than real time, with a short gate drop, on the game's practice track.
 std::vector<std::string> fast_server(const std::string &log, std::vector<std::string> more) {
-  std::vector<std::string> a = {"--bind", "127.0.0.1", "--port", "0", "--track", "practice", "--time-scale", "4",
+  std::vector<std::string> a = {"--bind", "127.0.0.1", "--port", "0", "--track", "practice", "--time-scale", "8",
                                 "--gate-drop-seconds", "3", "--wait-seconds", "30", "--log", log};
   a.insert(a.end(), more.begin(), more.end());
   return a;
 }
 std::vector<std::string> fast_bot(int port, int rider, std::vector<std::string> more = {}) {
-  std::vector<std::string> a = {"--connect", "127.0.0.1:" + std::to_string(port), "--time-scale", "4",
+  std::vector<std::string> a = {"--connect", "127.0.0.1:" + std::to_string(port), "--time-scale", "8",
                                 "--bot-rider", std::to_string(rider), "--timeout", "60"};
   a.insert(a.end(), more.begin(), more.end());
   return a;
