@@ -45,6 +45,8 @@ struct placement_run : editor_program {
   float ground_z(int py, float cz) { return (float)(py - 180) * unit() + cz; }
   int pixel_x(float x, float cx) { return (int)std::lround((x - cx) / unit() + 320); }
   int pixel_y(float z, float cz) { return (int)std::lround((z - cz) / unit() + 180); }
+  // On the ground part of the window, right of the tool panel.
+  static bool on_view(int x, int y) { return x > 100 && x < 620 && y > 0 && y < 360; }
   // The first shipped statue or decal line's ground x and z.
   bool first_place(const char *file, float *x, float *z) {
     std::string text = shipped(file);
@@ -80,6 +82,8 @@ TEST_F(placement_run, gate_statue_and_tile_then_save) {
   const int gx = pixel_x(before.gates[0].position[0], mid), gy = pixel_y(before.gates[0].position[2], mid);
   float bale_x, bale_z;
   ASSERT_TRUE(first_place("statues", &bale_x, &bale_z));
+  ASSERT_TRUE(on_view(gx, gy)) << gx << " " << gy;
+  ASSERT_TRUE(on_view(pixel_x(bale_x, mid), pixel_y(bale_z, mid))) << bale_x << " " << bale_z;
   std::ostringstream drag;
   drag << "4.0 type 9\n4.2 move " << gx << " " << gy << "\n4.5 press cursor-left\n4.7 move " << gx + 7 << " " << gy
        << "\n4.9 move " << gx + 14 << " " << gy << "\n5.2 release cursor-left\n";
@@ -155,7 +159,7 @@ TEST_F(placement_run, painted_decals_show_and_save) {
   float decal_x, decal_z;
   ASSERT_TRUE(first_place("decals", &decal_x, &decal_z));
   const int dx = pixel_x(decal_x, cx), dy = pixel_y(decal_z, cz);
-  ASSERT_TRUE(dx > 100 && dx < 640 && dy > 0 && dy < 360) << dx << " " << dy;
+  ASSERT_TRUE(on_view(dx, dy)) << dx << " " << dy;
   std::string script = "4.0 tap left\n4.1 tap down\n" + click(4.3, 50, tool_button_y(15)) + click(4.8, dx, dy);
   script += "6.0 move 260 300\n6.2 press cursor-left\n";
   for (int k = 1; k <= 12; k++) script += std::to_string(6.2 + 0.1 * k) + " move " + std::to_string(260 + 12 * k) + " 300\n";
