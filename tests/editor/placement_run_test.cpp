@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,8 +36,13 @@ struct placement_run : editor_program {
     data_close(s);
     return out;
   }
-  // The track's side in ft: its tile map is square, one byte per 4 ft tile.
-  float extent() { return 4.0f * (float)std::lround(std::sqrt((double)shipped("tilemap").size())); }
+  // The track's side in ft: its tile map is square, one byte per 4 ft tile
+  // (read once; every pixel conversion needs it).
+  float side = 0;
+  float extent() {
+    if (side == 0) side = 4.0f * (float)std::lround(std::sqrt((double)shipped("tilemap").size()));
+    return side;
+  }
   float unit() { return extent() / 720; }  // ft per pixel at Zoom 1
   // Ground and window pixels with the view centred on (cx, cz).
   float ground_x(int px, float cx) { return (float)(px - 320) * unit() + cx; }
@@ -47,12 +51,13 @@ struct placement_run : editor_program {
   int pixel_y(float z, float cz) { return (int)std::lround((z - cz) / unit() + 180); }
   // On the ground part of the window, right of the tool panel.
   static bool on_view(int x, int y) { return x > 100 && x < 620 && y > 0 && y < 360; }
-  // The first shipped statue or decal line's ground x and z.
+  // The ground x and z of a shipped file's first line: "[x y z]" (statues)
+  // or "[x z]" (decals).
   bool first_place(const char *file, float *x, float *z) {
-    std::string text = shipped(file);
-    float y;
-    if (!strcmp(file, "statues")) return sscanf(text.c_str(), "[%f %f %f]", x, &y, z) == 3;
-    return sscanf(text.c_str(), "[%f %f]", x, z) == 2;
+    float v[3] = {0, 0, 0};
+    int n = sscanf(shipped(file).c_str(), "[%f %f %f", &v[0], &v[1], &v[2]);
+    *x = v[0], *z = n == 3 ? v[2] : v[1];
+    return n >= 2;
   }
 };
 
